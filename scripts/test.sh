@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test twice: as built, and under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Fails on any failure.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/deps.sh"
+jobs="$(nproc)"
+export QT_QPA_PLATFORM=offscreen
+for variant in plain sanitize; do
+  dir="$root/build/test-$variant"
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  [ "$variant" = sanitize ] && flags+=(-DKATHRIX_SANITIZE=ON)
+  echo "== $variant build"
+  cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  echo "== $variant tests"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+done
+if [ -x "$root/scripts/fuzz.sh" ]; then "$root/scripts/fuzz.sh"; fi
+echo "All tests passed."

@@ -1,0 +1,33 @@
+#pragma once
+// The program's context: the state record, the small windows' models and the
+// interfaces to the outside world. Every procedure of the program takes it.
+
+#include "app/Interfaces.h"
+#include "app/Panels.h"
+#include "app/State.h"
+
+namespace kx {
+
+struct App {
+  App(Dialogs& d, EventPump& p, Clock& c, Canvas& cv, SerialPort& sp)
+      : dlg(d), pump(p), clock(c), canvas(cv), port(sp) {}
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  AppState s;
+  ComPanel com;
+  CalPanel cal;
+  PinPanel pin;
+  QTTriodePanel qtt;
+  QTPentodePanel qtp;
+  SaveDataPanel saveData;
+  SavePlotPanel savePlot;
+
+  Dialogs& dlg;
+  EventPump& pump;
+  Clock& clock;
+  Canvas& canvas;
+  SerialPort& port;
+};
+
+}  // namespace kx

@@ -1,0 +1,93 @@
+#pragma once
+// The narrow interfaces through which the program's logic meets the outside
+// world. Qt implements them in src/ui/; tests use the doubles in tests/support/.
+
+#include <cstdint>
+#include <string>
+
+namespace kx {
+
+// The serial line to the instrument: 9600 baud, 8N1, DTR off.
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  // Opens "Com Port N" (N as held in intCOMport). On failure returns false and
+  // puts a text naming the device and the system's reason into error.
+  virtual bool open(int portNumber, std::string& error) = 0;
+  virtual void close() = 0;
+  virtual bool isOpen() const = 0;
+  // Writes one character; false when the device refused it.
+  virtual bool writeByte(char c) = 0;
+  // Blocks until a character is waiting or timeoutSeconds have passed (on the
+  // monotonic clock). True when a character is waiting. No CPU is spent while
+  // waiting.
+  virtual bool waitForByte(double timeoutSeconds) = 0;
+  // Reads one waiting character; false when none is waiting.
+  virtual bool readByte(char& c) = 0;
+};
+
+// Message boxes and the file dialog.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  virtual void warning(const std::string& text) = 0;   // warning icon, OK
+  virtual bool question(const std::string& text) = 0;  // question icon, Yes (true) / No
+  virtual void message(const std::string& text) = 0;   // no icon, OK
+  // filter as the program writes it: "Kathrix setup-file (*.kxs)|*.kxs", pairs
+  // of description and pattern separated by '|'. Start folder: the current
+  // directory. The save dialog confirms overwriting. Empty result: cancelled.
+  virtual std::string saveFileName(const std::string& filter) = 0;
+  virtual std::string openFileName(const std::string& filter) = 0;
+};
+
+// The windows the logic can ask to be repainted.
+enum class Window { Main, Com, Cal, Pin, QTtriode, QTpentode, SaveData, SavePlot };
+
+class EventPump {
+ public:
+  virtual ~EventPump() = default;
+  // Lets pending user actions run (their handlers may run nested here).
+  virtual void processEvents() = 0;
+  virtual void sleepMs(int ms) = 0;
+  virtual void repaint(Window w) = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Monotonic seconds since an arbitrary start.
+  virtual double now() const = 0;
+};
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+enum class LineStyle { Solid, Dot, Dash, DashDot };
+
+struct Font {
+  std::string name = "MS Sans Serif";
+  double size = 8.25;  // points
+  bool bold = false;
+  friend bool operator==(const Font&, const Font&) = default;
+};
+
+// The graph's drawing surface in logical coordinates: x from -200 (left) to
+// 1300 (right), y from 1200 (top) to -200 (bottom). It keeps its picture
+// between redraws.
+class Canvas {
+ public:
+  virtual ~Canvas() = default;
+  virtual void clear(Rgb background) = 0;
+  virtual void line(double x1, double y1, double x2, double y2, Rgb color, LineStyle style) = 0;
+  // radius in x units; outline drawn in `outline`, inside filled with `fill`.
+  virtual void circle(double cx, double cy, double radius, Rgb outline, Rgb fill) = 0;
+  // Text whose top-left corner is at (x, y).
+  virtual void text(double x, double y, const std::string& s, const Font& font, Rgb color) = 0;
+  // Saves the picture at 551 x 361 pixels: BMP, or PNG/SVG chosen by `format`
+  // ("bmp", "png", "svg"). False with a reason in error when it cannot be written.
+  virtual bool save(const std::string& path, const std::string& format, std::string& error) = 0;
+};
+
+}  // namespace kx

@@ -1,0 +1,142 @@
+#include "app/NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace kx {
+
+double Decimals(double dblInvar, int i) {
+  switch (i) {
+    case 0:
+      return std::floor(dblInvar);
+    case 1:
+      return std::floor(dblInvar * 10.0) / 10.0;
+    case 2:
+      return std::floor(dblInvar * 100.0) / 100.0;
+    case 3:
+      return std::floor(dblInvar * 1000.0) / 1000.0;
+    default:
+      return 0.0;
+  }
+}
+
+namespace {
+
+template <typename T>
+std::optional<T> toIntEven(double v) {
+  if (!std::isfinite(v)) return std::nullopt;
+  const double r = std::nearbyint(v);  // default rounding mode: half to even
+  if (r < static_cast<double>(std::numeric_limits<T>::min()) ||
+      r > static_cast<double>(std::numeric_limits<T>::max()))
+    return std::nullopt;
+  return static_cast<T>(r);
+}
+
+template <typename T>
+T toIntClamped(double v) {
+  if (std::isnan(v)) return 0;
+  if (v <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+  if (v >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  return static_cast<T>(std::nearbyint(v));
+}
+
+}  // namespace
+
+std::optional<std::int16_t> ToInt16(double v) { return toIntEven<std::int16_t>(v); }
+std::optional<std::int32_t> ToInt32(double v) { return toIntEven<std::int32_t>(v); }
+std::int16_t ToInt16Clamped(double v) { return toIntClamped<std::int16_t>(v); }
+std::int32_t ToInt32Clamped(double v) { return toIntClamped<std::int32_t>(v); }
+
+std::string ShortForm(double v) {
+  if (v == 0.0) return "0";  // also minus zero
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", v);
+  return buf;
+}
+
+std::string GraphPrintForm(double v) {
+  std::string s = ShortForm(v);
+  if (s.rfind("0.", 0) == 0) {
+    s.erase(0, 1);
+  } else if (s.rfind("-0.", 0) == 0) {
+    s.erase(1, 1);
+  }
+  if (s[0] != '-') s.insert(0, " ");
+  return s + " ";
+}
+
+std::string FilePrintForm(double v) {
+  std::string s = ShortForm(v);
+  if (s[0] != '-') s.insert(0, " ");
+  return s + " ";
+}
+
+std::string FilePrintForm(std::int64_t v) {
+  std::string s = std::to_string(v);
+  if (v >= 0) s.insert(0, " ");
+  return s + " ";
+}
+
+std::optional<double> ParseNumber(std::string_view text, bool allowComma) {
+  std::size_t b = 0, e = text.size();
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (b < e && blank(text[b])) ++b;
+  while (e > b && blank(text[e - 1])) --e;
+  std::string s;
+  s.reserve(e - b);
+  std::size_t i = b;
+  if (i < e && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') s.push_back('-');
+    ++i;
+  }
+  int digits = 0;
+  bool point = false;
+  for (; i < e; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      s.push_back(c);
+      ++digits;
+    } else if ((c == '.' || (allowComma && c == ',')) && !point) {
+      s.push_back('.');
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < e && (text[i] == 'e' || text[i] == 'E')) {
+    s.push_back('e');
+    ++i;
+    if (i < e && (text[i] == '+' || text[i] == '-')) s.push_back(text[i++]);
+    int expDigits = 0;
+    for (; i < e && text[i] >= '0' && text[i] <= '9'; ++i, ++expDigits) s.push_back(text[i]);
+    if (expDigits == 0) return std::nullopt;
+  }
+  if (i != e) return std::nullopt;
+  double v = 0.0;
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<std::int64_t> LeadingInteger(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  std::size_t start = i;
+  if (i < line.size() && (line[i] == '-' || line[i] == '+')) ++i;
+  std::size_t digitsStart = i;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  if (i == digitsStart) return std::nullopt;
+  if (i < line.size() && line[i] != ' ' && line[i] != ',' && line[i] != '\t' && line[i] != '\r' &&
+      line[i] != '\n')
+    return std::nullopt;
+  if (line[start] == '+') ++start;
+  std::int64_t v = 0;
+  const auto res = std::from_chars(line.data() + start, line.data() + i, v);
+  if (res.ec != std::errc()) return std::nullopt;
+  return v;
+}
+
+}  // namespace kx

@@ -1,0 +1,12 @@
+#include "app/State.h"
+
+namespace kx {
+
+void ResetMeasMX(AppState& s) {
+  s.dblMeasMX(kMeasRegion, kColCurve) = kEndMarker;
+  s.dblMeasMX(kFitRegion, kColCurve) = kEndMarker;
+  s.blnComplianceError = false;
+  s.blnCursor = false;
+}
+
+}  // namespace kx

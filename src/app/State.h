@@ -1,0 +1,127 @@
+#pragma once
+// The main window's state record: the program's long-lived values and the
+// values of the main window's controls that the logic reads or writes. The
+// logic changes this record; the window shows it (see src/ui/).
+//
+// Sections are grouped by subsystem; add a field to the section of the code
+// that owns it.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/MeasMatrix.h"
+
+namespace kx {
+
+using int16 = std::int16_t;
+using int32 = std::int32_t;
+
+struct AppState {
+  // ---- calibration and port -------------------------------------------
+  std::array<double, 11> dblCalVar{};  // index 1..10 used: dblCalVar[1] is dblCalVar1
+  int16 intCOMport = 1;
+  std::string strCalFile = "Kathrix_3d10.cal";
+
+  // ---- measurement state (run loop) -------------------------------------
+  int16 intMeasStat = 0;
+  double dblVsupMeasured = 0.0;
+  double dblVsup = 19.0;
+  bool blnComplianceError = false;
+  // start button, abort button, heater bar and "Measuring!" label
+  std::string cmdMeasStartCaption = "Heater on !";
+  bool cmdMeasStartEnabled = true;
+  bool cmdMeasStartVisible = true;
+  int ProgressBar1 = 0;  // heater level in percent, 0..100
+  bool lblInProgressVisible = false;
+
+  // ---- measurement type and set-up panel --------------------------------
+  int16 intMeasType = 0;
+  int cboMeasType = 0;  // list index
+  double dblVar1Start = 0, dblVar1Stop = 0, dblVar1StartDefault = 0, dblVar1StopDefault = 0;
+  double dblVar1Min = 0, dblVar1Max = 0;
+  int16 intVar1Nintv = 0, intVar1NintvDefault = 0, intVar1NintvMax = 100;
+  std::array<double, 21> dblVar2{};
+  int16 intVar2Count = 0;
+  double dblVar2Default = 0, dblVar2Min = 0, dblVar2Max = 0;
+  std::string strVar2;
+  double dblConst1 = 0, dblConst1Default = 0, dblConst1Min = 0, dblConst1Max = 0;
+  double dblConst2 = 0, dblConst2Default = 0, dblConst2Min = 0, dblConst2Max = 0;
+  double dblDelay = 0, dblDelayDefault = 0, dblDelayMin = 0, dblDelayMax = 300;
+  double dblExtVheat = 19.5;
+  bool blnExtVheatRevert = false;
+  bool chkExtVheat = false;
+  bool txtVheatVisible = false;
+  bool chkMeasLog = false;
+  std::string lblNameVar1, txtNameVar1, lblNameVar2, lblNameConst1, lblNameConst2;
+  bool lblNameConst2Visible = true;
+  bool txtConst2Visible = true;
+  std::string txtMeasStart, txtMeasStop, txtMeasNintv, txtVar2, txtConst1, txtConst2, txtDelay,
+      txtVheat;
+  // range, averaging and compliance lists (selection only)
+  int cboIaRange = 8, cboIsRange = 8, cboAverage = 6, cboCompliance = 0;
+
+  // ---- graph settings -----------------------------------------------------
+  int16 intXaxisCol = 4;
+  std::string strXaxisName = "Control Grid (V)";
+  double dblXaxisMinDefault = 0, dblXaxisMaxDefault = 200;
+  int16 intXaxisTicksDefault = 4;
+  double dblXaxisMin = 0, dblXaxisMax = 200;
+  int16 intXaxisTicks = 4;
+  double dblXaxisLowLimit = 0, dblXaxisHighLimit = 0;
+  double dblY1axisMinDefault = 0, dblY1axisMaxDefault = 200;
+  int16 intY1axisTicksDefault = 4;
+  double dblY1axisMin = 0, dblY1axisMax = 200;
+  int16 intY1axisTicks = 4;
+  double dblY2axisMinDefault = 0, dblY2axisMaxDefault = 200;
+  int16 intY2axisTicksDefault = 4;
+  double dblY2axisMin = 0, dblY2axisMax = 200;
+  int16 intY2axisTicks = 4;
+  int cboY1Var = 1, cboY2Var = 0;
+  int cboY1Marker = 1, cboY2Marker = 4;
+  int cboY1Line = 1, cboY2Line = 2;
+  int cboXScale = 0, cboY1Scale = 0, cboY2Scale = 0;
+  std::string txtXmin = "0", txtXmax = "200", txtXmajor = "4";
+  std::string txtY1min = "0", txtY1max = "200", txtY1major = "4";
+  std::string txtY2min = "0", txtY2max = "200", txtY2major = "4";
+  std::string lblY1Unit = "mA", lblY2Unit, lblXUnit = "V";
+  bool y1ControlsEnabled = true, y2ControlsEnabled = false;  // the six controls of each axis
+  bool chkColor = true, chkGrid = true, chkKeepPlot = false;
+  std::string txtTitle = "Title";
+  bool optTitleTop = false, optTitleGraph = false, optTitleOff = true;
+  std::string txtRload = "0", txtPmax = "0", txtDegree = "3";
+  int16 intCursorX = 0, intCursorY = 0;
+  bool blnCursor = false;
+  bool blnDrawEnabled = false;
+
+  // ---- quick-test set points ---------------------------------------------
+  int16 intQTtype = 1;
+  double dblQTTVa1 = 250, dblQTTVa2 = 250;
+  double dblQTTVa1Proc = 10, dblQTTVa2Proc = 10, dblQTTVgProc = 10;
+  double dblQTTVg = -10;
+  double dblQTTIa1Nom = 1, dblQTTIa2Nom = 1;
+  double dblQTPVa = 250, dblQTPVs = 250;
+  double dblQTPVaProc = 10, dblQTPVsProc = 10, dblQTPVgProc = 10;
+  double dblQTPVg = -10;
+  double dblQTPIaNom = 1;
+
+  // ---- tube pinning --------------------------------------------------------
+  std::array<int16, 21> intPins{};
+  bool blnPinsForm = false;
+
+  // ---- the measurement matrix ---------------------------------------------
+  MeasMatrix dblMeasMX;
+  // Scratch row for the supply check's reply, so that a ping never touches a
+  // measured point (row 999 is the last point of a full sweep).
+  std::array<double, kMatrixCols> pingRow{};
+
+  // ---- main window ----------------------------------------------------------
+  bool mainVisible = false;
+  bool mainClosed = false;
+};
+
+// Empties the current measurement and the fits (the stored copy is kept) and
+// clears the compliance and cursor flags.
+void ResetMeasMX(AppState& s);
+
+}  // namespace kx

@@ -1,0 +1,31 @@
+#pragma once
+// Instrument command codec: set points to 18-character commands, 38-character
+// replies to currents and voltages. Writes every intermediate value into the
+// communications panel.
+
+#include <array>
+#include <string>
+
+#include "app/App.h"
+
+namespace kx {
+
+// Settings command "00" from the compliance, averaging and range lists; sent.
+void SndSettings(App& app, bool& blnFault);
+// Measure ("10") or apply ("20") command for matrix row i. A set point whose
+// integer does not fit 16 bits is refused: warning, blnFault set.
+void ComposeMeasString(App& app, int i, std::string& strCommandString, const std::string& strCommand,
+                       bool& blnFault);
+// Heater command "40" for the given voltage; sent.
+void SetFilament(App& app, double dblHeaterVoltage, bool& blnFault);
+// Decodes a reply into matrix row i (and dblVsupMeasured, blnComplianceError).
+// A gain index outside 0..7 is refused: warning, blnFault set.
+void DeComposeString(App& app, int i, const std::string& strResultString, bool& blnFault);
+// The same into a row of its own (the supply check's scratch row).
+void DeComposeStringInto(App& app, std::array<double, 7>& row, const std::string& strResultString,
+                         bool& blnFault);
+
+inline const std::string kCmdEndOfRun = "300000000000000000";
+inline const std::string kCmdPing = "500000000000000000";
+
+}  // namespace kx

@@ -1,0 +1,30 @@
+#pragma once
+// Triode and pentode quick tests: the two windows, their runs and analyses.
+
+#include "app/App.h"
+
+namespace kx {
+
+void cmdQT_Click(App& app);  // main window "Quick Test"
+
+void frmQTtriode_Load(App& app);
+void frmQTtriode_Unload(App& app);
+void QTT_UpdateFields(App& app);
+void QTT_CheckFields(App& app, int code);  // the field's text is in app.qtt
+void QTT_chkPentode_Click(App& app);
+void QTT_cmdTest_Click(App& app);
+void ComposeQTTMatrix(App& app);
+void DoQTTMeasurement(App& app);
+void AnalyzeQTTMatrix(App& app);
+
+void frmQTpentode_Load(App& app);
+void frmQTpentode_Unload(App& app);
+void QTP_UpdateFields(App& app);
+void QTP_CheckFields(App& app, int code);
+void QTP_chkTriode_Click(App& app);
+void QTP_cmdTest_Click(App& app);
+void ComposeQTPMatrix(App& app);
+void DoQTPMeasurement(App& app);
+void AnalyzeQTPMatrix(App& app);
+
+}  // namespace kx

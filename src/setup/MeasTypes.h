@@ -1,0 +1,16 @@
+#pragma once
+// The ten measurement types and the external heater supply.
+
+#include "app/App.h"
+
+namespace kx {
+
+void SelectMeas(App& app);
+void UpdateMeasFields(App& app);
+void cboMeasType_Click(App& app);
+// Click of chkExtVheat; the box (app.s.chkExtVheat) has already changed.
+void chkExtVheat_Click(App& app);
+// Enter key or leaving txtVheat.
+void txtVheat_Confirm(App& app);
+
+}  // namespace kx
