@@ -4,4 +4,5 @@
 namespace kx {
 void FitCurves(App&, int, std::int16_t, double, double) {}
 void cmdStore_Click(App&) {}
+int FitDvDiaColumn(const AppState&) { return 3; }
 }  // namespace kx

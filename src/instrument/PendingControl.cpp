@@ -1,19 +1,8 @@
-// Placeholders until the instrument code lands; delete this file when it does.
-#include "instrument/Codec.h"
+// Placeholders until measurement control and the communications window land; delete this file when it does.
 #include "instrument/ComWindow.h"
-#include "instrument/Link.h"
 #include "instrument/Measurement.h"
 
 namespace kx {
-void SndSettings(App&, bool&) {}
-void ComposeMeasString(App&, int, std::string&, const std::string&, bool&) {}
-void SetFilament(App&, double, bool&) {}
-void DeComposeString(App&, int, const std::string&, bool&) {}
-void DeComposeStringInto(App&, std::array<double, 7>&, const std::string&, bool&) {}
-void SndString(App&, const std::string&, bool&) {}
-void RecString(App&, std::string&, bool&) {}
-void SndEsc(App&) {}
-void CloseComPort(App& app) { app.port.close(); }
 void CommandUpdate(App&) {}
 void cmdMeasStart_Click(App&) {}
 void cmdMeasStop_Click(App&) {}

@@ -1,0 +1,78 @@
+#pragma once
+// Ties the program's logic to its Qt windows. The hub owns the App (state
+// record, panel models) and the Qt implementations of the interfaces; every
+// window registers here and re-reads its model in syncFromModel().
+//
+// Rules for a window:
+//  - a widget change made by the user is copied into the model at once; a
+//    Click, Enter or leave then runs its handler through hub.call(...);
+//  - syncFromModel() writes the model into the widgets with signals blocked,
+//    shows or hides the window after model.loaded / model.visible, and never
+//    calls a handler;
+//  - the hub calls syncAll() after every handler, before every dialog and at
+//    every processEvents of a long run.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+
+class QWidget;
+
+namespace kx::ui {
+
+class QtCanvas;
+
+class SyncedWindow {
+ public:
+  virtual ~SyncedWindow() = default;
+  virtual void syncFromModel() = 0;
+};
+
+struct Options {
+  bool simulate = false;
+  std::string simTube = "12AX7";
+  std::vector<std::pair<int, std::string>> portOverrides;  // --port N=DEVICE
+};
+
+class UiHub {
+ public:
+  explicit UiHub(const Options& options);
+  ~UiHub();
+  App& app() { return *app_; }
+  QtCanvas& canvas() { return *canvas_; }
+  // Runs a handler of the logic, then lets every window re-read its model.
+  void call(const std::function<void(App&)>& handler);
+  void syncAll();
+  void registerWindow(SyncedWindow* w);
+  void unregisterWindow(SyncedWindow* w);
+  // Parent for message boxes and the file dialog.
+  void setDialogParent(QWidget* w);
+  QWidget* dialogParent() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<SerialPort> port_;
+  std::unique_ptr<QtCanvas> canvas_;
+  std::unique_ptr<App> app_;
+};
+
+// A small window is created by its factory once the hub and the main window
+// exist; each small window's source file registers its factory with
+// KX_REGISTER_WINDOW so that the main window needs to know none of them.
+using WindowFactory = std::function<QWidget*(UiHub&)>;
+int RegisterWindowFactory(WindowFactory f);
+const std::vector<WindowFactory>& WindowFactories();
+#define KX_CONCAT2(a, b) a##b
+#define KX_CONCAT(a, b) KX_CONCAT2(a, b)
+#define KX_REGISTER_WINDOW(factory) \
+  static const int KX_CONCAT(kxWindowReg_, __LINE__) = ::kx::ui::RegisterWindowFactory(factory)
+
+// Made by the serial-port code: the real port (QSerialPort), or the simulated
+// instrument when options.simulate is set.
+std::unique_ptr<SerialPort> MakeSerialPort(const Options& options);
+
+}  // namespace kx::ui
