@@ -56,8 +56,7 @@ struct AppState {
   std::string lblNameVar1, txtNameVar1, lblNameVar2, lblNameConst1, lblNameConst2;
   bool lblNameConst2Visible = true;
   bool txtConst2Visible = true;
-  std::string txtMeasStart, txtMeasStop, txtMeasNintv, txtVar2, txtConst1, txtConst2, txtDelay,
-      txtVheat;
+  std::string txtMeasStart, txtMeasStop, txtMeasNintv, txtVar2, txtConst1, txtConst2, txtDelay, txtVheat;
   // range, averaging and compliance lists (selection only)
   int cboIaRange = 8, cboIsRange = 8, cboAverage = 6, cboCompliance = 0;
 
