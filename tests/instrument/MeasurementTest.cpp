@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -624,6 +625,26 @@ TEST_F(MeasurementTest, ComplianceFlagClearedAtTheStartOfARun) {
   EXPECT_FALSE(app.s.blnComplianceError);
 }
 
+TEST_F(MeasurementTest, VoltageCorrection) {
+  HeaterOn();
+  // Unchecked: the next decoded rows keep their set voltages.
+  app.com.chkcorrection = false;
+  Measure();
+  for (int r = 0; r < 11; ++r) {
+    EXPECT_EQ(app.s.dblMeasMX(r, kColVs), 200) << r;
+    EXPECT_EQ(app.s.dblMeasMX(r, kColVa), 200) << r;
+  }
+  // Checked (as a recreated window is): the measured voltages less the drops.
+  frmCom_Unload(app);
+  Measure();
+  ASSERT_TRUE(app.com.chkcorrection);
+  const double va = 512 * (5.0 / 1024) * (476800.0 / 6800.0) - app.s.dblVsup;
+  for (int r = 0; r < 11; ++r) {
+    EXPECT_NEAR(app.s.dblMeasMX(r, kColVa), va - app.s.dblMeasMX(r, kColIa) / 1000 * 17.8 - 0.6, 1e-6) << r;
+    EXPECT_NE(app.s.dblMeasMX(r, kColVs), 200) << r;
+  }
+}
+
 // ---- the fault path ----------------------------------------------------------------
 
 TEST_F(MeasurementTest, GotoGroundStateKeepsStoredCopyAndMeasuredRows) {
@@ -654,6 +675,8 @@ struct FaultCase {
   const char* linkMessage;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.step; }
+
 class LinkFault : public MeasurementTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(LinkFault, EndsOnTheFaultPathKeepingStoredCopyAndMeasuredRows) {
@@ -662,12 +685,12 @@ TEST_P(LinkFault, EndsOnTheFaultPathKeepingStoredCopyAndMeasuredRows) {
   HeaterOn();
   Measure();
   StoreAndFit();
+  const MeasMatrix previous = app.s.dblMeasMX;
   if (!fc.inRun) {
     cmdMeasStop_Click(app);  // heater off: the curves stay
     ASSERT_EQ(app.s.intMeasStat, 0);
   }
   app.s.dblDelay = fc.delay;
-  const MeasMatrix previous = app.s.dblMeasMX;
   t.dlg.clear();
   sent.clear();
 
