@@ -100,6 +100,7 @@ ComWindow::ComWindow(UiHub& hub, QWidget* parent)
   sp->addWidget(display("lblIsGain", &m.lblIsGain), 3, 7, Qt::AlignHCenter);
   sp->addWidget(display("lblAverage", &m.lblAverage), 3, 8, Qt::AlignHCenter);
   sp->addWidget(display("lblCompliance", &m.lblCompliance), 3, 9, Qt::AlignHCenter);
+  for (int c = 1; c <= 4; ++c) sp->setColumnMinimumWidth(c, 56);
   sp->setColumnMinimumWidth(5, 24);
 
   // The characters of the command as sent and as echoed.
