@@ -645,6 +645,48 @@ TEST_F(MeasurementTest, VoltageCorrection) {
   }
 }
 
+// The per-point loop as the quick tests use it: their own rows, no settings
+// and no end-of-run of its own, and a fault handed back to the caller.
+TEST_F(MeasurementTest, MeasurePointsOnRowsComposedByTheCaller) {
+  HeaterOn();
+  MeasMatrix& mx = app.s.dblMeasMX;
+  for (int r = 0; r < 5; ++r) {
+    mx(r, kColCurve) = -1;
+    mx(r, kColVa) = 250;
+    mx(r, kColVs) = 250;
+    mx(r, kColVg) = -10 + r;
+    mx(r, kColVf) = 6.3;
+  }
+  mx(5, kColCurve) = 0;
+  mx(6, kColCurve) = -1;  // beyond the end of the list: never measured
+  app.com.chkcorrection = false;
+  sent.clear();
+  app.s.intMeasStat = 5;
+  bool fault = false;
+  MeasurePoints(app, false, fault);
+  EXPECT_FALSE(fault);
+  EXPECT_EQ(Codes(), std::vector<std::string>(5, "10"));
+  for (int r = 0; r < 5; ++r) EXPECT_EQ(mx(r, kColCurve), 1) << r;
+  EXPECT_EQ(mx(6, kColCurve), -1);
+  EXPECT_EQ(app.s.intMeasStat, 5);  // ending the run is the caller's
+
+  // A fault: handed back with the flag, no message of the fault path, state kept.
+  for (int r = 0; r < 5; ++r) mx(r, kColCurve) = -1;
+  t.dlg.clear();
+  sent.clear();
+  port.echo = [&](int pos, char c) -> std::optional<char> {
+    if (pos == 3 && Commands("10").size() == 2) return std::nullopt;
+    return c;
+  };
+  fault = false;
+  MeasurePoints(app, false, fault);
+  EXPECT_TRUE(fault);
+  EXPECT_EQ(t.dlg.warnings(), std::vector<std::string>{kNoEcho});
+  EXPECT_EQ(app.s.intMeasStat, 5);
+  EXPECT_EQ(mx(1, kColCurve), 1);
+  EXPECT_EQ(mx(2, kColCurve), -1);
+}
+
 // ---- the fault path ----------------------------------------------------------------
 
 TEST_F(MeasurementTest, GotoGroundStateKeepsStoredCopyAndMeasuredRows) {
