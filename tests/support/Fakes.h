@@ -66,6 +66,7 @@ class ScriptedDialogs : public Dialogs {
     shown.push_back({"open", filter});
     return next(fileNames);
   }
+  int lastFilterIndex() const override { return filterIndex; }
   // Texts of the warnings only, in order.
   std::vector<std::string> warnings() const {
     std::vector<std::string> w;
@@ -78,6 +79,7 @@ class ScriptedDialogs : public Dialogs {
   std::vector<Shown> shown;
   std::deque<bool> answers;
   std::deque<std::string> fileNames;
+  int filterIndex = 0;  // what lastFilterIndex() answers
 
  private:
   static std::string next(std::deque<std::string>& q) {
@@ -93,7 +95,8 @@ class RecordingCanvas : public Canvas {
  public:
   struct Op {
     enum Kind { Clear, Line, Circle, Text } kind;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // line ends, circle centre (x1, y1) and radius x2, text at (x1, y1)
+    double x1 = 0, y1 = 0, x2 = 0,
+           y2 = 0;  // line ends, circle centre (x1, y1) and radius x2, text at (x1, y1)
     Rgb color{}, fill{};
     LineStyle style = LineStyle::Solid;
     std::string text;
