@@ -442,6 +442,89 @@ TEST_F(SetupFileTest, RoundTripKeepsEveryStoredField) {
   EXPECT_EQ(ReadText(again), ReadText(path));
 }
 
+// A file made from the rich set-up, loaded into this test's start-up state.
+class LoadRichTest : public SetupFileTest {
+ protected:
+  void SetUp() override {
+    SetupFileTest::SetUp();
+    test::TestApp other;
+    Form1_Load(other.app);
+    MakeRichSetup(other.app.s);
+    path = TestFileName();
+    ASSERT_TRUE(SaveSetupToPath(other.app, path));
+  }
+  std::string path;
+};
+
+TEST_F(LoadRichTest, HeaterFlagChangeWhileHeaterOnIsRefusedAndTheRestLoads) {
+  app.s.intMeasStat = 4;  // heater on
+  ASSERT_TRUE(LoadSetupFromPath(app, path));
+  EXPECT_EQ(t.dlg.warnings(), std::vector<std::string>{"switch of heater first!"});
+  EXPECT_EQ(t.dlg.shown.size(), 1u);  // no question, no second message
+  EXPECT_FALSE(app.s.chkExtVheat);
+  EXPECT_FALSE(app.s.blnExtVheatRevert);
+  EXPECT_EQ(app.s.dblExtVheat, 12.5);
+  EXPECT_EQ(app.s.intMeasType, 3);
+  EXPECT_EQ(app.s.intVar2Count, 3);
+  EXPECT_EQ(app.s.dblVar2[1], 100.25);
+  EXPECT_EQ(app.s.txtTitle, "6L6, pentode at 250 V");
+  EXPECT_EQ(app.s.intPins[20], 300);
+  EXPECT_EQ(app.s.dblQTPIaNom, 45.5);
+}
+
+TEST_F(LoadRichTest, HeaterFlagChangeAsksAndUsesTheFilesVoltage) {
+  ASSERT_TRUE(LoadSetupFromPath(app, path));
+  ASSERT_EQ(t.dlg.shown.size(), 1u);
+  EXPECT_EQ(t.dlg.shown[0].kind, "question");
+  EXPECT_EQ(t.dlg.shown[0].text,
+            "Changing the heater supply source will force a restart of the GUI. Do you want to continue?");
+  EXPECT_TRUE(app.s.chkExtVheat);
+  EXPECT_TRUE(app.s.txtVheatVisible);
+  // Type 3 has the heater as constant 2: its limit is the file's voltage,
+  // which line 1 set before the box changed.
+  EXPECT_EQ(app.s.dblConst2Max, 12.5);
+}
+
+TEST_F(LoadRichTest, HeaterFlagChangeAnsweredNoKeepsTheSourceAndLoadsTheRest) {
+  t.dlg.answers.push_back(false);
+  ASSERT_TRUE(LoadSetupFromPath(app, path));
+  EXPECT_FALSE(app.s.chkExtVheat);
+  EXPECT_TRUE(t.dlg.warnings().empty());
+  EXPECT_EQ(app.s.dblConst2Max, 19.5);
+  EXPECT_EQ(app.s.dblVar1Stop, 180.5);
+}
+
+TEST_F(LoadRichTest, SameHeaterFlagAsksNothing) {
+  app.s.chkExtVheat = true;
+  ASSERT_TRUE(LoadSetupFromPath(app, path));
+  EXPECT_TRUE(t.dlg.shown.empty());
+  EXPECT_TRUE(app.s.chkExtVheat);
+}
+
+TEST_F(LoadRichTest, TypeIsAppliedThenTheFilesValuesShown) {
+  app.s.dblMeasMX(0, 0) = 1;     // a measured point
+  app.s.dblMeasMX(1000, 0) = 1;  // the stored copy
+  ASSERT_TRUE(LoadSetupFromPath(app, path));
+  EXPECT_EQ(app.s.cboMeasType, 3);
+  EXPECT_EQ(app.s.lblNameVar2, "Vs");  // installed by the type
+  EXPECT_EQ(app.s.dblMeasMX(0, 0), -1);
+  EXPECT_EQ(app.s.dblMeasMX(1000, 0), 1);
+  EXPECT_EQ(app.s.txtMeasStart, "7.25");
+  EXPECT_EQ(app.s.txtVar2, "50 100.25 150.5");
+  EXPECT_EQ(app.s.txtConst1, "-12.5");
+  EXPECT_EQ(app.s.txtXmax, "250");
+  EXPECT_EQ(app.s.txtY2max, "20.5");
+  EXPECT_EQ(app.s.txtY1major, "8");
+}
+
+TEST_F(LoadRichTest, QuickTestWindowsShowTheLoadedSetPoints) {
+  ASSERT_TRUE(LoadSetupFromPath(app, path));
+  EXPECT_EQ(ParseNumber(app.qtt.txtVa1), 180);
+  EXPECT_EQ(ParseNumber(app.qtt.txtIa2Nom), 2.5);
+  EXPECT_EQ(ParseNumber(app.qtp.txtVs), 150);
+  EXPECT_EQ(ParseNumber(app.qtp.txtIaNom), 45.5);
+}
+
 TEST_F(SetupFileTest, LoadedValuesAreNotCheckedAgainstFieldRanges) {
   const std::string path = TestFileName();
   ASSERT_TRUE(SaveSetupToPath(app, path));
