@@ -555,6 +555,19 @@ TEST_F(SetupFileTest, NumberEndsAtBlankOrCommaAndTheRestIsIgnored) {
   EXPECT_EQ(app.s.dblVar1Stop, -2.5);
 }
 
+TEST_F(SetupFileTest, EditedFileWithLineFeedsAndAByteOrderMarkLoads) {
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  auto lines = ReadLines(path);
+  lines[0] = " 12000 external heater voltage (*1000)";
+  std::string text = "\xEF\xBB\xBF";
+  for (const auto& l : lines) text += l + "\n";
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(path, text, error)) << error;
+  ASSERT_TRUE(LoadSetupFromPath(app, path));
+  EXPECT_EQ(app.s.dblExtVheat, 12);
+}
+
 TEST_F(SetupFileTest, TitleOptionsFollowTheirFlags) {
   struct Case {
     int off, top, graph;
