@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -624,6 +625,68 @@ TEST_F(MeasurementTest, ComplianceFlagClearedAtTheStartOfARun) {
   EXPECT_FALSE(app.s.blnComplianceError);
 }
 
+TEST_F(MeasurementTest, VoltageCorrection) {
+  HeaterOn();
+  // Unchecked: the next decoded rows keep their set voltages.
+  app.com.chkcorrection = false;
+  Measure();
+  for (int r = 0; r < 11; ++r) {
+    EXPECT_EQ(app.s.dblMeasMX(r, kColVs), 200) << r;
+    EXPECT_EQ(app.s.dblMeasMX(r, kColVa), 200) << r;
+  }
+  // Checked (as a recreated window is): the measured voltages less the drops.
+  frmCom_Unload(app);
+  Measure();
+  ASSERT_TRUE(app.com.chkcorrection);
+  const double va = 512 * (5.0 / 1024) * (476800.0 / 6800.0) - app.s.dblVsup;
+  for (int r = 0; r < 11; ++r) {
+    EXPECT_NEAR(app.s.dblMeasMX(r, kColVa), va - app.s.dblMeasMX(r, kColIa) / 1000 * 17.8 - 0.6, 1e-6) << r;
+    EXPECT_NE(app.s.dblMeasMX(r, kColVs), 200) << r;
+  }
+}
+
+// The per-point loop as the quick tests use it: their own rows, no settings
+// and no end-of-run of its own, and a fault handed back to the caller.
+TEST_F(MeasurementTest, MeasurePointsOnRowsComposedByTheCaller) {
+  HeaterOn();
+  MeasMatrix& mx = app.s.dblMeasMX;
+  for (int r = 0; r < 5; ++r) {
+    mx(r, kColCurve) = -1;
+    mx(r, kColVa) = 250;
+    mx(r, kColVs) = 250;
+    mx(r, kColVg) = -10 + r;
+    mx(r, kColVf) = 6.3;
+  }
+  mx(5, kColCurve) = 0;
+  mx(6, kColCurve) = -1;  // beyond the end of the list: never measured
+  app.com.chkcorrection = false;
+  sent.clear();
+  app.s.intMeasStat = 5;
+  bool fault = false;
+  MeasurePoints(app, false, fault);
+  EXPECT_FALSE(fault);
+  EXPECT_EQ(Codes(), std::vector<std::string>(5, "10"));
+  for (int r = 0; r < 5; ++r) EXPECT_EQ(mx(r, kColCurve), 1) << r;
+  EXPECT_EQ(mx(6, kColCurve), -1);
+  EXPECT_EQ(app.s.intMeasStat, 5);  // ending the run is the caller's
+
+  // A fault: handed back with the flag, no message of the fault path, state kept.
+  for (int r = 0; r < 5; ++r) mx(r, kColCurve) = -1;
+  t.dlg.clear();
+  sent.clear();
+  port.echo = [&](int pos, char c) -> std::optional<char> {
+    if (pos == 3 && Commands("10").size() == 2) return std::nullopt;
+    return c;
+  };
+  fault = false;
+  MeasurePoints(app, false, fault);
+  EXPECT_TRUE(fault);
+  EXPECT_EQ(t.dlg.warnings(), std::vector<std::string>{kNoEcho});
+  EXPECT_EQ(app.s.intMeasStat, 5);
+  EXPECT_EQ(mx(1, kColCurve), 1);
+  EXPECT_EQ(mx(2, kColCurve), -1);
+}
+
 // ---- the fault path ----------------------------------------------------------------
 
 TEST_F(MeasurementTest, GotoGroundStateKeepsStoredCopyAndMeasuredRows) {
@@ -654,6 +717,8 @@ struct FaultCase {
   const char* linkMessage;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.step; }
+
 class LinkFault : public MeasurementTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(LinkFault, EndsOnTheFaultPathKeepingStoredCopyAndMeasuredRows) {
@@ -662,12 +727,12 @@ TEST_P(LinkFault, EndsOnTheFaultPathKeepingStoredCopyAndMeasuredRows) {
   HeaterOn();
   Measure();
   StoreAndFit();
+  const MeasMatrix previous = app.s.dblMeasMX;
   if (!fc.inRun) {
     cmdMeasStop_Click(app);  // heater off: the curves stay
     ASSERT_EQ(app.s.intMeasStat, 0);
   }
   app.s.dblDelay = fc.delay;
-  const MeasMatrix previous = app.s.dblMeasMX;
   t.dlg.clear();
   sent.clear();
 
