@@ -531,6 +531,8 @@ TEST_F(SetupFileTest, LoadedValuesAreNotCheckedAgainstFieldRanges) {
   auto lines = ReadLines(path);
   lines[13] = " 500 Variable 1 number of intervals";
   lines[17] = " 1000000 Delay (*1000)";
+  // In Manual, so that the title option's redraw does not resolve the X axis anew.
+  lines[19 + 16] = " 1 X axis scaling";
   lines[19 + 25] = " 0 number of X-ticks";  // C25
   ASSERT_EQ(lines[19 + 28], " 3 degree of polynom");
   lines[19 + 28] = " 99 degree of polynom";
