@@ -11,5 +11,7 @@ bool QtCanvas::save(const std::string&, const std::string&, std::string& error) 
   error = "not available";
   return false;
 }
-QPointF QtCanvas::toLogical(QPointF p) { return {-200 + p.x() * 1500.0 / 551.0, 1200 - p.y() * 1400.0 / 361.0}; }
+QPointF QtCanvas::toLogical(QPointF p) {
+  return {-200 + p.x() * 1500.0 / 551.0, 1200 - p.y() * 1400.0 / 361.0};
+}
 }  // namespace kx::ui

@@ -62,6 +62,17 @@ class ScriptedDialogs : public Dialogs {
     shown.push_back({"save", filter});
     return next(fileNames);
   }
+  // Answers the name from `fileNames` and the filter from `selectedFilters`
+  // (0 when none is scripted).
+  std::string saveFileNameWithFilter(const std::string& filter, int& selectedFilter) override {
+    shown.push_back({"save", filter});
+    selectedFilter = 0;
+    if (!selectedFilters.empty()) {
+      selectedFilter = selectedFilters.front();
+      selectedFilters.pop_front();
+    }
+    return next(fileNames);
+  }
   std::string openFileName(const std::string& filter) override {
     shown.push_back({"open", filter});
     return next(fileNames);
@@ -78,6 +89,7 @@ class ScriptedDialogs : public Dialogs {
   std::vector<Shown> shown;
   std::deque<bool> answers;
   std::deque<std::string> fileNames;
+  std::deque<int> selectedFilters;
 
  private:
   static std::string next(std::deque<std::string>& q) {
@@ -93,7 +105,8 @@ class RecordingCanvas : public Canvas {
  public:
   struct Op {
     enum Kind { Clear, Line, Circle, Text } kind;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // line ends, circle centre (x1, y1) and radius x2, text at (x1, y1)
+    double x1 = 0, y1 = 0, x2 = 0,
+           y2 = 0;  // line ends, circle centre (x1, y1) and radius x2, text at (x1, y1)
     Rgb color{}, fill{};
     LineStyle style = LineStyle::Solid;
     std::string text;
