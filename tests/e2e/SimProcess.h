@@ -1,6 +1,7 @@
 #pragma once
 // kathrix-sim started as its own process on a pseudo-terminal for one test.
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -12,8 +13,10 @@ namespace kx::test {
 class SimProcess {
  public:
   explicit SimProcess(const QStringList& args) {
+    // The build directory: from ctest's environment, else beside this test.
     const char* dir = std::getenv("KATHRIX_BIN_DIR");
-    const QString bin = QString::fromUtf8(dir ? dir : ".") + "/kathrix-sim";
+    const QString binDir = dir && *dir ? QString::fromUtf8(dir) : QCoreApplication::applicationDirPath();
+    const QString bin = binDir + "/kathrix-sim";
     proc_.setProgram(bin);
     proc_.setArguments(args);
     proc_.setProcessChannelMode(QProcess::SeparateChannels);
