@@ -431,10 +431,12 @@ TEST_F(MeasurementTest, CaptionsDuringARun) {
     EXPECT_FALSE(app.s.cmdMeasStartVisible);
     EXPECT_TRUE(app.s.lblInProgressVisible);
   };
-  app.s.intMeasStat = 5;  // as the Click does before the run
-  CommandUpdate(app);
-  DoMeasurement(app);
+  Measure();
   EXPECT_TRUE(seen);
+  EXPECT_EQ(app.s.cmdMeasStartCaption, "Measure Curve");
+  EXPECT_TRUE(app.s.cmdMeasStartEnabled);
+  EXPECT_TRUE(app.s.cmdMeasStartVisible);
+  EXPECT_FALSE(app.s.lblInProgressVisible);
 }
 
 TEST_F(MeasurementTest, SettlingDelay) {
