@@ -37,7 +37,7 @@ struct CalPanel {
   bool loaded = false;
   bool visible = false;
   std::array<int, 11> slrCalVal{1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};  // 1..10
-  std::array<std::string, 11> lblCalVal{"", "1.00", "1.00", "1.00", "1.00", "1.00",
+  std::array<std::string, 11> lblCalVal{"",     "1.00", "1.00", "1.00", "1.00", "1.00",
                                         "1.00", "1.00", "1.00", "1.00", "1.00"};  // 1..10
 };
 
@@ -53,8 +53,8 @@ struct QTTriodePanel {
   bool loaded = false;
   bool visible = false;
   double dblVa1Step = 0, dblVa2Step = 0, dblVgStep = 0;
-  std::string txtVa1, txtVa1Proc, txtVa1Step, txtVa2, txtVa2Proc, txtVa2Step, txtVg, txtVgProc,
-      txtVgStep, txtIa1Nom, txtIa2Nom;
+  std::string txtVa1, txtVa1Proc, txtVa1Step, txtVa2, txtVa2Proc, txtVa2Step, txtVg, txtVgProc, txtVgStep,
+      txtIa1Nom, txtIa2Nom;
   std::string cmdTestCaption = "Test";
   bool chkTriode = true, chkPentode = false;
   std::string lblVa1Ia1 = "- - -", lblVa1Ia1ohm = "ohm", lblIa1Vg = "- - -", lblIa1VgmA = "mA/V",
@@ -71,14 +71,13 @@ struct QTPentodePanel {
   bool loaded = false;
   bool visible = false;
   double dblVaStep = 0, dblVsStep = 0, dblVgStep = 0;
-  std::string txtVa, txtVaProc, txtVaStep, txtVs, txtVsProc, txtVsStep, txtVg, txtVgProc, txtVgStep,
-      txtIaNom;
+  std::string txtVa, txtVaProc, txtVaStep, txtVs, txtVsProc, txtVsStep, txtVg, txtVgProc, txtVgStep, txtIaNom;
   std::string cmdTestCaption = "Test";
   bool chkTriode = false, chkPentode = true;
-  std::string lblVaIa = "- - -", lblVaIaohm = "ohm", lblIaVs = "- - -", lblIaVsmA = "mA/V",
-              lblIaVg = "- - -", lblIaVgmA = "mA/V";
-  std::string lblIsVa = "- - -", lblIsVamA = "mA/V", lblVsIs = "- - -", lblVsIsohm = "ohm",
-              lblIsVg = "- - -", lblIsVgmA = "mA/V";
+  std::string lblVaIa = "- - -", lblVaIaohm = "ohm", lblIaVs = "- - -", lblIaVsmA = "mA/V", lblIaVg = "- - -",
+              lblIaVgmA = "mA/V";
+  std::string lblIsVa = "- - -", lblIsVamA = "mA/V", lblVsIs = "- - -", lblVsIsohm = "ohm", lblIsVg = "- - -",
+              lblIsVgmA = "mA/V";
   std::string lblMu = "- - -";
   std::string lblIa = "- - -", lblVa = "- - -", lblIs = "- - -", lblVs = "- - -";
   std::string lblIaProc = "- - -";

@@ -20,7 +20,7 @@ const char* const kMeasTypeList[10] = {
     "I (Vh , Vg) with Va, Vs constant",
     "I (Vh , Va) with Vg, Vs constant",
 };
-const char* const kYVarList[8] = {"  none", "  Ia",     "  Is",        "  Ia fit",
+const char* const kYVarList[8] = {"  none",   "  Ia",     "  Is",        "  Ia fit",
                                   "  dIa/dV", "  dV/dIa", "  stored Ia", "  stored Is"};
 const char* const kLineList[5] = {"No Line", "  Solid", "  Dots", "  Dash", "Dash-Dot"};
 const char* const kXScaleList[2] = {"  Track", "  Manual"};

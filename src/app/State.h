@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/MeasMatrix.h"
 
@@ -45,6 +46,7 @@ struct AppState {
   int16 intVar2Count = 0;
   double dblVar2Default = 0, dblVar2Min = 0, dblVar2Max = 0;
   std::string strVar2;
+  std::vector<std::string> strVar2Parts;  // the pieces of strVar2, split at single blanks
   double dblConst1 = 0, dblConst1Default = 0, dblConst1Min = 0, dblConst1Max = 0;
   double dblConst2 = 0, dblConst2Default = 0, dblConst2Min = 0, dblConst2Max = 0;
   double dblDelay = 0, dblDelayDefault = 0, dblDelayMin = 0, dblDelayMax = 300;
@@ -56,8 +58,7 @@ struct AppState {
   std::string lblNameVar1, txtNameVar1, lblNameVar2, lblNameConst1, lblNameConst2;
   bool lblNameConst2Visible = true;
   bool txtConst2Visible = true;
-  std::string txtMeasStart, txtMeasStop, txtMeasNintv, txtVar2, txtConst1, txtConst2, txtDelay,
-      txtVheat;
+  std::string txtMeasStart, txtMeasStop, txtMeasNintv, txtVar2, txtConst1, txtConst2, txtDelay, txtVheat;
   // range, averaging and compliance lists (selection only)
   int cboIaRange = 8, cboIsRange = 8, cboAverage = 6, cboCompliance = 0;
 

@@ -88,10 +88,9 @@ void frmSavePlot_Unload(App& app) {
 }
 
 void cmdSavePlot1_Click(App& app) {
-  int selectedFilter = 0;
-  const std::string path = app.dlg.saveFileNameWithFilter(kPlotFilter, selectedFilter);
+  const std::string path = app.dlg.saveFileName(kPlotFilter);
   if (path.empty()) return;  // cancelled: the window stays open
-  if (savePicture(app, path, formatFor(path, selectedFilter))) frmSavePlot_Unload(app);
+  if (savePicture(app, path, formatFor(path, app.dlg.lastFilterIndex()))) frmSavePlot_Unload(app);
 }
 
 void cmdSavePlot2_Click(App& app) {

@@ -1,7 +1,440 @@
 #include "ui/MainWindow.h"
 
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "app/Startup.h"
+#include "export/DataFiles.h"
+#include "graph/Fitting.h"
+#include "graph/GraphSettings.h"
+#include "graph/PlotExport.h"
+#include "graph/PlotRenderer.h"
+#include "instrument/ComWindow.h"
+#include "instrument/Measurement.h"
+#include "quicktest/QuickTest.h"
+#include "setup/Calibration.h"
+#include "setup/MeasTypes.h"
+#include "setup/Pinning.h"
+#include "setup/SetupFile.h"
+#include "setup/Validation.h"
+#include "ui/QtCanvas.h"
+
 namespace kx::ui {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) { setWindowTitle("Kathrix (V3.10)"); }
+// The drawing surface picScreen: shows the canvas's kept picture and turns
+// mouse presses into the graph's logical coordinates.
+class PlotWidget : public QWidget {
+ public:
+  PlotWidget(UiHub& hub, QWidget* parent) : QWidget(parent), hub_(hub) {
+    setObjectName("picScreen");
+    setFixedSize(551, 361);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(rect(), hub_.canvas().image());
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    const QPointF logical = QtCanvas::toLogical(e->position());
+    pressed_ = true;
+    hub_.call([&](App& app) { picScreen_MouseDown(app, logical.x(), logical.y()); });
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (pressed_ && rect().contains(e->position().toPoint())) {
+      pressed_ = false;
+      hub_.call([](App& app) { picScreen_Click(app); });
+    }
+    pressed_ = false;
+  }
+
+ private:
+  UiHub& hub_;
+  bool pressed_ = false;
+};
+
+namespace {
+
+std::vector<std::string> listOf(const char* const* items, int n) { return {items, items + n}; }
+
+// The marker list shows each marker shape as drawn on the plot.
+QIcon markerIcon(int index) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::white);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::black);
+  switch (index) {
+    case 1:
+      p.setBrush(Qt::white);
+      p.drawEllipse(QPointF(8, 8), 5, 5);
+      break;
+    case 2:
+      p.setBrush(Qt::black);
+      p.drawEllipse(QPointF(8, 8), 5, 5);
+      break;
+    case 3:
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(3, 3, 10, 10);
+      break;
+    case 4:
+      p.drawLine(3, 3, 13, 13);
+      p.drawLine(3, 13, 13, 3);
+      break;
+    default:
+      break;
+  }
+  return QIcon(pm);
+}
+
+QLabel* plain(const char* caption, QWidget* parent) { return new QLabel(QString::fromUtf8(caption), parent); }
+
+}  // namespace
+
+MainWindow::~MainWindow() { hub_.unregisterWindow(this); }
+
+QLineEdit* MainWindow::text(const char* name, std::string AppState::*field, Handler confirm,
+                            bool rightAlign) {
+  auto* e = new QLineEdit(this);
+  e->setObjectName(name);
+  if (rightAlign) e->setAlignment(Qt::AlignRight);
+  connect(e, &QLineEdit::textEdited, this,
+          [this, field](const QString& t) { hub_.app().s.*field = t.toStdString(); });
+  e->installEventFilter(this);
+  texts_.push_back({e, field, std::move(confirm)});
+  return e;
+}
+
+QComboBox* MainWindow::combo(const char* name, const std::vector<std::string>& items, int AppState::*field,
+                             Handler click) {
+  auto* c = new QComboBox(this);
+  c->setObjectName(name);
+  for (const auto& it : items) c->addItem(QString::fromStdString(it));
+  // Selection only: an entry without a code in the instrument's tables can
+  // never be typed.
+  c->setEditable(false);
+  connect(c, QOverload<int>::of(&QComboBox::activated), this, [this, field, click](int index) {
+    hub_.app().s.*field = index;
+    if (click) {
+      hub_.call(click);
+    } else {
+      hub_.syncAll();
+    }
+  });
+  combos_.push_back({c, field});
+  return c;
+}
+
+QCheckBox* MainWindow::check(const char* name, const char* caption, bool AppState::*field, Handler click) {
+  auto* c = new QCheckBox(QString::fromUtf8(caption), this);
+  c->setObjectName(name);
+  connect(c, &QCheckBox::clicked, this, [this, field, click](bool on) {
+    hub_.app().s.*field = on;
+    if (click) {
+      hub_.call(click);
+    } else {
+      hub_.syncAll();
+    }
+  });
+  checks_.push_back({c, field});
+  return c;
+}
+
+QPushButton* MainWindow::button(const char* name, const char* caption, Handler click) {
+  auto* b = new QPushButton(QString::fromUtf8(caption), this);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  connect(b, &QPushButton::clicked, this, [this, click] { hub_.call(click); });
+  return b;
+}
+
+QLabel* MainWindow::label(const char* name, const std::string AppState::*caption) {
+  auto* l = new QLabel(this);
+  l->setObjectName(name);
+  labels_.push_back({l, caption});
+  return l;
+}
+
+MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(hub) {
+  setObjectName("Form1");
+  setWindowTitle("Kathrix (V3.10)");
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+  auto* top = new QGridLayout(central);
+
+  // ---- Measurement Set-Up --------------------------------------------------
+  auto* setupFrame = new QGroupBox("Measurement Set-Up", central);
+  setupFrame->setObjectName("frmMeasSetup");
+  auto* sg = new QGridLayout(setupFrame);
+  int r = 0;
+  sg->addWidget(plain("Select Measurement type:", setupFrame), r++, 0, 1, 4);
+  sg->addWidget(combo("cboMeasType", listOf(kMeasTypeList, 10), &AppState::cboMeasType, cboMeasType_Click),
+                r++, 0, 1, 4);
+  sg->addWidget(plain("Start", setupFrame), r, 1);
+  sg->addWidget(plain("Stop", setupFrame), r, 2);
+  sg->addWidget(plain("Nintervals", setupFrame), r++, 3);
+  sg->addWidget(label("lblNameVar1", &AppState::lblNameVar1), r, 0);
+  sg->addWidget(text("txtMeasStart", &AppState::txtMeasStart, ProcessFields), r, 1);
+  sg->addWidget(text("txtMeasStop", &AppState::txtMeasStop, ProcessFields), r, 2);
+  sg->addWidget(text("txtMeasNintv", &AppState::txtMeasNintv, ProcessFields), r, 3);
+  sg->addWidget(check("chkMeasLog", "log", &AppState::chkMeasLog, nullptr), r++, 4);
+  sg->addWidget(plain("Stepping Variable (e.g: 50 100 150 200):", setupFrame), r++, 0, 1, 4);
+  sg->addWidget(label("lblNameVar2", &AppState::lblNameVar2), r, 0);
+  sg->addWidget(text("txtVar2", &AppState::txtVar2, ProcessVar2String), r++, 1, 1, 3);
+  sg->addWidget(plain("Constants:", setupFrame), r++, 0, 1, 2);
+  sg->addWidget(label("lblNameConst1", &AppState::lblNameConst1), r, 0);
+  sg->addWidget(text("txtConst1", &AppState::txtConst1, ProcessFields), r, 1);
+  lblNameConst2_ = label("lblNameConst2", &AppState::lblNameConst2);
+  sg->addWidget(lblNameConst2_, r, 2);
+  txtConst2_ = text("txtConst2", &AppState::txtConst2, ProcessFields);
+  sg->addWidget(txtConst2_, r++, 3);
+  sg->addWidget(plain("Delay:", setupFrame), r, 0);
+  sg->addWidget(text("txtDelay", &AppState::txtDelay, ProcessFields), r++, 1);
+  sg->addWidget(plain("Ia Range:", setupFrame), r, 0);
+  sg->addWidget(combo("cboIaRange", listOf(kRangeList, 9), &AppState::cboIaRange, nullptr), r, 1);
+  sg->addWidget(plain("Is Range:", setupFrame), r, 2);
+  sg->addWidget(combo("cboIsRange", listOf(kRangeList, 9), &AppState::cboIsRange, nullptr), r++, 3);
+  sg->addWidget(plain("Averaging:", setupFrame), r, 0);
+  sg->addWidget(combo("cboAverage", listOf(kAverageList, 7), &AppState::cboAverage, nullptr), r, 1);
+  sg->addWidget(plain("Compliance:", setupFrame), r, 2);
+  sg->addWidget(combo("cboCompliance", listOf(kComplianceList, 9), &AppState::cboCompliance, nullptr), r++,
+                3);
+  sg->addWidget(button("cmdPinsOn", "pins", cmdPinsOn_Click), r, 0);
+  sg->addWidget(button("cmdQT", "Quick Test", cmdQT_Click), r++, 3);
+  cmdMeasStart_ = button("cmdMeasStart", "Heater on !", cmdMeasStart_Click);
+  sg->addWidget(cmdMeasStart_, r, 0, 1, 2);
+  sg->addWidget(button("cmdMeasStop", "Abort !", cmdMeasStop_Click), r++, 2, 1, 2);
+  progressBar1_ = new QProgressBar(setupFrame);
+  progressBar1_->setObjectName("ProgressBar1");
+  progressBar1_->setRange(0, 100);
+  sg->addWidget(progressBar1_, r, 0, 1, 3);
+  lblInProgress_ = plain("Measuring!", setupFrame);
+  lblInProgress_->setObjectName("lblInProgress");
+  sg->addWidget(lblInProgress_, r++, 3);
+  top->addWidget(setupFrame, 0, 0);
+
+  // ---- Miscellaneous -------------------------------------------------------
+  auto* miscFrame = new QGroupBox("Miscellaneous", central);
+  miscFrame->setObjectName("frmMisc");
+  auto* mg = new QGridLayout(miscFrame);
+  mg->addWidget(button("cmdDebugCom", "Debug", cmdDebugCom_Click), 0, 0);
+  mg->addWidget(button("cmdCalibration", "Cal.", cmdCalibration_Click), 0, 1);
+  mg->addWidget(button("cmdSave", "Save Data", cmdSave_Click), 1, 0);
+  mg->addWidget(button("cmdSavePlot", "Save Plot", cmdSavePlot_Click), 1, 1);
+  mg->addWidget(button("cmdOpenSetup", "Open Setup", LoadSetupFile), 2, 0);
+  mg->addWidget(button("cmdSaveSetup", "Save Setup", SaveSetupFile), 2, 1);
+  mg->addWidget(check("chkExtVheat", "Ext. heater supply", &AppState::chkExtVheat, chkExtVheat_Click), 3, 0);
+  txtVheat_ = text("txtVheat", &AppState::txtVheat, txtVheat_Confirm);
+  mg->addWidget(txtVheat_, 3, 1);
+  top->addWidget(miscFrame, 1, 0);
+
+  // ---- Curve Output ----------------------------------------------------------
+  auto* curveFrame = new QGroupBox("Curve Output", central);
+  curveFrame->setObjectName("frmCurveOutput");
+  auto* cv = new QVBoxLayout(curveFrame);
+  picScreen_ = new PlotWidget(hub_, curveFrame);
+  cv->addWidget(picScreen_, 0, Qt::AlignHCenter);
+  auto* gg = new QGridLayout();
+  cv->addLayout(gg);
+  const char* heads[] = {"Axis", "", "-----  Style  -----", "", "Scale", "Min.", "Max.", " Ticks"};
+  for (int c = 0; c < 8; ++c)
+    if (*heads[c]) gg->addWidget(plain(heads[c], curveFrame), 0, c == 2 ? 2 : c, 1, c == 2 ? 2 : 1);
+  const auto yVars = listOf(kYVarList, 8);
+  const auto lines = listOf(kLineList, 5);
+  const std::vector<std::string> markers(kMarkerCount, "");
+  // X row
+  gg->addWidget(plain("X", curveFrame), 1, 0);
+  auto* txtNameVar1 = new QLineEdit(curveFrame);
+  txtNameVar1->setObjectName("txtNameVar1");
+  txtNameVar1->setReadOnly(true);
+  texts_.push_back({txtNameVar1, &AppState::txtNameVar1, nullptr});
+  gg->addWidget(txtNameVar1, 1, 1);
+  gg->addWidget(combo("cboXScale", listOf(kXScaleList, 2), &AppState::cboXScale, GraphControl_Click), 1, 4);
+  gg->addWidget(text("txtXmin", &AppState::txtXmin, ProcessFields, true), 1, 5);
+  gg->addWidget(text("txtXmax", &AppState::txtXmax, ProcessFields, true), 1, 6);
+  gg->addWidget(text("txtXmajor", &AppState::txtXmajor, ProcessFields, true), 1, 7);
+  gg->addWidget(label("lblXUnit", &AppState::lblXUnit), 1, 8);
+  // Y rows
+  struct YRow {
+    const char *name, *var, *marker, *line, *scale, *min, *max, *major, *unit;
+    int AppState::*varF;
+    int AppState::*markerF;
+    int AppState::*lineF;
+    int AppState::*scaleF;
+    std::string AppState::*minF;
+    std::string AppState::*maxF;
+    std::string AppState::*majorF;
+    std::string AppState::*unitF;
+    std::vector<std::string> scales;
+    std::vector<QWidget*>* controls;
+  };
+  YRow rows[] = {
+      {"Y1", "cboY1Var", "cboY1Marker", "cboY1Line", "cboY1Scale", "txtY1min", "txtY1max", "txtY1major",
+       "lblY1Unit", &AppState::cboY1Var, &AppState::cboY1Marker, &AppState::cboY1Line, &AppState::cboY1Scale,
+       &AppState::txtY1min, &AppState::txtY1max, &AppState::txtY1major, &AppState::lblY1Unit,
+       listOf(kY1ScaleList, 3), &y1Controls_},
+      {"Y2", "cboY2Var", "cboY2Marker", "cboY2Line", "cboY2Scale", "txtY2min", "txtY2max", "txtY2major",
+       "lblY2Unit", &AppState::cboY2Var, &AppState::cboY2Marker, &AppState::cboY2Line, &AppState::cboY2Scale,
+       &AppState::txtY2min, &AppState::txtY2max, &AppState::txtY2major, &AppState::lblY2Unit,
+       listOf(kY2ScaleList, 4), &y2Controls_},
+  };
+  int gr = 2;
+  for (auto& y : rows) {
+    gg->addWidget(plain(y.name, curveFrame), gr, 0);
+    gg->addWidget(combo(y.var, yVars, y.varF, GraphControl_Click), gr, 1);
+    auto* m = combo(y.marker, markers, y.markerF, GraphControl_Click);
+    for (int i = 0; i < kMarkerCount; ++i) m->setItemIcon(i, markerIcon(i));
+    auto* l = combo(y.line, lines, y.lineF, GraphControl_Click);
+    auto* sc = combo(y.scale, y.scales, y.scaleF, GraphControl_Click);
+    auto* mn = text(y.min, y.minF, ProcessFields, true);
+    auto* mx = text(y.max, y.maxF, ProcessFields, true);
+    auto* mj = text(y.major, y.majorF, ProcessFields, true);
+    gg->addWidget(m, gr, 2);
+    gg->addWidget(l, gr, 3);
+    gg->addWidget(sc, gr, 4);
+    gg->addWidget(mn, gr, 5);
+    gg->addWidget(mx, gr, 6);
+    gg->addWidget(mj, gr, 7);
+    gg->addWidget(label(y.unit, y.unitF), gr, 8);
+    *y.controls = {m, l, sc, mn, mx, mj};
+    ++gr;
+  }
+  auto* opts = new QHBoxLayout();
+  cv->addLayout(opts);
+  opts->addWidget(check("chkColor", "Color", &AppState::chkColor, GraphControl_Click));
+  opts->addWidget(check("chkGrid", "Grid", &AppState::chkGrid, GraphControl_Click));
+  opts->addWidget(check("chkKeepPlot", "Keep Plot", &AppState::chkKeepPlot, nullptr));
+  opts->addWidget(text("txtTitle", &AppState::txtTitle, txtTitle_Confirm));
+  auto* location = new QGroupBox("location", curveFrame);
+  location->setObjectName("frmTitleLocation");
+  auto* ll = new QHBoxLayout(location);
+  auto titleOption = [&](const char* name, const char* caption, bool AppState::*field) {
+    auto* o = new QRadioButton(caption, location);
+    o->setObjectName(name);
+    o->setAutoExclusive(false);  // the state decides which one is selected
+    connect(o, &QRadioButton::clicked, this, [this, field] {
+      auto& s = hub_.app().s;
+      s.optTitleTop = s.optTitleGraph = s.optTitleOff = false;
+      s.*field = true;
+      hub_.call(GraphControl_Click);
+    });
+    ll->addWidget(o);
+    return o;
+  };
+  optTitleTop_ = titleOption("optTitleTop", "top", &AppState::optTitleTop);
+  optTitleGraph_ = titleOption("optTitleGraph", "graph", &AppState::optTitleGraph);
+  optTitleOff_ = titleOption("optTitleOff", "off", &AppState::optTitleOff);
+  opts->addWidget(location);
+  auto* fits = new QHBoxLayout();
+  cv->addLayout(fits);
+  fits->addWidget(plain("Rload:", curveFrame));
+  fits->addWidget(text("txtRload", &AppState::txtRload, ProcessFields, true));
+  fits->addWidget(plain("kohm ", curveFrame));
+  fits->addWidget(plain("Pmax:", curveFrame));
+  fits->addWidget(text("txtPmax", &AppState::txtPmax, ProcessFields, true));
+  fits->addWidget(plain("W", curveFrame));
+  fits->addWidget(plain("Poly Degree:", curveFrame));
+  fits->addWidget(text("txtDegree", &AppState::txtDegree, ProcessFields, true));
+  fits->addWidget(button("cmdStore", "Store", cmdStore_Click));
+  top->addWidget(curveFrame, 0, 1, 2, 1);
+
+  hub_.setDialogParent(this);
+  hub_.registerWindow(this);
+}
+
+void MainWindow::syncFromModel() {
+  const AppState& s = hub_.app().s;
+  for (auto& t : texts_) {
+    const QString v = QString::fromStdString(s.*(t.field));
+    if (t.edit->text() != v) {
+      const QSignalBlocker b(t.edit);
+      t.edit->setText(v);
+    }
+  }
+  for (auto& c : combos_) {
+    const int idx = s.*(c.field);
+    if (c.box->currentIndex() != idx) {
+      const QSignalBlocker b(c.box);
+      c.box->setCurrentIndex(idx >= 0 && idx < c.box->count() ? idx : -1);
+    }
+  }
+  for (auto& c : checks_) {
+    if (c.box->isChecked() != s.*(c.field)) {
+      const QSignalBlocker b(c.box);
+      c.box->setChecked(s.*(c.field));
+    }
+  }
+  for (auto& l : labels_) l.label->setText(QString::fromStdString(s.*(l.caption)));
+  for (auto [o, on] : {std::pair{optTitleTop_, s.optTitleTop}, std::pair{optTitleGraph_, s.optTitleGraph},
+                       std::pair{optTitleOff_, s.optTitleOff}})
+    if (o->isChecked() != on) {
+      const QSignalBlocker b(o);
+      o->setChecked(on);
+    }
+  lblNameConst2_->setVisible(s.lblNameConst2Visible);
+  txtConst2_->setVisible(s.txtConst2Visible);
+  txtVheat_->setVisible(s.txtVheatVisible);
+  cmdMeasStart_->setText(QString::fromStdString(s.cmdMeasStartCaption));
+  cmdMeasStart_->setEnabled(s.cmdMeasStartEnabled);
+  cmdMeasStart_->setVisible(s.cmdMeasStartVisible);
+  progressBar1_->setValue(std::clamp(s.ProgressBar1, 0, 100));
+  lblInProgress_->setVisible(s.lblInProgressVisible);
+  for (QWidget* w : y1Controls_) w->setEnabled(s.y1ControlsEnabled);
+  for (QWidget* w : y2Controls_) w->setEnabled(s.y2ControlsEnabled);
+  picScreen_->update();
+  if (s.mainVisible && !isVisible() && !closing_) show();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+  auto* edit = qobject_cast<QLineEdit*>(watched);
+  if (edit && (e->type() == QEvent::KeyPress || e->type() == QEvent::FocusOut)) {
+    bool fire = false;
+    if (e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      fire = key == Qt::Key_Return || key == Qt::Key_Enter;
+    } else {
+      // Leaving the field. A message box or a menu taking the focus for a
+      // moment is not the user leaving it.
+      const auto reason = static_cast<QFocusEvent*>(e)->reason();
+      fire = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !closing_;
+    }
+    if (fire) {
+      for (auto& t : texts_) {
+        if (t.edit == edit && t.confirm) {
+          hub_.app().s.*(t.field) = edit->text().toStdString();
+          hub_.call(t.confirm);
+          break;
+        }
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+  closing_ = true;
+  hub_.call(Form1_Unload);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this) w->close();
+  e->accept();
+  QApplication::quit();
+}
 
 }  // namespace kx::ui

@@ -1,12 +1,83 @@
 #pragma once
+// The main window Form1: the set-up panel, the graph and its settings, and
+// the miscellaneous buttons. It shows the state record and forwards the
+// user's actions to the program's handlers.
+
 #include <QMainWindow>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/UiHub.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
 
 namespace kx::ui {
 
-class MainWindow : public QMainWindow {
+class PlotWidget;
+
+class MainWindow : public QMainWindow, public SyncedWindow {
   Q_OBJECT
  public:
-  explicit MainWindow(QWidget* parent = nullptr);
+  explicit MainWindow(UiHub& hub, QWidget* parent = nullptr);
+  ~MainWindow() override;
+  void syncFromModel() override;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  using Handler = std::function<void(App&)>;
+  QLineEdit* text(const char* name, std::string AppState::*field, Handler confirm, bool rightAlign = false);
+  QComboBox* combo(const char* name, const std::vector<std::string>& items, int AppState::*field,
+                   Handler click);
+  QCheckBox* check(const char* name, const char* caption, bool AppState::*field, Handler click);
+  QPushButton* button(const char* name, const char* caption, Handler click);
+  QLabel* label(const char* name, const std::string AppState::*caption);
+
+  struct TextBinding {
+    QLineEdit* edit;
+    std::string AppState::*field;
+    Handler confirm;
+  };
+  struct ComboBinding {
+    QComboBox* box;
+    int AppState::*field;
+  };
+  struct CheckBinding {
+    QCheckBox* box;
+    bool AppState::*field;
+  };
+  struct LabelBinding {
+    QLabel* label;
+    const std::string AppState::*caption;
+  };
+
+  UiHub& hub_;
+  std::vector<TextBinding> texts_;
+  std::vector<ComboBinding> combos_;
+  std::vector<CheckBinding> checks_;
+  std::vector<LabelBinding> labels_;
+  bool closing_ = false;
+
+  PlotWidget* picScreen_ = nullptr;
+  QPushButton* cmdMeasStart_ = nullptr;
+  QProgressBar* progressBar1_ = nullptr;
+  QLabel* lblInProgress_ = nullptr;
+  QLabel* lblNameConst2_ = nullptr;
+  QLineEdit* txtConst2_ = nullptr;
+  QLineEdit* txtVheat_ = nullptr;
+  QRadioButton* optTitleTop_ = nullptr;
+  QRadioButton* optTitleGraph_ = nullptr;
+  QRadioButton* optTitleOff_ = nullptr;
+  std::vector<QWidget*> y1Controls_, y2Controls_;
 };
 
 }  // namespace kx::ui

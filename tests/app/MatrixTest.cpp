@@ -1,9 +1,8 @@
-#include "app/MeasMatrix.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
+#include "app/MeasMatrix.h"
 #include "app/Startup.h"
 #include "support/Fakes.h"
 

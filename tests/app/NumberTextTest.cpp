@@ -1,8 +1,8 @@
-#include "app/NumberText.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "app/NumberText.h"
 
 namespace kx {
 namespace {
@@ -15,15 +15,15 @@ struct DecimalsCase {
 
 TEST(Decimals, FloorsToDigits) {
   const DecimalsCase cases[] = {
-      {0.129, 2, 0.12}, {-0.121, 2, -0.13}, {2.349, 2, 2.34}, {999.9, 0, 999},
-      {0.29, 2, 0.28},  {-1.25, 1, -1.3},   {1.0, 3, 1.0},    {5.5, 4, 0.0},
+      {0.129, 2, 0.12}, {-0.121, 2, -0.13},  {2.349, 2, 2.34}, {999.9, 0, 999},
+      {0.29, 2, 0.28},  {-1.25, 1, -1.3},    {1.0, 3, 1.0},    {5.5, 4, 0.0},
       {5.5, -1, 0.0},   {1.23456, 3, 1.234}, {-2.0, 1, -2.0},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(Decimals(c.in, c.digits), c.out) << c.in << " " << c.digits;
 }
 
 TEST(WholeNumber, HalfGoesToEven) {
-  const std::pair<double, int> cases[] = {{2.5, 2}, {3.5, 4}, {-4.5, -4}, {-2.5, -2}, {0.5, 0},
+  const std::pair<double, int> cases[] = {{2.5, 2}, {3.5, 4}, {-4.5, -4}, {-2.5, -2},      {0.5, 0},
                                           {1.5, 2}, {2.4, 2}, {-2.6, -3}, {32767.0, 32767}};
   for (const auto& [in, out] : cases) {
     auto v = ToInt16(in);
@@ -46,8 +46,9 @@ TEST(WholeNumber, OutOfRangeIsReportedNotWrapped) {
 
 TEST(ShortForm, ShortestDecimal) {
   const std::pair<double, const char*> cases[] = {
-      {6.3, "6.3"}, {-10, "-10"}, {200, "200"}, {0.5, "0.5"}, {0.0, "0"}, {-0.0, "0"},
-      {0.1 + 0.2, "0.3"}, {199.99999999999997, "200"}, {1.012, "1.012"}, {-50, "-50"}, {19.5, "19.5"}};
+      {6.3, "6.3"},     {-10, "-10"}, {200, "200"},       {0.5, "0.5"},
+      {0.0, "0"},       {-0.0, "0"},  {0.1 + 0.2, "0.3"}, {199.99999999999997, "200"},
+      {1.012, "1.012"}, {-50, "-50"}, {19.5, "19.5"}};
   for (const auto& [in, out] : cases) EXPECT_EQ(ShortForm(in), out);
 }
 
@@ -65,14 +66,16 @@ TEST(PrintForm, GraphAndFile) {
 }
 
 TEST(ParseNumber, AcceptsDecimalNumbersOnly) {
-  const std::pair<const char*, double> good[] = {{"6.3", 6.3}, {"  -10 ", -10}, {"+2", 2}, {".5", 0.5},
-                                                 {"5.", 5},    {"1e3", 1000},  {"07", 7}, {"-2.5E-1", -0.25}};
+  const std::pair<const char*, double> good[] = {{"6.3", 6.3}, {"  -10 ", -10},   {"+2", 2},
+                                                 {".5", 0.5},  {"5.", 5},         {"1e3", 1000},
+                                                 {"07", 7},    {"-2.5E-1", -0.25}};
   for (const auto& [in, out] : good) {
     auto v = ParseNumber(in);
     ASSERT_TRUE(v) << in;
     EXPECT_DOUBLE_EQ(*v, out) << in;
   }
-  for (const char* bad : {"", "  ", "abc", "1.2.3", "1e", "--1", "1 2", "0x10", "inf", "nan", "1e999", ".", "12a"})
+  for (const char* bad :
+       {"", "  ", "abc", "1.2.3", "1e", "--1", "1 2", "0x10", "inf", "nan", "1e999", ".", "12a"})
     EXPECT_FALSE(ParseNumber(bad)) << bad;
   EXPECT_FALSE(ParseNumber("2,5"));
   EXPECT_DOUBLE_EQ(*ParseNumber("2,5", true), 2.5);

@@ -62,21 +62,11 @@ class ScriptedDialogs : public Dialogs {
     shown.push_back({"save", filter});
     return next(fileNames);
   }
-  // Answers the name from `fileNames` and the filter from `selectedFilters`
-  // (0 when none is scripted).
-  std::string saveFileNameWithFilter(const std::string& filter, int& selectedFilter) override {
-    shown.push_back({"save", filter});
-    selectedFilter = 0;
-    if (!selectedFilters.empty()) {
-      selectedFilter = selectedFilters.front();
-      selectedFilters.pop_front();
-    }
-    return next(fileNames);
-  }
   std::string openFileName(const std::string& filter) override {
     shown.push_back({"open", filter});
     return next(fileNames);
   }
+  int lastFilterIndex() const override { return filterIndex; }
   // Texts of the warnings only, in order.
   std::vector<std::string> warnings() const {
     std::vector<std::string> w;
@@ -89,7 +79,7 @@ class ScriptedDialogs : public Dialogs {
   std::vector<Shown> shown;
   std::deque<bool> answers;
   std::deque<std::string> fileNames;
-  std::deque<int> selectedFilters;
+  int filterIndex = 0;  // what lastFilterIndex() answers
 
  private:
   static std::string next(std::deque<std::string>& q) {
@@ -105,7 +95,8 @@ class RecordingCanvas : public Canvas {
  public:
   struct Op {
     enum Kind { Clear, Line, Circle, Text } kind;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // line ends, circle centre (x1, y1) and radius x2, text at (x1, y1)
+    double x1 = 0, y1 = 0, x2 = 0,
+           y2 = 0;  // line ends, circle centre (x1, y1) and radius x2, text at (x1, y1)
     Rgb color{}, fill{};
     LineStyle style = LineStyle::Solid;
     std::string text;

@@ -1,0 +1,76 @@
+#include "graph/Fitting.h"
+
+#include <algorithm>
+
+#include "app/MeasMatrix.h"
+#include "graph/Regression.h"
+
+namespace kx {
+
+namespace {
+
+constexpr int kPointsPerFit = 100;
+// Rows 2000..2999 take ten curves of 100 points; row 3000 keeps the end marker.
+constexpr int kMaxFittedCurves = (kMatrixRows - 1 - kFitRegion) / kPointsPerFit;
+
+bool IsVoltageColumn(int col) { return col >= kColVf && col <= kColVa; }
+
+}  // namespace
+
+int FitDvDiaColumn(const AppState& s) {
+  // Heater sweeps plot against column 3, which is where dV/dIa normally goes;
+  // there it moves to column 4, which the fit rows do not otherwise use.
+  return s.intXaxisCol == kColVf ? kColVg : kColVf;
+}
+
+void FitCurves(App& app, int startRow, std::int16_t degree, double xMin, double xMax) {
+  MeasMatrix& mx = app.s.dblMeasMX;
+  mx(kFitRegion, kColCurve) = kEndMarker;
+  const int xCol = app.s.intXaxisCol;
+  if (!IsVoltageColumn(xCol) || startRow < 0 || startRow >= kFitRegion) return;
+  const int dvDiaCol = FitDvDiaColumn(app.s);
+
+  // The graph checks keep the degree inside 0..25; never let anything else
+  // reach the regression.
+  const int d = std::clamp<int>(degree, 0, RegressionObject::kMaxDegree);
+  RegressionObject reg;
+  reg.Degree(d);
+
+  const double step = (xMax - xMin) / kPointsPerFit;
+  int w = kFitRegion;
+  int k = 0;
+  for (const CurveSpan& curve : WalkRegion(mx, startRow)) {
+    if (k == kMaxFittedCurves) break;
+    ++k;
+    reg.Init();
+    for (int r = curve.first; r <= curve.last; ++r) reg.XYAdd(mx(r, xCol), mx(r, kColIa));
+
+    double x = xMin;
+    for (int p = 0; p < kPointsPerFit; ++p) {
+      // Horner's scheme for the value and the slope together.
+      double v = 0.0;
+      double slope = 0.0;
+      for (int e = d; e >= 0; --e) {
+        const double c = reg.Coeff(e);
+        v = x * v + c;
+        if (e > 0) slope = e * c + x * slope;
+      }
+      mx(w, kColCurve) = k;
+      mx(w, xCol) = x;
+      mx(w, kColIa) = v;
+      mx(w, kColIs) = slope;
+      mx(w, dvDiaCol) = 1.0 / (slope + 1e-8);
+      x += step;
+      ++w;
+    }
+  }
+  mx(w, kColCurve) = kEndMarker;
+}
+
+void cmdStore_Click(App& app) {
+  MeasMatrix& mx = app.s.dblMeasMX;
+  for (int r = kMeasRegion; r < kStoredRegion; ++r)
+    for (int c = 0; c < kMatrixCols; ++c) mx(r + kStoredRegion, c) = mx(r, c);
+}
+
+}  // namespace kx

@@ -1,0 +1,302 @@
+// Measurement control: the measurement state and its two buttons, the supply
+// check, the heater ramp, the run loop and the return to idle after a link
+// fault.
+//
+// The heater ramp and the run are long operations that run inside the Click
+// handler that started them. They let pending user actions run at fixed
+// points (the heater wait, the start of every row, the settling delay, the
+// debug pause) and re-read intMeasStat after each of them: that is the only
+// way the buttons talk to a running ramp or run.
+
+#include "instrument/Measurement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "graph/PlotRenderer.h"
+#include "instrument/Codec.h"
+#include "instrument/ComWindow.h"
+#include "instrument/Link.h"
+#include "setup/SweepComposer.h"
+
+namespace kx {
+
+namespace {
+
+constexpr int16 kIdle = 0;
+constexpr int16 kHeating = 1;
+constexpr int16 kHeatingToFull = 2;
+constexpr int16 kHeaterSwitchingOff = 3;
+constexpr int16 kReady = 4;
+constexpr int16 kMeasuring = 5;
+
+constexpr double kSupplyMin = 17.0;
+constexpr double kSupplyMax = 22.0;
+constexpr double kSupplyDefault = 19.0;
+
+constexpr double kHeaterStepSeconds = 1.0;
+constexpr int kHeaterStepPercent = 10;
+constexpr int kHeaterPollMs = 50;
+constexpr int kDelayPollMs = 100;
+constexpr double kDebugPauseSeconds = 3.0;
+constexpr int kDebugPollMs = 100;
+
+constexpr int kLastMeasRow = 999;
+
+const char* const kFixConnection = "Fix Connection with Kathrix and Restart Measurement";
+
+// Waits `seconds` of monotonic time while intMeasStat stays `state`, sleeping
+// at most `pollMs` at a time and letting user actions run after each sleep.
+// Leaves early as soon as a nested handler has changed the state.
+void WaitInState(App& app, double seconds, int pollMs, int16 state) {
+  const double t0 = app.clock.now();
+  while (app.s.intMeasStat == state) {
+    const double remaining = seconds - (app.clock.now() - t0);
+    if (remaining <= 0) break;
+    const int ms = std::clamp(static_cast<int>(std::ceil(remaining * 1000.0)), 1, pollMs);
+    app.pump.sleepMs(ms);
+    app.pump.processEvents();
+  }
+}
+
+// The heater target: the heater voltage of the first composed point. The sweep
+// is composed into the matrix to find it, and the rows are put back afterwards:
+// switching the heater off after a run must not throw away the curves just
+// measured.
+double HeaterTarget(App& app) {
+  MeasMatrix& mx = app.s.dblMeasMX;
+  std::vector<std::array<double, kMatrixCols>> saved(kLastMeasRow + 1);
+  for (int r = 0; r <= kLastMeasRow; ++r)
+    for (int c = 0; c < kMatrixCols; ++c) saved[r][c] = mx(r, c);
+  ComposeMatrix(app);
+  const double vh = mx(kMeasRegion, kColVf);
+  for (int r = 0; r <= kLastMeasRow; ++r)
+    for (int c = 0; c < kMatrixCols; ++c) mx(r, c) = saved[r][c];
+  return vh;
+}
+
+bool DebugPauseOn(App& app) {
+  EnsureComLoaded(app);  // reading the check box recreates a closed window
+  return app.com.chkDebug;
+}
+
+}  // namespace
+
+void CommandUpdate(App& app) {
+  AppState& s = app.s;
+  const char* caption = nullptr;
+  switch (s.intMeasStat) {
+    case kIdle:
+      caption = "Heater on!";
+      break;
+    case kHeating:
+      caption = "Heating ...";
+      break;
+    case kHeatingToFull:
+      caption = "Heater 100% ...";
+      break;
+    case kHeaterSwitchingOff:
+      caption = "Heater off ...";
+      break;
+    case kReady:
+      caption = "Measure Curve";
+      break;
+    case kMeasuring:
+      caption = "In Progress ...";
+      break;
+    default:
+      return;  // no row for this value: nothing changes
+  }
+  s.cmdMeasStartCaption = caption;
+  const bool measuring = s.intMeasStat == kMeasuring;
+  s.cmdMeasStartEnabled = !measuring;
+  s.cmdMeasStartVisible = !measuring;
+  s.lblInProgressVisible = measuring;
+  app.pump.repaint(Window::Main);
+}
+
+void cmdMeasStart_Click(App& app) {
+  AppState& s = app.s;
+  switch (s.intMeasStat) {
+    case kIdle:
+      s.intMeasStat = kHeating;
+      // A ramp always starts from a cold heater. The level can be left above 0
+      // when "Send esc" took the state back to idle; counting on from there
+      // would skip the ramp or drive the heater past its set point.
+      s.ProgressBar1 = 0;
+      DoPing(app);
+      CommandUpdate(app);
+      DoHeater(app);
+      break;
+    case kHeating:
+      s.intMeasStat = kHeatingToFull;
+      CommandUpdate(app);
+      break;
+    case kReady:
+      s.intMeasStat = kMeasuring;
+      DoMeasurement(app);
+      CommandUpdate(app);
+      break;
+    default:
+      break;
+  }
+}
+
+void cmdMeasStop_Click(App& app) {
+  AppState& s = app.s;
+  switch (s.intMeasStat) {
+    case kHeating:
+      s.intMeasStat = kHeaterSwitchingOff;
+      CommandUpdate(app);
+      break;
+    case kReady:
+      s.intMeasStat = kHeaterSwitchingOff;
+      DoHeater(app);
+      CommandUpdate(app);
+      break;
+    case kMeasuring:
+      s.intMeasStat = kReady;
+      CommandUpdate(app);
+      break;
+    default:
+      break;
+  }
+}
+
+void FaultPath(App& app) {
+  app.dlg.warning(kFixConnection);
+  GotoGroundState(app);
+}
+
+void GotoGroundState(App& app) {
+  AppState& s = app.s;
+  // Only the fits are emptied: the stored copy is a comparison the user kept on
+  // purpose, and the points measured before the fault are still good (the
+  // unmeasured ones are negative and stay hidden).
+  s.dblMeasMX(kFitRegion, kColCurve) = kEndMarker;
+  s.intMeasStat = kIdle;
+  s.ProgressBar1 = 0;
+  CommandUpdate(app);
+  CloseComPort(app);
+}
+
+void DoPing(App& app) {
+  AppState& s = app.s;
+  bool blnFault = false;
+  SndSettings(app, blnFault);
+  if (!blnFault) SndString(app, kCmdPing, blnFault);
+  if (!blnFault) {
+    std::string reply;
+    RecString(app, reply, blnFault);
+    // Decoded even when the reply was cut short, so the communications window
+    // shows what did arrive. It goes into a row of its own: never into a
+    // measured point.
+    bool decodeFault = false;
+    DeComposeStringInto(app, s.pingRow, reply, decodeFault);
+    blnFault = blnFault || decodeFault;
+  }
+  if (blnFault) {
+    FaultPath(app);
+    return;
+  }
+  const double v = s.dblVsupMeasured;
+  if (!(v >= kSupplyMin)) {  // also a reading that is not a number
+    app.dlg.warning("Supply voltage too low, Vsup set to default 19.0 V");
+    s.dblVsup = kSupplyDefault;
+  } else if (v > kSupplyMax) {
+    app.dlg.warning("Supply voltage too high, Vsup set to default 19.0 V");
+    s.dblVsup = kSupplyDefault;
+  } else {
+    s.dblVsup = v;
+  }
+}
+
+void DoHeater(App& app) {
+  AppState& s = app.s;
+  bool blnFault = false;
+  const double vh = HeaterTarget(app);
+  while (!blnFault && (s.intMeasStat == kHeating || s.intMeasStat == kHeatingToFull ||
+                       s.intMeasStat == kHeaterSwitchingOff)) {
+    if (s.intMeasStat == kHeating) WaitInState(app, kHeaterStepSeconds, kHeaterPollMs, kHeating);
+    if (s.intMeasStat == kHeating) {
+      s.ProgressBar1 = std::min(s.ProgressBar1 + kHeaterStepPercent, 100);
+      if (s.ProgressBar1 >= 100) s.intMeasStat = kReady;
+    } else if (s.intMeasStat == kHeatingToFull) {
+      s.ProgressBar1 = 100;
+      s.intMeasStat = kReady;
+    } else if (s.intMeasStat == kHeaterSwitchingOff) {
+      s.ProgressBar1 = 0;
+      s.intMeasStat = kIdle;
+    } else {
+      // A nested handler took the state away during the wait ("Send esc", or
+      // the fault path of a ping): it owns the instrument now.
+      break;
+    }
+    CommandUpdate(app);
+    SetFilament(app, s.ProgressBar1 * vh / 100.0, blnFault);
+  }
+  if (blnFault) FaultPath(app);
+}
+
+void MeasurePoints(App& app, bool redrawEachPoint, bool& blnFault) {
+  AppState& s = app.s;
+  MeasMatrix& mx = s.dblMeasMX;
+  for (int i = 0; i <= kLastMeasRow && CurveNumberAt(mx, i) != 0; ++i) {
+    if (blnFault) return;
+    if (s.intMeasStat != kMeasuring) break;
+    app.pump.processEvents();
+    std::string command;
+    const double delay = std::floor(s.dblDelay);
+    if (delay > 0) {
+      ComposeMeasString(app, i, command, "20", blnFault);
+      if (!blnFault) SndString(app, command, blnFault);
+      // No point in letting the tube settle for a command that did not arrive.
+      if (!blnFault) WaitInState(app, delay, kDelayPollMs, kMeasuring);
+    }
+    if (!blnFault) {
+      ComposeMeasString(app, i, command, "10", blnFault);
+      if (!blnFault) SndString(app, command, blnFault);
+      if (!blnFault && DebugPauseOn(app)) WaitInState(app, kDebugPauseSeconds, kDebugPollMs, kMeasuring);
+    }
+    if (!blnFault) {
+      std::string reply;
+      RecString(app, reply, blnFault);
+      const double curve = mx(i, kColCurve);
+      mx(i, kColCurve) = std::fabs(curve);
+      // Decoded even when cut short, so the communications window shows what
+      // arrived; but such a point is no measurement and stays unmeasured.
+      bool decodeFault = false;
+      DeComposeString(app, i, reply, decodeFault);
+      if (blnFault || decodeFault) {
+        mx(i, kColCurve) = -std::fabs(curve);
+        blnFault = true;
+      }
+      if (redrawEachPoint) DrawPicture(app);
+    }
+  }
+}
+
+void DoMeasurement(App& app) {
+  AppState& s = app.s;
+  bool blnFault = false;
+  s.blnComplianceError = false;
+  ResetMeasMX(s);
+  ComposeMatrix(app);
+  SndSettings(app, blnFault);
+  MeasurePoints(app, true, blnFault);
+  if (blnFault) {
+    FaultPath(app);
+    return;
+  }
+  blnFault = false;
+  SndString(app, kCmdEndOfRun, blnFault);
+  if (blnFault) {
+    FaultPath(app);
+    return;
+  }
+  if (s.intMeasStat == kMeasuring) cmdMeasStop_Click(app);
+}
+
+}  // namespace kx

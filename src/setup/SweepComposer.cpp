@@ -1,0 +1,70 @@
+#include "setup/SweepComposer.h"
+
+#include <cmath>
+
+namespace kx {
+
+namespace {
+
+constexpr int kSweepRows = 1000;
+
+// Where each value of a point goes, per measurement type: columns Vh, Vg, Vs
+// and Va in that order.
+enum Src { kSwept, kStepping, kConst1, kConst2 };
+const Src kPlacement[10][4] = {
+    {kConst2, kSwept, kConst1, kStepping},    // 0 I (Vg , Va)
+    {kConst1, kSwept, kStepping, kStepping},  // 1 I (Vg , Va=Vs)
+    {kConst2, kStepping, kConst1, kSwept},    // 2 I (Va , Vg)
+    {kConst2, kConst1, kStepping, kSwept},    // 3 I (Va , Vs)
+    {kConst1, kStepping, kSwept, kSwept},     // 4 I (Va=Vs , Vg)
+    {kConst2, kStepping, kSwept, kConst1},    // 5 I (Vs , Vg)
+    {kConst2, kConst1, kSwept, kStepping},    // 6 I (Vs , Va), +Vg in the Vs column
+    {kConst2, kConst1, kStepping, kSwept},    // 7 I (Va , Vs), +Vg in the Vs column
+    {kSwept, kStepping, kConst2, kConst1},    // 8 I (Vh , Vg)
+    {kSwept, kConst1, kConst2, kStepping},    // 9 I (Vh , Va)
+};
+constexpr int kPlacedCols[4] = {kColVf, kColVg, kColVs, kColVa};
+
+// Writes the set points of one point into columns 3..6 of `row`. A type
+// outside 0..9 writes nothing and gives false.
+bool placePoint(AppState& s, int row, double swept, double stepping) {
+  if (s.intMeasType < 0 || s.intMeasType > 9) return false;
+  const double values[4] = {swept, stepping, s.dblConst1, s.dblConst2};
+  for (int c = 0; c < 4; ++c) s.dblMeasMX(row, kPlacedCols[c]) = values[kPlacement[s.intMeasType][c]];
+  return true;
+}
+
+}  // namespace
+
+void ComposeMatrix(App& app) {
+  AppState& s = app.s;
+  for (int r = 0; r < kSweepRows; ++r) s.dblMeasMX(r, kColCurve) = 0.0;
+
+  const int n = s.intVar1Nintv;
+  const double start = s.dblVar1Start, stop = s.dblVar1Stop;
+  // The count comes unchecked from set-up files: never read past the list.
+  const int count = s.intVar2Count > 21 ? 21 : s.intVar2Count;
+  const bool composable = n >= 1 && count >= 1 && (!s.chkMeasLog || stop - start + 1 > 0);
+  if (!composable) {
+    // Nothing to measure; the list is empty (row 0 ends it). Row 0 still
+    // gets the set points of the first point, so that the heater ramp, which
+    // takes its target from row 0, drives to this set-up's heater voltage
+    // and not to a stale one.
+    placePoint(s, 0, start, count >= 1 ? s.dblVar2[0] : s.dblVar2Default);
+    return;
+  }
+
+  int row = 0;
+  for (int k = 1; k <= count && row < kSweepRows; ++k) {
+    const double stepping = s.dblVar2[static_cast<std::size_t>(k - 1)];
+    for (int j = 0; j <= n && row < kSweepRows; ++j) {
+      const double swept = s.chkMeasLog ? start + std::exp(j * std::log(stop - start + 1) / n) - 1
+                                        : start + j * ((stop - start) / n);
+      // Points beyond the 1000th are dropped without a message.
+      if (placePoint(s, row, swept, stepping)) s.dblMeasMX(row, kColCurve) = -k;
+      ++row;
+    }
+  }
+}
+
+}  // namespace kx

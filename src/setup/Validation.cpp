@@ -1,0 +1,212 @@
+#include "setup/Validation.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "app/NumberText.h"
+#include "graph/GraphSettings.h"
+#include "graph/PlotRenderer.h"
+#include "setup/MeasTypes.h"
+
+namespace kx {
+
+namespace {
+
+constexpr std::size_t kMaxStepping = 21;
+
+enum class Conv {
+  Number,       // a decimal number
+  Whole,        // rounded half-to-even to a 16-bit integer
+  WholeDouble,  // the same, stored as a double (the delay)
+};
+
+struct FieldRead {
+  const char* name;  // how the warning names the field
+  std::string AppState::*text;
+  Conv conv;
+  double AppState::*dbl;  // target of Number and WholeDouble
+  int16 AppState::*i16;   // target of Whole
+};
+
+// The fields in the order they are read.
+const FieldRead kFields[16] = {
+    {"Const1", &AppState::txtConst1, Conv::Number, &AppState::dblConst1, nullptr},
+    {"Const2", &AppState::txtConst2, Conv::Number, &AppState::dblConst2, nullptr},
+    {"Delay", &AppState::txtDelay, Conv::WholeDouble, &AppState::dblDelay, nullptr},
+    {"Nintervals", &AppState::txtMeasNintv, Conv::Whole, nullptr, &AppState::intVar1Nintv},
+    {"Start", &AppState::txtMeasStart, Conv::Number, &AppState::dblVar1Start, nullptr},
+    {"Stop", &AppState::txtMeasStop, Conv::Number, &AppState::dblVar1Stop, nullptr},
+    {"X major", &AppState::txtXmajor, Conv::Whole, nullptr, &AppState::intXaxisTicks},
+    {"X max", &AppState::txtXmax, Conv::Number, &AppState::dblXaxisMax, nullptr},
+    {"X min", &AppState::txtXmin, Conv::Number, &AppState::dblXaxisMin, nullptr},
+    {"Y1 major", &AppState::txtY1major, Conv::Whole, nullptr, &AppState::intY1axisTicks},
+    {"Y1 max", &AppState::txtY1max, Conv::Number, &AppState::dblY1axisMax, nullptr},
+    {"Y1 min", &AppState::txtY1min, Conv::Number, &AppState::dblY1axisMin, nullptr},
+    {"Y2 major", &AppState::txtY2major, Conv::Whole, nullptr, &AppState::intY2axisTicks},
+    {"Y2 max", &AppState::txtY2max, Conv::Number, &AppState::dblY2axisMax, nullptr},
+    {"Y2 min", &AppState::txtY2min, Conv::Number, &AppState::dblY2axisMin, nullptr},
+    {"Ext. heater supply", &AppState::txtVheat, Conv::Number, &AppState::dblExtVheat, nullptr},
+};
+
+// Reads one field into the state. Text that is no number (or no 16-bit whole
+// number) is refused: the state keeps its value and the field shows it again.
+void readField(App& app, const FieldRead& f) {
+  AppState& s = app.s;
+  std::string& text = s.*(f.text);
+  const std::optional<double> v = ParseNumber(text);
+  if (f.conv == Conv::Number) {
+    if (v) {
+      s.*(f.dbl) = *v;
+      return;
+    }
+    const std::string kept = ShortForm(s.*(f.dbl));
+    app.dlg.warning(std::string(f.name) + ": \"" + text + "\" is not a number; the value " + kept +
+                    " is kept");
+    text = kept;
+    return;
+  }
+  const std::optional<int16> w = v ? ToInt16(*v) : std::nullopt;
+  if (w) {
+    if (f.conv == Conv::Whole) {
+      s.*(f.i16) = *w;
+    } else {
+      s.*(f.dbl) = *w;
+    }
+    return;
+  }
+  const std::string kept = f.conv == Conv::Whole ? std::to_string(s.*(f.i16)) : ShortForm(s.*(f.dbl));
+  app.dlg.warning(std::string(f.name) + ": \"" + text +
+                  "\" is not a whole number from -32768 to 32767; the value " + kept + " is kept");
+  text = kept;
+}
+
+// The first failing check: its message and its correction. False when all
+// checks pass.
+bool findAndCorrect(App& app) {
+  AppState& s = app.s;
+  auto fail = [&](const std::string& message) {
+    app.dlg.warning(message);
+    return true;
+  };
+  if (s.dblVar1Start >= s.dblVar1Stop) {
+    s.dblVar1Start = s.dblVar1Min;
+    s.dblVar1Stop = s.dblVar1Max;
+    return fail("Var1 Start has to less than Stop value");
+  }
+  if (s.dblVar1Stop > s.dblVar1Max) {
+    s.dblVar1Stop = s.dblVar1Max;
+    return fail("Var1 Stop value has to be less than " + ShortForm(s.dblVar1Max));
+  }
+  if (s.dblVar1Start < s.dblVar1Min) {
+    s.dblVar1Start = s.dblVar1Min;
+    return fail("Var1 Start value has to be larger than " + ShortForm(s.dblVar1Min));
+  }
+  if (s.intVar1Nintv < 1) {
+    s.intVar1Nintv = s.intVar1NintvDefault;
+    return fail("The number of steps in Var1 has to be larger than one");
+  }
+  if (s.intVar1Nintv > s.intVar1NintvMax) {
+    s.intVar1Nintv = s.intVar1NintvDefault;
+    return fail("The number of intervals in Var1 has to be smaller than " + ShortForm(s.intVar1NintvMax));
+  }
+  if (s.dblConst1 < s.dblConst1Min) {
+    s.dblConst1 = s.dblConst1Min;
+    return fail("Const1 has to be larger than " + ShortForm(s.dblConst1Min));
+  }
+  if (s.dblConst1 > s.dblConst1Max) {
+    s.dblConst1 = s.dblConst1Max;
+    return fail("Const1 has to be less than " + ShortForm(s.dblConst1Max));
+  }
+  if (s.dblDelay < s.dblDelayMin) {
+    s.dblDelay = s.dblDelayMin;
+    return fail("Dealy has to be larger than " + ShortForm(s.dblDelayMin));
+  }
+  if (s.dblDelay > s.dblDelayMax) {
+    s.dblDelay = s.dblDelayMax;
+    return fail("Delay has to be less than " + ShortForm(s.dblDelayMax));
+  }
+  if (s.dblExtVheat < 1) {
+    s.dblExtVheat = 19.5;
+    return fail("Heater voltage has to be at least 1V ");
+  }
+  if (s.dblExtVheat > 40) {
+    s.dblExtVheat = 19.5;
+    return fail("Heater voltage must be less than 40V");
+  }
+  // With Va and Vs tied constant 2 is hidden and takes no part.
+  if (!s.txtConst2Visible) return false;
+  if (s.dblConst2 < s.dblConst2Min) {
+    s.dblConst2 = s.dblConst2Min;
+    return fail("Const2 has to be larger than " + ShortForm(s.dblConst2Min));
+  }
+  if (s.dblConst2 > s.dblConst2Max) {
+    s.dblConst2 = s.dblConst2Max;
+    return fail("Const2 has to be less than " + ShortForm(s.dblConst2Max));
+  }
+  return false;
+}
+
+}  // namespace
+
+void ProcessFields(App& app) {
+  for (const FieldRead& f : kFields) readField(app, f);
+  CheckMeasFields(app);
+  CheckGraphFields(app);
+  DrawPicture(app);
+}
+
+void CheckMeasFields(App& app) {
+  if (findAndCorrect(app)) UpdateMeasFields(app);
+}
+
+void ProcessVar2String(App& app) {
+  AppState& s = app.s;
+  s.strVar2 = s.txtVar2;
+  s.strVar2Parts.clear();
+  // An empty field has no pieces at all; otherwise every single blank
+  // separates two pieces, so doubled or outer blanks give empty pieces.
+  if (!s.strVar2.empty()) {
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t blank = s.strVar2.find(' ', from);
+      s.strVar2Parts.push_back(s.strVar2.substr(from, blank == std::string::npos ? blank : blank - from));
+      if (blank == std::string::npos) break;
+      from = blank + 1;
+    }
+  }
+
+  std::size_t accepted = 0;
+  std::size_t ignored = 0;
+  for (const std::string& piece : s.strVar2Parts) {
+    const std::optional<double> v = ParseNumber(piece);
+    if (!v) {
+      app.dlg.warning("Stepping var contains non-numeric values");
+      continue;
+    }
+    if (*v < s.dblVar2Min) {
+      app.dlg.warning("Stepping var has to be larger than " + ShortForm(s.dblVar2Min));
+      continue;
+    }
+    if (*v > s.dblVar2Max) {
+      app.dlg.warning("Stepping var has to be smaller than " + ShortForm(s.dblVar2Max));
+      continue;
+    }
+    if (accepted == kMaxStepping) {
+      ++ignored;
+      continue;
+    }
+    s.dblVar2[accepted++] = *v;
+  }
+  if (ignored > 0)
+    app.dlg.warning("Stepping var holds more than 21 values: the first 21 are used, the other " +
+                    std::to_string(ignored) + " are ignored");
+  if (accepted == 0) {
+    s.dblVar2[0] = s.dblVar2Default;
+    accepted = 1;
+  }
+  s.intVar2Count = static_cast<int16>(accepted);
+  UpdateMeasFields(app);
+}
+
+}  // namespace kx

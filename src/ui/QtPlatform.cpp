@@ -1,0 +1,133 @@
+#include "ui/QtPlatform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+
+#include "ui/UiHub.h"
+
+namespace kx::ui {
+
+namespace {
+QtDialogs::TestHook* gHook = nullptr;
+
+std::string takeFile(std::deque<std::string>& q) {
+  if (q.empty()) return "";
+  std::string s = q.front();
+  q.pop_front();
+  return s;
+}
+}  // namespace
+
+void QtDialogs::installTestHook(TestHook* hook) { gHook = hook; }
+
+void QtDialogs::warning(const std::string& text) {
+  hub_.syncAll();
+  if (gHook) {
+    gHook->shown.push_back({"warning", text});
+    return;
+  }
+  QMessageBox::warning(hub_.dialogParent(), "Kathrix", QString::fromStdString(text));
+}
+
+bool QtDialogs::question(const std::string& text) {
+  hub_.syncAll();
+  if (gHook) {
+    gHook->shown.push_back({"question", text});
+    if (gHook->answers.empty()) return true;
+    const bool a = gHook->answers.front();
+    gHook->answers.pop_front();
+    return a;
+  }
+  return QMessageBox::question(hub_.dialogParent(), "Kathrix", QString::fromStdString(text),
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void QtDialogs::message(const std::string& text) {
+  hub_.syncAll();
+  if (gHook) {
+    gHook->shown.push_back({"message", text});
+    return;
+  }
+  QMessageBox box(QMessageBox::NoIcon, "Kathrix", QString::fromStdString(text), QMessageBox::Ok,
+                  hub_.dialogParent());
+  box.exec();
+}
+
+std::string QtFilterFromProgramFilter(const std::string& filter) {
+  // Pairs of description and pattern separated by '|'; Qt shows the
+  // description, which already names the pattern.
+  std::string out;
+  std::size_t pos = 0;
+  int field = 0;
+  while (pos <= filter.size()) {
+    const std::size_t bar = filter.find('|', pos);
+    const std::string part = filter.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
+    if (field % 2 == 0) {
+      if (!out.empty()) out += ";;";
+      out += part;
+    }
+    ++field;
+    if (bar == std::string::npos) break;
+    pos = bar + 1;
+  }
+  return out;
+}
+
+std::string QtDialogs::saveFileName(const std::string& filter) {
+  hub_.syncAll();
+  if (gHook) {
+    gHook->shown.push_back({"save", filter});
+    lastFilterIndex_ = gHook->filterIndex;
+    return takeFile(gHook->fileNames);
+  }
+  // The program's own dialog, so that the name is used exactly as typed (no
+  // extension added) and an existing file is confirmed.
+  QFileDialog dlg(hub_.dialogParent(), "Save As", QDir::currentPath(),
+                  QString::fromStdString(QtFilterFromProgramFilter(filter)));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return "";
+  lastFilterIndex_ = std::max(0, static_cast<int>(dlg.nameFilters().indexOf(dlg.selectedNameFilter())));
+  return dlg.selectedFiles().front().toStdString();
+}
+
+std::string QtDialogs::openFileName(const std::string& filter) {
+  hub_.syncAll();
+  if (gHook) {
+    gHook->shown.push_back({"open", filter});
+    return takeFile(gHook->fileNames);
+  }
+  return QFileDialog::getOpenFileName(hub_.dialogParent(), "Open", QDir::currentPath(),
+                                      QString::fromStdString(QtFilterFromProgramFilter(filter)))
+      .toStdString();
+}
+
+void QtEventPump::processEvents() {
+  hub_.syncAll();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtEventPump::sleepMs(int ms) {
+  hub_.syncAll();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+void QtEventPump::repaint(Window) {
+  // Show the traffic while the program waits for the instrument, without
+  // letting a user action run in the middle of a transfer.
+  hub_.syncAll();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+double SteadyClock::now() const {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace kx::ui

@@ -1,0 +1,64 @@
+#pragma once
+// Qt implementations of the dialogs, the event pump and the clock.
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/Interfaces.h"
+
+class QWidget;
+
+namespace kx::ui {
+
+class UiHub;
+
+class QtDialogs : public Dialogs {
+ public:
+  explicit QtDialogs(UiHub& hub) : hub_(hub) {}
+  void warning(const std::string& text) override;
+  bool question(const std::string& text) override;
+  void message(const std::string& text) override;
+  std::string saveFileName(const std::string& filter) override;
+  std::string openFileName(const std::string& filter) override;
+  int lastFilterIndex() const override { return lastFilterIndex_; }
+
+  // For the window tests: while a hook is installed no box is shown; every
+  // text is recorded and questions and file dialogs are answered from its
+  // queues (Yes and cancel when empty).
+  struct TestHook {
+    struct Shown {
+      std::string kind, text;
+    };
+    std::vector<Shown> shown;
+    std::deque<bool> answers;
+    std::deque<std::string> fileNames;
+    int filterIndex = 0;
+  };
+  static void installTestHook(TestHook* hook);
+
+ private:
+  UiHub& hub_;
+  int lastFilterIndex_ = 0;
+};
+
+class QtEventPump : public EventPump {
+ public:
+  explicit QtEventPump(UiHub& hub) : hub_(hub) {}
+  void processEvents() override;
+  void sleepMs(int ms) override;
+  void repaint(Window w) override;
+
+ private:
+  UiHub& hub_;
+};
+
+class SteadyClock : public Clock {
+ public:
+  double now() const override;
+};
+
+// "Kathrix setup-file (*.kxs)|*.kxs" -> "Kathrix setup-file (*.kxs);;..."
+std::string QtFilterFromProgramFilter(const std::string& filter);
+
+}  // namespace kx::ui

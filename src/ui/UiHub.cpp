@@ -1,0 +1,69 @@
+#include "ui/UiHub.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
+
+#include "ui/QtCanvas.h"
+#include "ui/QtPlatform.h"
+
+namespace kx::ui {
+
+struct UiHub::Impl {
+  explicit Impl(UiHub& hub) : dialogs(hub), pump(hub) {}
+  QtDialogs dialogs;
+  QtEventPump pump;
+  SteadyClock clock;
+  std::vector<SyncedWindow*> windows;
+  QPointer<QWidget> dialogParent;
+  bool syncing = false;
+};
+
+UiHub::UiHub(const Options& options)
+    : impl_(std::make_unique<Impl>(*this)),
+      port_(MakeSerialPort(options)),
+      canvas_(std::make_unique<QtCanvas>()) {
+  app_ = std::make_unique<App>(impl_->dialogs, impl_->pump, impl_->clock, *canvas_, *port_);
+}
+
+UiHub::~UiHub() = default;
+
+void UiHub::call(const std::function<void(App&)>& handler) {
+  handler(*app_);
+  syncAll();
+}
+
+void UiHub::syncAll() {
+  if (impl_->syncing) return;  // a window's sync never runs a handler, but be safe
+  impl_->syncing = true;
+  // A copy: a window may register another one while it syncs.
+  const auto windows = impl_->windows;
+  for (SyncedWindow* w : windows) w->syncFromModel();
+  impl_->syncing = false;
+}
+
+void UiHub::registerWindow(SyncedWindow* w) { impl_->windows.push_back(w); }
+
+void UiHub::unregisterWindow(SyncedWindow* w) {
+  auto& v = impl_->windows;
+  v.erase(std::remove(v.begin(), v.end(), w), v.end());
+}
+
+void UiHub::setDialogParent(QWidget* w) { impl_->dialogParent = w; }
+QWidget* UiHub::dialogParent() const { return impl_->dialogParent.data(); }
+
+namespace {
+std::vector<WindowFactory>& factories() {
+  static std::vector<WindowFactory> f;
+  return f;
+}
+}  // namespace
+
+int RegisterWindowFactory(WindowFactory f) {
+  factories().push_back(std::move(f));
+  return static_cast<int>(factories().size());
+}
+
+const std::vector<WindowFactory>& WindowFactories() { return factories(); }
+
+}  // namespace kx::ui

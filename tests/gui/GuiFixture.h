@@ -1,0 +1,84 @@
+#pragma once
+// A real main window on the offscreen platform, with message boxes recorded
+// instead of shown. Small windows are created from their factories as the
+// program does.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/Startup.h"
+#include "ui/MainWindow.h"
+#include "ui/QtPlatform.h"
+#include "ui/UiHub.h"
+
+namespace kx::ui::test {
+
+class GuiFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    oldCwd_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());  // the calibration file lands here
+    QtDialogs::installTestHook(&hook);
+    Options o;
+    o.simulate = true;
+    hub = std::make_unique<UiHub>(o);
+    window = std::make_unique<MainWindow>(*hub);
+    for (const auto& make : WindowFactories()) make(*hub);
+    hub->call(Form1_Load);
+    window->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    window.reset();
+    for (QWidget* w : QApplication::topLevelWidgets()) delete w;
+    hub.reset();
+    QtDialogs::installTestHook(nullptr);
+    QDir::setCurrent(oldCwd_);
+  }
+  template <typename T>
+  T* find(const char* name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top->objectName() == name)
+        if (auto* t = qobject_cast<T*>(top)) return t;
+      if (auto* t = top->findChild<T*>(name)) return t;
+    }
+    return nullptr;
+  }
+  // Types a text into a field and confirms it with Enter, as a user would.
+  void typeAndEnter(const char* field, const QString& text) {
+    auto* e = find<QLineEdit>(field);
+    ASSERT_NE(e, nullptr) << field;
+    e->setFocus();
+    e->selectAll();
+    e->del();
+    for (QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(e, &press);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(e, &enter);
+    QApplication::processEvents();
+  }
+  std::vector<std::string> warnings() const {
+    std::vector<std::string> w;
+    for (const auto& s : hook.shown)
+      if (s.kind == "warning") w.push_back(s.text);
+    return w;
+  }
+
+  QTemporaryDir dir_;
+  QString oldCwd_;
+  QtDialogs::TestHook hook;
+  std::unique_ptr<UiHub> hub;
+  std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace kx::ui::test

@@ -1,0 +1,77 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cstdlib>
+
+#include "gui/GuiFixture.h"
+
+namespace kx::ui::test {
+namespace {
+
+using MainWindowGui = GuiFixture;
+
+TEST_F(MainWindowGui, CaptionFramesAndEveryControlByName) {
+  EXPECT_EQ(window->windowTitle(), "Kathrix (V3.10)");
+  QStringList frames;
+  for (auto* g : window->findChildren<QGroupBox*>()) frames << g->title();
+  for (const char* f : {"Measurement Set-Up", "Curve Output", "Miscellaneous"})
+    EXPECT_TRUE(frames.contains(f)) << f;
+
+  for (const char* n :
+       {"cboMeasType", "cboY1Var", "cboY2Var", "cboY1Marker", "cboY2Marker", "cboY1Line", "cboY2Line",
+        "cboXScale", "cboY1Scale", "cboY2Scale", "cboIaRange", "cboIsRange", "cboAverage", "cboCompliance"})
+    EXPECT_NE(find<QComboBox>(n), nullptr) << n;
+  for (const char* n :
+       {"txtMeasStart", "txtMeasStop", "txtMeasNintv", "txtVar2",    "txtConst1",  "txtConst2",
+        "txtDelay",     "txtVheat",    "txtXmin",      "txtXmax",    "txtXmajor",  "txtY1min",
+        "txtY1max",     "txtY1major",  "txtY2min",     "txtY2max",   "txtY2major", "txtTitle",
+        "txtRload",     "txtPmax",     "txtDegree",    "txtNameVar1"})
+    EXPECT_NE(find<QLineEdit>(n), nullptr) << n;
+  for (const char* n : {"cmdMeasStart", "cmdMeasStop", "cmdPinsOn", "cmdQT", "cmdDebugCom", "cmdCalibration",
+                        "cmdSave", "cmdSavePlot", "cmdOpenSetup", "cmdSaveSetup", "cmdStore"})
+    EXPECT_NE(find<QPushButton>(n), nullptr) << n;
+  for (const char* n : {"chkMeasLog", "chkExtVheat", "chkColor", "chkGrid", "chkKeepPlot"})
+    EXPECT_NE(find<QCheckBox>(n), nullptr) << n;
+  for (const char* n : {"optTitleTop", "optTitleGraph", "optTitleOff"})
+    EXPECT_NE(find<QRadioButton>(n), nullptr) << n;
+  for (const char* n : {"lblNameVar1", "lblNameVar2", "lblNameConst1", "lblNameConst2", "lblY1Unit",
+                        "lblY2Unit", "lblXUnit", "lblInProgress"})
+    EXPECT_NE(find<QLabel>(n), nullptr) << n;
+  EXPECT_NE(find<QProgressBar>("ProgressBar1"), nullptr);
+  auto* pic = find<QWidget>("picScreen");
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(pic->size(), QSize(551, 361));
+  // For looking at the layout: KATHRIX_SCREENSHOT=/tmp/main.png
+  if (const char* shot = std::getenv("KATHRIX_SCREENSHOT")) window->grab().save(shot);
+}
+
+TEST_F(MainWindowGui, ListsShowTheirDefaultEntries) {
+  EXPECT_EQ(find<QComboBox>("cboY1Var")->currentText(), "  Ia");
+  EXPECT_EQ(find<QComboBox>("cboY2Var")->currentText(), "  none");
+  EXPECT_EQ(find<QComboBox>("cboIaRange")->currentText(), "Automatic");
+  EXPECT_EQ(find<QComboBox>("cboIsRange")->currentText(), "Automatic");
+  EXPECT_EQ(find<QComboBox>("cboAverage")->currentText(), "Automatic");
+  EXPECT_EQ(find<QComboBox>("cboCompliance")->currentText(), "200 mA");
+  EXPECT_EQ(find<QComboBox>("cboMeasType")->currentIndex(), 0);
+  EXPECT_EQ(find<QComboBox>("cboMeasType")->currentText(), "I (Vg , Va) with Vs, Vh constant");
+  EXPECT_FALSE(find<QComboBox>("cboIaRange")->isEditable());
+  EXPECT_FALSE(find<QComboBox>("cboCompliance")->isEditable());
+}
+
+TEST_F(MainWindowGui, ChoosingAListEntryReachesTheState) {
+  auto* c = find<QComboBox>("cboCompliance");
+  c->setCurrentIndex(3);
+  emit c->activated(3);
+  EXPECT_EQ(hub->app().s.cboCompliance, 3);
+  hub->app().s.cboAverage = 2;
+  hub->syncAll();
+  EXPECT_EQ(find<QComboBox>("cboAverage")->currentText(), "4X");
+}
+
+}  // namespace
+}  // namespace kx::ui::test
