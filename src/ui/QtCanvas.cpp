@@ -43,9 +43,23 @@ Qt::PenStyle penStyle(LineStyle s) {
   return Qt::SolidLine;
 }
 
+// Where the named fonts are not installed, the nearest ones in width and
+// kind: the plot's margins were laid out for the narrow "MS Sans Serif".
+void insertSubstitutes() {
+  static const bool done = [] {
+    QFont::insertSubstitutions("MS Sans Serif", {"Microsoft Sans Serif", "Arial", "Liberation Sans",
+                                                 "Helvetica", "Nimbus Sans", "DejaVu Sans Condensed"});
+    QFont::insertSubstitutions("Comic Sans Ms", {"Comic Sans MS", "Comic Neue", "Comic Relief", "Arial",
+                                                 "Liberation Sans", "DejaVu Sans"});
+    return true;
+  }();
+  (void)done;
+}
+
 QFont qfont(const Font& f) {
   // The family is asked for by name; where it is not installed the font
   // matching picks the nearest one of the same kind.
+  insertSubstitutes();
   QFont q(QString::fromStdString(f.name));
   q.setStyleHint(QFont::SansSerif);
   q.setPointSizeF(f.size > 0 ? f.size : 8.25);
