@@ -94,8 +94,22 @@ QPainter& QtCanvas::painter() {
   return *painter_;
 }
 
+void QtCanvas::flushLines() const {
+  if (pendingLines_.empty()) return;
+  QPainter& p = *painter_;
+  // Lines along the pixel grid gain nothing from antialiasing (their ends
+  // sit on pixel centres) and draw much faster without it.
+  if (pendingAligned_) p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(qcolor(pendingColor_), 1.0, penStyle(pendingStyle_), Qt::FlatCap));
+  p.setBrush(Qt::NoBrush);
+  p.drawLines(pendingLines_.data(), static_cast<int>(pendingLines_.size()));
+  if (pendingAligned_) p.setRenderHint(QPainter::Antialiasing, true);
+  pendingLines_.clear();
+}
+
 void QtCanvas::endPainting() const {
   if (painter_) {
+    flushLines();
     painter_->end();
     painter_.reset();
   }
@@ -107,7 +121,28 @@ const QImage& QtCanvas::image() const {
 }
 
 void QtCanvas::record(Recorded op) {
-  paint(painter(), op);
+  QPainter& p = painter();
+  // Runs of lines in one pen are drawn in one call: a picture is mostly
+  // short segments, and each call has its own cost.
+  const QLineF line = op.kind == Recorded::Line ? pixelLine(op) : QLineF();
+  const bool aligned = line.x1() == line.x2() || line.y1() == line.y2();
+  if (!pendingLines_.empty() &&
+      (op.kind != Recorded::Line || op.color != pendingColor_ || op.style != pendingStyle_ ||
+       aligned != pendingAligned_ || pendingLines_.size() >= 4096))
+    flushLines();
+  if (op.kind == Recorded::Line) {
+    pendingColor_ = op.color;
+    pendingStyle_ = op.style;
+    pendingAligned_ = aligned;
+    pendingLines_.push_back(line);
+  } else if (op.kind == Recorded::Circle) {
+    // Markers are many and small: each kind is drawn once and then copied.
+    const QImage& sprite = circleSprite(op.color, op.fill, op.x2);
+    const double half = sprite.width() / sprite.devicePixelRatio() / 2;
+    p.drawImage(QPointF(snap(toPixelX(op.x1)) - half, snap(toPixelY(op.y1)) - half), sprite);
+  } else {
+    paint(p, op);
+  }
   if (recordingOverflowed_) return;
   if (recorded_.size() >= kMaxRecorded) {
     recordingOverflowed_ = true;
@@ -124,8 +159,7 @@ void QtCanvas::paint(QPainter& p, const Recorded& op) {
       QPen pen(qcolor(op.color), 1.0, penStyle(op.style), Qt::FlatCap);
       p.setPen(pen);
       p.setBrush(Qt::NoBrush);
-      p.drawLine(QPointF(snap(toPixelX(op.x1)), snap(toPixelY(op.y1))),
-                 QPointF(snap(toPixelX(op.x2)), snap(toPixelY(op.y2))));
+      p.drawLine(pixelLine(op));
       break;
     }
     case Recorded::Circle: {
@@ -133,7 +167,7 @@ void QtCanvas::paint(QPainter& p, const Recorded& op) {
       const double r = op.x2 * kWidth / kSpanX;
       p.setPen(QPen(qcolor(op.color), 1.0));
       p.setBrush(qcolor(op.fill));
-      p.drawEllipse(QPointF(toPixelX(op.x1), toPixelY(op.y1)), r, r);
+      p.drawEllipse(QPointF(snap(toPixelX(op.x1)), snap(toPixelY(op.y1))), r, r);
       break;
     }
     case Recorded::Text: {
@@ -148,7 +182,35 @@ void QtCanvas::paint(QPainter& p, const Recorded& op) {
   }
 }
 
+const QImage& QtCanvas::circleSprite(Rgb outline, Rgb fill, double radius) {
+  for (const Sprite& sp : sprites_)
+    if (sp.outline == outline && sp.fill == fill && sp.radius == radius) return sp.image;
+  if (sprites_.size() >= 64) sprites_.clear();
+  // A square of an odd number of pixels, the centre on the middle pixel's
+  // centre, as a circle drawn at a snapped centre would sit.
+  const double r = radius * kWidth / kSpanX;
+  const int side = 2 * static_cast<int>(std::ceil(r + 1)) + 1;
+  QImage img(static_cast<int>(std::lround(side * dpr_)), static_cast<int>(std::lround(side * dpr_)),
+             QImage::Format_ARGB32_Premultiplied);
+  img.setDevicePixelRatio(dpr_);
+  img.fill(Qt::transparent);
+  {
+    QPainter p(&img);
+    prepare(p);
+    p.setPen(QPen(qcolor(outline), 1.0));
+    p.setBrush(qcolor(fill));
+    p.drawEllipse(QPointF(side / 2.0, side / 2.0), r, r);
+  }
+  sprites_.push_back({outline, fill, radius, std::move(img)});
+  return sprites_.back().image;
+}
+
+QLineF QtCanvas::pixelLine(const Recorded& op) {
+  return {snap(toPixelX(op.x1)), snap(toPixelY(op.y1)), snap(toPixelX(op.x2)), snap(toPixelY(op.y2))};
+}
+
 void QtCanvas::clear(Rgb background) {
+  pendingLines_.clear();  // covered by the clear anyway
   endPainting();
   image_.fill(qcolor(background));
   background_ = background;

@@ -3,6 +3,7 @@
 // between redraws, in the graph's logical coordinates.
 
 #include <QImage>
+#include <QLineF>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,7 +42,10 @@ class QtCanvas : public Canvas {
     Font font;
   };
   QPainter& painter();
+  void flushLines() const;
   void endPainting() const;
+  static QLineF pixelLine(const Recorded& op);
+  const QImage& circleSprite(Rgb outline, Rgb fill, double radius);
   void record(Recorded op);
   static void paint(QPainter& p, const Recorded& op);
   QImage exportImage() const;
@@ -52,6 +56,17 @@ class QtCanvas : public Canvas {
   std::vector<Recorded> recorded_;
   bool recordingOverflowed_ = false;
   mutable std::unique_ptr<QPainter> painter_;
+  // Lines waiting to be drawn together, all in one colour and style.
+  mutable std::vector<QLineF> pendingLines_;
+  Rgb pendingColor_{};
+  LineStyle pendingStyle_ = LineStyle::Solid;
+  bool pendingAligned_ = false;
+  struct Sprite {
+    Rgb outline, fill;
+    double radius;
+    QImage image;
+  };
+  std::vector<Sprite> sprites_;
 };
 
 }  // namespace kx::ui

@@ -252,7 +252,34 @@ TEST_F(QtCanvasTest, SvgReplaysThePictureSinceTheLastClear) {
 #endif
 }
 
-TEST_F(QtCanvasTest, SaveFailuresNameTheReasonAndLeaveTheOldFile) {
+TEST_F(QtCanvasTest, SvgOfAVeryLongKeptPictureHoldsItAsAnImage) {
+#ifdef KATHRIX_HAVE_SVG
+  QtCanvas c;
+  c.clear(Rgb{255, 255, 255});
+  for (int i = 0; i < 200001; ++i) c.line(0, i % 1000, 1000, i % 1000, Rgb{0, 0, 255}, LineStyle::Solid);
+  c.text(100, 500, "last words", Font{}, Rgb{0, 0, 0});
+  std::string error;
+  ASSERT_TRUE(c.save("long.svg", "svg", error)) << error;
+  QFile f("long.svg");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray svg = f.readAll();
+  EXPECT_TRUE(svg.contains("<image"));
+  EXPECT_FALSE(svg.contains("last words"));  // only as pixels
+  // After a clear the vector copy is complete again.
+  c.clear(Rgb{255, 255, 255});
+  c.text(100, 500, "fresh", Font{}, Rgb{0, 0, 0});
+  ASSERT_TRUE(c.save("short.svg", "svg", error)) << error;
+  QFile g("short.svg");
+  ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+  const QByteArray shortSvg = g.readAll();
+  EXPECT_TRUE(shortSvg.contains("fresh"));
+  EXPECT_FALSE(shortSvg.contains("<image"));
+#else
+  GTEST_SKIP() << "built without SVG support";
+#endif
+}
+
+TEST_F(QtCanvasTest, SaveFailuresNameTheReason) {
   QtCanvas c;
   c.clear(Rgb{255, 255, 255});
   std::string error;
