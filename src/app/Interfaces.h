@@ -38,8 +38,6 @@ class Dialogs {
   // directory. The save dialog confirms overwriting. Empty result: cancelled.
   virtual std::string saveFileName(const std::string& filter) = 0;
   virtual std::string openFileName(const std::string& filter) = 0;
-  // Which pair of the filter (0 for the first) the last save dialog ended on.
-  virtual int lastFilterIndex() const { return 0; }
 };
 
 // The windows the logic can ask to be repainted.

@@ -88,9 +88,10 @@ void frmSavePlot_Unload(App& app) {
 }
 
 void cmdSavePlot1_Click(App& app) {
-  const std::string path = app.dlg.saveFileName(kPlotFilter);
+  int selectedFilter = 0;
+  const std::string path = app.dlg.saveFileNameWithFilter(kPlotFilter, selectedFilter);
   if (path.empty()) return;  // cancelled: the window stays open
-  if (savePicture(app, path, formatFor(path, app.dlg.lastFilterIndex()))) frmSavePlot_Unload(app);
+  if (savePicture(app, path, formatFor(path, selectedFilter))) frmSavePlot_Unload(app);
 }
 
 void cmdSavePlot2_Click(App& app) {

@@ -97,7 +97,7 @@ TEST_F(SavePlot, SaveAsFormatByExtensionOrFilterNameAsTyped) {
     test::TestApp a;
     cmdSavePlot_Click(a.app);
     a.dlg.fileNames.push_back(c.typed);
-    a.dlg.filterIndex = c.filter;
+    a.dlg.selectedFilters.push_back(c.filter);
     cmdSavePlot1_Click(a.app);
     ASSERT_EQ(a.canvas.saved.size(), 1u) << c.typed;
     EXPECT_EQ(a.canvas.saved[0], c.saved);

@@ -63,7 +63,7 @@ TEST_F(SavePlotGui, SaveAsByFilterAndFailureKeepsTheWindow) {
   EXPECT_TRUE(find<QWidget>("frmSavePlot")->isVisible());
 
   hook.fileNames.push_back("curves");
-  hook.filterIndex = 1;  // PNG chosen, no extension typed
+  hook.selectedFilters.push_back(1);  // PNG chosen, no extension typed
   find<QPushButton>("cmdSavePlot1")->click();
   EXPECT_FALSE(find<QWidget>("frmSavePlot")->isVisible());
   EXPECT_EQ(head("curves", 4), QByteArray("\x89PNG"));
