@@ -22,7 +22,9 @@ TEST_F(SaveDataWindowGui, OpensFromTheMainWindowWithItsControls) {
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->windowTitle(), "Save Data");
   EXPECT_EQ(find<QGroupBox>("frameSaveData")->title(), "Save Data");
-  EXPECT_EQ(find<QGroupBox>("Frame1")->title(), "Parameter: ");
+  // Other windows have a "Frame1" too: look inside this one.
+  ASSERT_NE(w->findChild<QGroupBox*>("Frame1"), nullptr);
+  EXPECT_EQ(w->findChild<QGroupBox*>("Frame1")->title(), "Parameter: ");
   EXPECT_EQ(find<QPushButton>("cmdSaveMeasMX")->text(), "Save Measurement Matrix");
   EXPECT_EQ(find<QPushButton>("cmdSaveBlock")->text(), "Save as Block");
   EXPECT_EQ(find<QPushButton>("cmdSaveList")->text(), "Save as List");
