@@ -37,9 +37,13 @@ class Dialogs {
   // of description and pattern separated by '|'. Start folder: the current
   // directory. The save dialog confirms overwriting. Empty result: cancelled.
   virtual std::string saveFileName(const std::string& filter) = 0;
+  // The save dialog that also tells which pair of the filter (0 for the first)
+  // was selected when it closed.
+  virtual std::string saveFileNameWithFilter(const std::string& filter, int& selectedFilter) {
+    selectedFilter = 0;
+    return saveFileName(filter);
+  }
   virtual std::string openFileName(const std::string& filter) = 0;
-  // Which pair of the filter (0 for the first) the last save dialog ended on.
-  virtual int lastFilterIndex() const { return 0; }
 };
 
 // The windows the logic can ask to be repainted.

@@ -34,6 +34,7 @@ class MeasMatrix {
   // and throws std::out_of_range instead of touching memory it does not own.
   double& operator()(int row, int col);
   double operator()(int row, int col) const;
+  friend bool operator==(const MeasMatrix&, const MeasMatrix&) = default;
 
  private:
   std::array<std::array<double, kMatrixCols>, kMatrixRows> m_;

@@ -109,6 +109,9 @@ struct AppState {
   // ---- tube pinning --------------------------------------------------------
   std::array<int16, 21> intPins{};
   bool blnPinsForm = false;
+  // Whole-record comparison: a refused set-up file must leave every field as
+  // it was, and the tests check exactly that.
+  friend bool operator==(const AppState&, const AppState&) = default;
 
   // ---- the measurement matrix ---------------------------------------------
   MeasMatrix dblMeasMX;

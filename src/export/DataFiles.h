@@ -1,5 +1,6 @@
 #pragma once
-// Measured-data files (*.kxd) and the Save Data window frmSaveData.
+// Measured-data files (*.kxd), the CSV export and the Save Data window
+// frmSaveData.
 
 #include <string>
 
@@ -14,8 +15,18 @@ void cmdSaveMeasMX_Click(App& app);
 void cmdSaveList_Click(App& app);
 void cmdSaveBlock_Click(App& app);
 void cmdSaveCsv_Click(App& app);
+// Each asks for a file name, then writes through its ...ToPath variant.
 void SaveMeasMX(App& app);
 void SaveDataList(App& app);
 void SaveDataBlock(App& app);
+void SaveCsv(App& app);
+
+// The same files written to a given path (batch runs use these directly).
+// False when nothing was written: no data for the chosen parameter (list and
+// block) or the file could not be written; the user has been told why.
+bool SaveMeasMXToPath(App& app, const std::string& path);
+bool SaveDataListToPath(App& app, const std::string& path);
+bool SaveDataBlockToPath(App& app, const std::string& path);
+bool SaveCsvToPath(App& app, const std::string& path);
 
 }  // namespace kx

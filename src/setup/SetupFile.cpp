@@ -334,8 +334,10 @@ std::optional<SetupRecord> ParseSetupText(const std::string& text, std::string& 
   rd.i32(r.const2, "Constant 2 (*1000)");
   rd.i32(r.delay, "Delay (*1000)");
   std::int16_t count = 0;
-  if (rd.i16(count, "number of stepping variables") && (count < 1 || count > kMaxStepping))
-    rd.fail("the number of stepping variables is " + std::to_string(count) + ", not one of 1 to 21");
+  // The count says how many stepping lines follow: never fewer than none, and
+  // never more than the program holds.
+  if (rd.i16(count, "number of stepping variables") && (count < 0 || count > kMaxStepping))
+    rd.fail("the number of stepping variables is " + std::to_string(count) + ", not one of 0 to 21");
   if (!rd.failed()) {
     r.var2.resize(static_cast<std::size_t>(count));
     for (std::size_t k = 0; k < r.var2.size(); ++k)

@@ -79,10 +79,19 @@ std::string QtFilterFromProgramFilter(const std::string& filter) {
 }
 
 std::string QtDialogs::saveFileName(const std::string& filter) {
+  int selected = 0;
+  return saveFileNameWithFilter(filter, selected);
+}
+
+std::string QtDialogs::saveFileNameWithFilter(const std::string& filter, int& selectedFilter) {
   hub_.syncAll();
+  selectedFilter = 0;
   if (gHook) {
     gHook->shown.push_back({"save", filter});
-    lastFilterIndex_ = gHook->filterIndex;
+    if (!gHook->selectedFilters.empty()) {
+      selectedFilter = gHook->selectedFilters.front();
+      gHook->selectedFilters.pop_front();
+    }
     return takeFile(gHook->fileNames);
   }
   // The program's own dialog, so that the name is used exactly as typed (no
@@ -92,7 +101,7 @@ std::string QtDialogs::saveFileName(const std::string& filter) {
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return "";
-  lastFilterIndex_ = std::max(0, static_cast<int>(dlg.nameFilters().indexOf(dlg.selectedNameFilter())));
+  selectedFilter = std::max(0, static_cast<int>(dlg.nameFilters().indexOf(dlg.selectedNameFilter())));
   return dlg.selectedFiles().front().toStdString();
 }
 

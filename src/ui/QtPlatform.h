@@ -21,7 +21,7 @@ class QtDialogs : public Dialogs {
   void message(const std::string& text) override;
   std::string saveFileName(const std::string& filter) override;
   std::string openFileName(const std::string& filter) override;
-  int lastFilterIndex() const override { return lastFilterIndex_; }
+  std::string saveFileNameWithFilter(const std::string& filter, int& selectedFilter) override;
 
   // For the window tests: while a hook is installed no box is shown; every
   // text is recorded and questions and file dialogs are answered from its
@@ -33,13 +33,12 @@ class QtDialogs : public Dialogs {
     std::vector<Shown> shown;
     std::deque<bool> answers;
     std::deque<std::string> fileNames;
-    int filterIndex = 0;
+    std::deque<int> selectedFilters;
   };
   static void installTestHook(TestHook* hook);
 
  private:
   UiHub& hub_;
-  int lastFilterIndex_ = 0;
 };
 
 class QtEventPump : public EventPump {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Startup.h"
+#include "ui/Batch.h"
 #include "ui/MainWindow.h"
 #include "ui/UiHub.h"
 
@@ -13,13 +14,21 @@ void usage(std::FILE* out) {
   std::fputs(
       "usage: kathrix [--simulate[=TUBE]] [--port N=DEVICE]...\n"
       "  --simulate[=TUBE]  attach the built-in simulated instrument (default tube 12AX7)\n"
-      "  --port N=DEVICE    use DEVICE for \"Com Port N\" (N = 1..10); also KATHRIX_PORT<N>=DEVICE\n",
+      "  --port N=DEVICE    use DEVICE for \"Com Port N\" (N = 1..10); also KATHRIX_PORT<N>=DEVICE\n"
+      "\n"
+      "Batch runs without a window:\n"
+      "  kathrix measure SETUP.kxs --port DEVICE [--matrix FILE] [--list FILE] [--block FILE]\n"
+      "                  [--csv FILE] [--param NAME] [--no-text] [--plot FILE]\n"
+      "  kathrix quicktest triode|pentode SETUP.kxs --port DEVICE [--tsv]\n"
+      "  DEVICE: a port number 1..10, a device path, or sim / sim:TUBE (the simulated instrument).\n"
+      "  See kathrix measure --help and kathrix quicktest --help.\n",
       out);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (kx::ui::IsBatchCommand(argc, argv)) return kx::ui::RunBatch(argc, argv);
   kx::ui::Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];

@@ -62,11 +62,21 @@ class ScriptedDialogs : public Dialogs {
     shown.push_back({"save", filter});
     return next(fileNames);
   }
+  // Answers the name from `fileNames` and the filter from `selectedFilters`
+  // (0 when none is scripted).
+  std::string saveFileNameWithFilter(const std::string& filter, int& selectedFilter) override {
+    shown.push_back({"save", filter});
+    selectedFilter = 0;
+    if (!selectedFilters.empty()) {
+      selectedFilter = selectedFilters.front();
+      selectedFilters.pop_front();
+    }
+    return next(fileNames);
+  }
   std::string openFileName(const std::string& filter) override {
     shown.push_back({"open", filter});
     return next(fileNames);
   }
-  int lastFilterIndex() const override { return filterIndex; }
   // Texts of the warnings only, in order.
   std::vector<std::string> warnings() const {
     std::vector<std::string> w;
@@ -79,7 +89,7 @@ class ScriptedDialogs : public Dialogs {
   std::vector<Shown> shown;
   std::deque<bool> answers;
   std::deque<std::string> fileNames;
-  int filterIndex = 0;  // what lastFilterIndex() answers
+  std::deque<int> selectedFilters;
 
  private:
   static std::string next(std::deque<std::string>& q) {

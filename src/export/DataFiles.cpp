@@ -1,0 +1,276 @@
+#include "export/DataFiles.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "app/FileIO.h"
+#include "app/MeasMatrix.h"
+#include "app/NumberText.h"
+#include "graph/Fitting.h"
+
+namespace kx {
+
+namespace {
+
+const char* const kDataFilter = "Kathrix datafile (*.kxd)|*.kxd";
+const char* const kCsvFilter = "CSV file (*.csv)|*.csv";
+const char* const kNoData = "Error, There is no data to be saved";
+const char* const kEol = "\r\n";
+
+// What the parameter options of the Save Data window select.
+struct Quantity {
+  int startRow;
+  int column;
+  const char* caption;
+};
+
+Quantity ChosenQuantity(const App& app) {
+  const auto& opt = app.saveData.Option1;
+  int index = static_cast<int>(opt.size()) - 1;  // none selected: the last one
+  for (int i = 0; i < static_cast<int>(opt.size()); ++i)
+    if (opt[static_cast<std::size_t>(i)]) {
+      index = i;
+      break;
+    }
+  switch (index) {
+    case 0:
+      return {kMeasRegion, kColIa, "Ia (mA)"};
+    case 1:
+      return {kMeasRegion, kColIs, "Is (mA)"};
+    case 2:
+      return {kFitRegion, kColIa, "Ia fit (mA)"};
+    case 3:
+      return {kFitRegion, kColIs, "dIa/dV (mA/V)"};
+    case 4:
+      return {kFitRegion, FitDvDiaColumn(app.s), "dV/dIa (V/mA)"};
+    case 5:
+      return {kStoredRegion, kColIa, "Ia stored (mA)"};
+    default:
+      return {kStoredRegion, kColIs, "Is stored (mA)"};
+  }
+}
+
+// A value as the data files write it: cut to `decimals` by flooring, a blank
+// or the minus sign before it, one blank after it.
+std::string Num(double v, int decimals) { return FilePrintForm(Decimals(v, decimals)); }
+
+// The X column in use, kept inside the voltage columns so that a damaged
+// state can never index outside the matrix.
+int XColumn(const AppState& s) { return std::clamp<int>(s.intXaxisCol, kColVf, kColVa); }
+
+std::string SteppingLabel(const AppState& s, int ordinal) {
+  std::string label = s.lblNameVar2 + " = ";
+  if (ordinal >= 1 && ordinal <= static_cast<int>(s.dblVar2.size()))
+    label += Num(s.dblVar2[static_cast<std::size_t>(ordinal - 1)], 1);
+  return label + " V";
+}
+
+std::string QuantityHeader(const AppState& s, const Quantity& q) {
+  return TextLine().add(" " + s.lblNameVar1 + " (V)  ").tab(16).add(q.caption).str() + kEol;
+}
+
+bool Write(App& app, const std::string& path, const std::string& text) {
+  std::string error;
+  if (WriteFileAtomically(path, text, error)) return true;
+  app.dlg.warning("The data file \"" + path + "\" could not be written: " + error);
+  return false;
+}
+
+std::string MeasMXText(const AppState& s) {
+  const MeasMatrix& mx = s.dblMeasMX;
+  std::string text =
+      "Point    Curve     Ia (mA)        Is (mA)       Vg (V)"
+      "          Va (V)         Vs (V)         Vf (V)";
+  text += kEol;
+  for (const CurveSpan& c : WalkRegion(mx, kMeasRegion)) {
+    for (int r = c.first; r <= c.last; ++r) {
+      TextLine line;
+      line.tab(1).add(std::to_string(r - c.first + 1));
+      line.tab(10).add(std::to_string(c.ordinal));
+      line.tab(20).add(Num(mx(r, kColIa), 2));
+      line.tab(35).add(Num(mx(r, kColIs), 2));
+      line.tab(50).add(Num(mx(r, kColVg), 2));
+      line.tab(65).add(Num(mx(r, kColVa), 2));
+      line.tab(80).add(Num(mx(r, kColVs), 2));
+      line.tab(95).add(Num(mx(r, kColVf), 2));
+      text += line.str() + kEol;
+    }
+  }
+  return text;
+}
+
+// Each curve is written from its own rows, so a curve shorter than the others
+// (an aborted sweep) neither shifts the following curves nor pulls in rows
+// that were never measured.
+std::string ListText(const App& app, const Quantity& q, const std::vector<CurveSpan>& curves) {
+  const AppState& s = app.s;
+  const MeasMatrix& mx = s.dblMeasMX;
+  const int xCol = XColumn(s);
+  const bool addText = app.saveData.chkAddText;
+  std::string text;
+  if (addText) text += QuantityHeader(s, q) + " " + kEol;
+  for (const CurveSpan& c : curves) {
+    if (addText) text += " " + SteppingLabel(s, c.ordinal) + kEol;
+    for (int r = c.first; r <= c.last; ++r)
+      text += TextLine().add(Num(mx(r, xCol), 2)).nextZone().add(Num(mx(r, q.column), 2)).str() + kEol;
+    text += std::string(" ") + kEol;
+  }
+  return text;
+}
+
+// One column per curve, one line per point. Where a curve has fewer points
+// than the longest, its cells of the missing points stay blank; the X value
+// of a line comes from the first curve that has that point.
+std::string BlockText(const App& app, const Quantity& q, const std::vector<CurveSpan>& curves) {
+  const AppState& s = app.s;
+  const MeasMatrix& mx = s.dblMeasMX;
+  const int xCol = XColumn(s);
+  std::string text;
+  if (app.saveData.chkAddText) {
+    text += QuantityHeader(s, q);
+    TextLine labels;
+    for (const CurveSpan& c : curves)
+      labels.tab(static_cast<std::size_t>(15 * c.ordinal + 1)).add(SteppingLabel(s, c.ordinal));
+    text += labels.add(" ").str() + kEol;
+  }
+  int points = 0;
+  for (const CurveSpan& c : curves) points = std::max(points, c.points());
+  for (int p = 0; p < points; ++p) {
+    TextLine line;
+    for (const CurveSpan& c : curves)
+      if (p < c.points()) {
+        line.add(Num(mx(c.first + p, xCol), 2) + "  ");
+        break;
+      }
+    for (const CurveSpan& c : curves) {
+      line.tab(static_cast<std::size_t>(15 * c.ordinal));
+      if (p < c.points()) line.add(Num(mx(c.first + p, q.column), 2));
+    }
+    text += line.add(" ").str() + kEol;
+  }
+  return text;
+}
+
+// Shortest text that reads back as the same double (a zero without its sign).
+std::string Exact(double v) {
+  if (v == 0.0) return "0";
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
+
+std::string CsvField(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string q = "\"";
+  for (char c : s) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
+}
+
+std::string CsvText(const AppState& s) {
+  const MeasMatrix& mx = s.dblMeasMX;
+  const std::string step =
+      s.lblNameVar2.empty() ? "Stepping value (V)" : "Stepping " + s.lblNameVar2 + " (V)";
+  std::string text = "Curve,Point," + CsvField(step) + ",Va (V),Vs (V),Vg (V),Vf (V),Ia (mA),Is (mA)" + kEol;
+  for (const CurveSpan& c : WalkRegion(mx, kMeasRegion)) {
+    const std::string stepValue = c.ordinal <= static_cast<int>(s.dblVar2.size())
+                                      ? Exact(s.dblVar2[static_cast<std::size_t>(c.ordinal - 1)])
+                                      : "";
+    for (int r = c.first; r <= c.last; ++r) {
+      text += std::to_string(c.ordinal) + "," + std::to_string(r - c.first + 1) + "," + stepValue;
+      for (int col : {kColVa, kColVs, kColVg, kColVf, kColIa, kColIs}) text += "," + Exact(mx(r, col));
+      text += kEol;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+void cmdSave_Click(App& app) {
+  if (!app.saveData.loaded) {
+    app.saveData = SaveDataPanel{};
+    app.saveData.loaded = true;
+    frmSaveData_Load(app);
+  }
+  app.saveData.visible = true;
+}
+
+void frmSaveData_Load(App& app) {
+  app.saveData.Option1.fill(false);
+  app.saveData.Option1[0] = true;
+}
+
+void frmSaveData_Unload(App& app) {
+  app.saveData.loaded = false;
+  app.saveData.visible = false;
+}
+
+void cmdSaveMeasMX_Click(App& app) {
+  SaveMeasMX(app);
+  frmSaveData_Unload(app);
+}
+
+void cmdSaveList_Click(App& app) {
+  SaveDataList(app);
+  frmSaveData_Unload(app);
+}
+
+void cmdSaveBlock_Click(App& app) {
+  SaveDataBlock(app);
+  frmSaveData_Unload(app);
+}
+
+void cmdSaveCsv_Click(App& app) {
+  SaveCsv(app);
+  frmSaveData_Unload(app);
+}
+
+void SaveMeasMX(App& app) {
+  const std::string path = app.dlg.saveFileName(kDataFilter);
+  if (!path.empty()) SaveMeasMXToPath(app, path);
+}
+
+void SaveDataList(App& app) {
+  const std::string path = app.dlg.saveFileName(kDataFilter);
+  if (!path.empty()) SaveDataListToPath(app, path);
+}
+
+void SaveDataBlock(App& app) {
+  const std::string path = app.dlg.saveFileName(kDataFilter);
+  if (!path.empty()) SaveDataBlockToPath(app, path);
+}
+
+void SaveCsv(App& app) {
+  const std::string path = app.dlg.saveFileName(kCsvFilter);
+  if (!path.empty()) SaveCsvToPath(app, path);
+}
+
+bool SaveMeasMXToPath(App& app, const std::string& path) { return Write(app, path, MeasMXText(app.s)); }
+
+bool SaveDataListToPath(App& app, const std::string& path) {
+  const Quantity q = ChosenQuantity(app);
+  const auto curves = WalkRegion(app.s.dblMeasMX, q.startRow);
+  if (curves.empty()) {
+    app.dlg.warning(kNoData);
+    return false;
+  }
+  return Write(app, path, ListText(app, q, curves));
+}
+
+bool SaveDataBlockToPath(App& app, const std::string& path) {
+  const Quantity q = ChosenQuantity(app);
+  const auto curves = WalkRegion(app.s.dblMeasMX, q.startRow);
+  if (curves.empty()) {
+    app.dlg.warning(kNoData);
+    return false;
+  }
+  return Write(app, path, BlockText(app, q, curves));
+}
+
+bool SaveCsvToPath(App& app, const std::string& path) { return Write(app, path, CsvText(app.s)); }
+
+}  // namespace kx

@@ -1,0 +1,101 @@
+#include "graph/PlotExport.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+#include <string_view>
+
+namespace kx {
+
+namespace {
+
+// BMP first: the default filter, and the format of a name typed without an
+// extension.
+constexpr const char* kPlotFilter = "bitmap (*.bmp)|*.bmp|PNG image (*.png)|*.png|SVG drawing (*.svg)|*.svg";
+constexpr std::array<const char*, 3> kFormats = {"bmp", "png", "svg"};
+
+std::string lower(std::string_view s) {
+  std::string r(s);
+  std::transform(r.begin(), r.end(), r.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return r;
+}
+
+// The format by the extension typed, else by the filter chosen.
+std::string formatFor(const std::string& path, int selectedFilter) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = base.rfind('.');
+  if (dot != std::string::npos) {
+    const std::string ext = lower(base.substr(dot + 1));
+    for (const char* f : kFormats)
+      if (ext == f) return f;
+  }
+  if (selectedFilter >= 0 && selectedFilter < static_cast<int>(kFormats.size()))
+    return kFormats[static_cast<std::size_t>(selectedFilter)];
+  return kFormats[0];
+}
+
+// The title can come from a set-up file someone else wrote: its file name
+// stays in the current directory and holds only characters a file name can
+// hold on every system the program runs on.
+std::string titleFileName(const std::string& title) {
+  std::string name = title;
+  for (char& c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+  }
+  // Device names that Windows will not open as files, whatever the extension.
+  static constexpr std::array<const char*, 22> kDevices = {
+      "con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4", "com5", "com6", "com7",
+      "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
+  const std::string l = lower(name);
+  for (const char* d : kDevices)
+    if (l == d) name.insert(0, "_");
+  return name + ".bmp";
+}
+
+// Saves the surface's picture; a file that cannot be written is reported
+// with its name and the reason, and nothing else happens.
+bool savePicture(App& app, const std::string& path, const std::string& format) {
+  std::string error;
+  if (app.canvas.save(path, format, error)) return true;
+  app.dlg.warning("The plot could not be saved as " + path + ": " + error);
+  return false;
+}
+
+}  // namespace
+
+void cmdSavePlot_Click(App& app) {
+  if (!app.savePlot.loaded) {
+    app.savePlot = SavePlotPanel{};
+    frmSavePlot_Load(app);
+  }
+  app.savePlot.visible = true;
+}
+
+void frmSavePlot_Load(App& app) {
+  SavePlotPanel& p = app.savePlot;
+  p.loaded = true;
+  p.titleFileName = titleFileName(app.s.txtTitle);
+  p.lblFileName = "Save As:  " + p.titleFileName;
+}
+
+void frmSavePlot_Unload(App& app) {
+  app.savePlot.loaded = false;
+  app.savePlot.visible = false;
+}
+
+void cmdSavePlot1_Click(App& app) {
+  int selectedFilter = 0;
+  const std::string path = app.dlg.saveFileNameWithFilter(kPlotFilter, selectedFilter);
+  if (path.empty()) return;  // cancelled: the window stays open
+  if (savePicture(app, path, formatFor(path, selectedFilter))) frmSavePlot_Unload(app);
+}
+
+void cmdSavePlot2_Click(App& app) {
+  if (savePicture(app, app.savePlot.titleFileName, "bmp")) frmSavePlot_Unload(app);
+}
+
+}  // namespace kx

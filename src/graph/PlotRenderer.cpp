@@ -1,0 +1,320 @@
+#include "graph/PlotRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "app/NumberText.h"
+#include "graph/Fitting.h"
+#include "graph/GraphSettings.h"
+#include "graph/Overlays.h"
+#include "setup/Validation.h"
+
+namespace kx {
+
+namespace {
+
+// The surface's own font; every element that changes it puts it back.
+const Font kSurfaceFont{};
+const Font kLogoFont{"Comic Sans Ms", 12, false};
+const Font kWarningFont{"MS Sans Serif", 12, false};
+const Font kTitleFont{"MS Sans Serif", 11, true};
+
+// Bottom edge of the picture and the height of one line of the surface's
+// font (8.25 pt is 11 pixels, a line about 13 pixels: 50 logical units).
+constexpr double kPictureBottom = -200;
+constexpr double kLineHeight = 50;
+
+// Drawing divides the axis length by the tick count: a count below one
+// (a Track span that rounds to nothing, a set-up file's zero) is drawn as one.
+int drawnTicks(int ticks) { return std::max(ticks, 1); }
+
+Rgb shown(const App& app, Rgb color) { return app.s.chkColor ? color : kBlack; }
+
+void print(App& app, double x, double y, const std::string& text, Rgb color,
+           const Font& font = kSurfaceFont) {
+  app.canvas.text(x, y, text, font, color);
+}
+
+LineStyle styleOf(int style) {
+  switch (style) {
+    case 2:
+      return LineStyle::Dot;
+    case 3:
+      return LineStyle::Dash;
+    case 4:
+      return LineStyle::DashDot;
+    default:
+      return LineStyle::Solid;
+  }
+}
+
+void Logo(App& app) { print(app, 640, 1130, "Kathrix V3.10", shown(app, kBlue), kLogoFont); }
+
+void PlotCompliance(App& app) {
+  // Red whatever the colour switch says: it must not be missed.
+  if (app.s.blnComplianceError) print(app, -100, -100, "Compliance Error", kRed, kWarningFont);
+}
+
+void PlotTitle(App& app) {
+  const AppState& s = app.s;
+  if (s.optTitleTop) {
+    print(app, 50, 1110, s.txtTitle, kBlack, kTitleFont);
+  } else if (s.optTitleGraph) {
+    print(app, 45, 960, s.txtTitle, kBlack, kTitleFont);
+  }
+}
+
+void PlotBox(App& app) {
+  app.canvas.line(0, 0, 1000, 0, kBlack, LineStyle::Solid);
+  app.canvas.line(0, 0, 0, 1000, kBlack, LineStyle::Solid);
+  app.canvas.line(1000, 0, 1000, 1000, kBlack, LineStyle::Solid);
+  app.canvas.line(0, 1000, 1000, 1000, kBlack, LineStyle::Solid);
+}
+
+void DrawGrid(App& app) {
+  const AppState& s = app.s;
+  if (!s.chkGrid) return;
+  const Rgb color = shown(app, kGreen);
+  const int xt = drawnTicks(s.intXaxisTicks);
+  for (int i = 1; i < xt; ++i) {
+    const double x = 1000.0 / xt * i;
+    app.canvas.line(x, 0, x, 1000, color, LineStyle::Solid);
+  }
+  const int yt = drawnTicks(s.intY1axisTicks);
+  for (int i = 1; i < yt; ++i) {
+    const double y = 1000.0 / yt * i;
+    app.canvas.line(0, y, 1000, y, color, LineStyle::Solid);
+  }
+}
+
+void Xaxis(App& app, const std::string& strXname, double dblXmin, double dblXmax, int intXmajor) {
+  const int n = drawnTicks(intXmajor);
+  for (int i = 0; i <= n; ++i) {
+    const double x = 1000.0 / n * i;
+    app.canvas.line(x, -5, x, 0, kBlack, LineStyle::Solid);
+  }
+  print(app, 400, -100, strXname, kBlack);
+  for (int i = 0; i <= n; ++i) {
+    const double x = 1000.0 / n * i;
+    print(app, x - 15, -20, GraphPrintForm(dblXmin + i * (dblXmax - dblXmin) / n), kBlack);
+  }
+}
+
+void Yaxis(App& app, const std::string& strYname, double dblYmin, double dblYmax, int intYmajor, bool left,
+           int intGo) {
+  if (intGo <= 0) return;
+  const int n = drawnTicks(intYmajor);
+  for (int i = 0; i <= n; ++i) {
+    const double y = 1000.0 / n * i;
+    if (left) {
+      app.canvas.line(-5, y, 0, y, kBlack, LineStyle::Solid);
+    } else {
+      app.canvas.line(1000, y, 1010, y, kBlack, LineStyle::Solid);
+    }
+  }
+  print(app, left ? -110 : 1020, 1110, strYname, kBlack);
+  for (int i = 0; i <= n; ++i) {
+    // 980, not 1000: the top label stays inside the picture.
+    const double y = 980.0 / n * i + 30;
+    print(app, left ? -100 : 1020, y, GraphPrintForm(dblYmin + i * (dblYmax - dblYmin) / n), kBlack);
+  }
+}
+
+void PlotLegend(App& app) {
+  const AppState& s = app.s;
+  if (s.lblNameConst2Visible) {
+    print(app, 1175, 1000, s.lblNameConst1 + " =", kBlack);
+    print(app, 1175, 930, GraphPrintForm(Decimals(s.dblConst1, 1)), kBlack);
+  }
+  print(app, 1175, 830, s.lblNameVar2, kBlack);
+  for (const CurveSpan& c : WalkRegion(s.dblMeasMX, kMeasRegion)) {
+    if (c.points() < 2) continue;
+    const double y = 820.0 - 60.0 * c.ordinal;
+    if (y - kLineHeight < kPictureBottom) break;  // no room left below
+    // Curve k belongs to stepping value k - 1; the list has 21 entries.
+    if (c.ordinal > static_cast<int>(s.dblVar2.size())) break;
+    const double value = s.dblVar2[static_cast<std::size_t>(c.ordinal - 1)];
+    print(app, 1175, y, GraphPrintForm(Decimals(value, 1)), shown(app, CurveColor(c.ordinal)));
+  }
+}
+
+void drawcurve(App& app, int intRow, int intXcol, int intYcol, double dblXmin, double dblXmax, double dblYmin,
+               double dblYmax, int intMarker, int intline, int intGo) {
+  if (intGo <= 0) return;
+  const MeasMatrix& mx = app.s.dblMeasMX;
+  for (const CurveSpan& c : WalkRegion(mx, intRow)) {
+    Rgb color = CurveColor(c.ordinal);
+    std::int16_t px = intScale(mx(c.first, intXcol), dblXmin, dblXmax);
+    std::int16_t py = intScale(mx(c.first, intYcol), dblYmin, dblYmax);
+    MyMarker(app, px, py, intMarker, color);
+    for (int r = c.first + 1; r <= c.last; ++r) {
+      const std::int16_t x = intScale(mx(r, intXcol), dblXmin, dblXmax);
+      const std::int16_t y = intScale(mx(r, intYcol), dblYmin, dblYmax);
+      MyMarker(app, x, y, intMarker, color);
+      MyLine(app, px, py, x, y, intline, color);
+      px = x;
+      py = y;
+    }
+  }
+}
+
+void PlotCursor(App& app) {
+  const AppState& s = app.s;
+  const MeasMatrix& mx = s.dblMeasMX;
+  int best = 10000;
+  bool found = false;
+  double keptT = 0, keptA = 0;
+  int keptB = 0;
+  const char* keptAxis = "";
+  const double t = s.dblXaxisMin + (s.dblXaxisMax - s.dblXaxisMin) * (s.intCursorX / 1000.0);
+
+  struct Axis {
+    int index;
+    double minimum, maximum;
+    const char* text;
+  };
+  const Axis axes[2] = {{s.cboY1Var, s.dblY1axisMin, s.dblY1axisMax, "  Y1="},
+                        {s.cboY2Var, s.dblY2axisMin, s.dblY2axisMax, "  Y2="}};
+  for (const Axis& axis : axes) {
+    const YQuantity q = YQuantityOf(s, axis.index);
+    if (q.index == 0) continue;
+    for (const CurveSpan& c : WalkRegion(mx, q.row)) {
+      for (int j = c.first; j < c.last; ++j) {
+        const double x0 = mx(j, s.intXaxisCol), x1 = mx(j + 1, s.intXaxisCol);
+        if (!(x0 <= t && t < x1)) continue;
+        const double y0 = mx(j, q.column), y1 = mx(j + 1, q.column);
+        const double w = (y0 - y1) / (x0 - x1);
+        const double a = t * w + (y0 - x0 * w);
+        const double b = (a - axis.minimum) * 1000.0 / (axis.maximum - axis.minimum);
+        if (std::isnan(b)) continue;
+        // On the plot box: a value far off the axis reads out on its edge.
+        const int bb = std::clamp<int>(ToInt16Clamped(b), 0, 1000);
+        const int distance = std::abs(bb - s.intCursorY);
+        if (distance < best) {
+          best = distance;
+          keptT = t;
+          keptA = a;
+          keptB = bb;
+          keptAxis = axis.text;
+          found = true;
+        }
+      }
+    }
+  }
+  if (!found) return;
+  app.canvas.circle(s.intCursorX, keptB, 8, kBlack, shown(app, kRed));
+  app.canvas.line(s.intCursorX, 0, s.intCursorX, 1000, shown(app, kGreen), LineStyle::Dot);
+  print(app, 950, -125,
+        "X= " + GraphPrintForm(Decimals(keptT, 1)) + keptAxis + GraphPrintForm(Decimals(keptA, 1)), kBlack);
+}
+
+// The degree typed in txtDegree, when the fit can take it; the field checks
+// refuse anything else, but a redraw may come before they have run.
+std::optional<std::int16_t> fitDegree(const std::string& text) {
+  const auto v = ParseNumber(text);
+  if (!v) return std::nullopt;
+  const auto d = ToInt16(*v);
+  if (!d || *d < 0 || *d > 25) return std::nullopt;
+  return d;
+}
+
+bool isFitted(int index) { return index >= 3 && index <= 5; }
+
+}  // namespace
+
+Rgb CurveColor(int k) {
+  static constexpr Rgb kTable[20] = {kBlack, kRed,     kGreen, kBlue,  kCyan, kMagenta, kRed,
+                                     kGreen, kBlue,    kCyan,  kBlack, kRed,  kGreen,   kBlue,
+                                     kCyan,  kMagenta, kRed,   kGreen, kBlue, kCyan};
+  if (k < 1) return kBlack;
+  return kTable[(k - 1) % 20];
+}
+
+void MyMarker(App& app, std::int16_t intX, std::int16_t intY, int intMarker, Rgb& lngColor) {
+  if (!app.s.chkColor) lngColor = kBlack;
+  const double x = intX, y = intY;
+  Canvas& cv = app.canvas;
+  switch (intMarker) {
+    case 1:
+      cv.circle(x, y, 7, lngColor, kWhite);
+      break;
+    case 2:
+      cv.circle(x, y, 7, lngColor, kBlack);
+      break;
+    case 3:
+      cv.line(x - 7, y + 10, x + 7, y + 10, lngColor, LineStyle::Solid);
+      cv.line(x + 7, y + 10, x + 7, y - 10, lngColor, LineStyle::Solid);
+      cv.line(x + 7, y - 10, x - 7, y - 10, lngColor, LineStyle::Solid);
+      cv.line(x - 7, y - 10, x - 7, y + 10, lngColor, LineStyle::Solid);
+      break;
+    case 4:
+      cv.line(x - 7, y + 10, x + 7, y - 10, lngColor, LineStyle::Solid);
+      cv.line(x - 7, y - 10, x + 7, y + 10, lngColor, LineStyle::Solid);
+      break;
+    default:
+      break;
+  }
+}
+
+void MyLine(App& app, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, int style,
+            Rgb& color) {
+  if (!app.s.chkColor) color = kBlack;
+  if (style != 0) app.canvas.line(x1, y1, x2, y2, color, styleOf(style));
+}
+
+void DrawPicture(App& app) {
+  AppState& s = app.s;
+  if (!s.blnDrawEnabled) return;
+  s.mainVisible = true;
+
+  SelectYQuantities(app);
+
+  // The fit spans the X range as it stands before this redraw's scaling.
+  if (s.dblMeasMX(kMeasRegion, kColCurve) != kEndMarker && (isFitted(s.cboY1Var) || isFitted(s.cboY2Var)) &&
+      s.intMeasStat != 5) {
+    if (const auto degree = fitDegree(s.txtDegree))
+      FitCurves(app, kMeasRegion, *degree, s.dblXaxisMin, s.dblXaxisMax);
+  }
+
+  ResolveScales(app);
+  const YQuantity y1 = YQuantityOf(s, s.cboY1Var);
+  const YQuantity y2 = YQuantityOf(s, s.cboY2Var);
+
+  if (!s.chkKeepPlot) app.canvas.clear(kWhite);
+  Logo(app);
+  PlotCompliance(app);
+  PlotTitle(app);
+  PlotBox(app);
+  DrawGrid(app);
+  Xaxis(app, s.strXaxisName, s.dblXaxisMin, s.dblXaxisMax, s.intXaxisTicks);
+  Yaxis(app, y1.caption, s.dblY1axisMin, s.dblY1axisMax, s.intY1axisTicks, true, y1.index);
+  Yaxis(app, y2.caption, s.dblY2axisMin, s.dblY2axisMax, s.intY2axisTicks, false, y2.index);
+  PlotLegend(app);
+  if (y1.row == kMeasRegion && (s.intXaxisCol == kColVs || s.intXaxisCol == kColVa)) {
+    PlotPmax(app, s.dblXaxisMin, s.dblXaxisMax, s.dblY1axisMin, s.dblY1axisMax);
+    PlotRload(app, s.dblXaxisMin, s.dblXaxisMax, s.dblY1axisMin, s.dblY1axisMax);
+  }
+  drawcurve(app, y1.row, s.intXaxisCol, y1.column, s.dblXaxisMin, s.dblXaxisMax, s.dblY1axisMin,
+            s.dblY1axisMax, s.cboY1Marker, s.cboY1Line, y1.index);
+  drawcurve(app, y2.row, s.intXaxisCol, y2.column, s.dblXaxisMin, s.dblXaxisMax, s.dblY2axisMin,
+            s.dblY2axisMax, s.cboY2Marker, s.cboY2Line, y2.index);
+  if (s.blnCursor) PlotCursor(app);
+}
+
+void picScreen_MouseDown(App& app, double x, double y) {
+  AppState& s = app.s;
+  s.intCursorX = ToInt16Clamped(x);
+  s.intCursorY = ToInt16Clamped(y);
+  ProcessFields(app);
+  s.blnCursor = s.intCursorX >= 0 && s.intCursorX <= 1000 && s.intCursorY >= 0 && s.intCursorY <= 1000;
+  DrawPicture(app);
+}
+
+void picScreen_Click(App& app) { ProcessFields(app); }
+
+void txtTitle_Confirm(App& app) { DrawPicture(app); }
+
+}  // namespace kx

@@ -1,0 +1,98 @@
+#include "instrument/Link.h"
+
+#include "instrument/ComWindow.h"
+
+namespace kx {
+
+namespace {
+
+constexpr std::size_t kCommandLength = 18;
+constexpr std::size_t kReplyLength = 38;
+// A port may wake before its time-out without a character (a signal, a
+// spurious wake-up); it is asked again for the time left, a few times at most,
+// so that a port that keeps returning at once cannot turn the wait into a spin.
+constexpr int kMaxRewaits = 8;
+
+// Opens the port if it is closed. A failure is reported once per transfer
+// sequence: when the flag is already set the caller has had its message.
+bool EnsureOpen(App& app, bool alreadyFaulted) {
+  if (app.port.isOpen()) return true;
+  std::string error;
+  if (app.port.open(app.s.intCOMport, error)) return true;
+  if (!alreadyFaulted) app.dlg.warning("Error, the serial port could not be opened: " + error);
+  return false;
+}
+
+// Waits until a character is waiting or `timeout` seconds have passed on the
+// program's monotonic clock. The port blocks; nothing here spins.
+bool WaitForChar(App& app, double timeout) {
+  const double deadline = app.clock.now() + timeout;
+  double left = timeout;
+  for (int attempt = 0; attempt <= kMaxRewaits; ++attempt) {
+    if (app.port.waitForByte(left)) return true;
+    left = deadline - app.clock.now();
+    if (left <= 0.0) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SndString(App& app, const std::string& strCommandString, bool& blnFault) {
+  if (!EnsureOpen(app, blnFault)) blnFault = true;
+  EnsureComLoaded(app);
+  app.com.lblStringSend.clear();
+  app.com.lblStringEcho.clear();
+  app.pump.repaint(Window::Com);
+  if (!blnFault && strCommandString.size() < kCommandLength) {
+    // A partial command would leave the instrument waiting for the rest.
+    app.dlg.warning("Error, the command \"" + strCommandString + "\" is incomplete and was not sent");
+    blnFault = true;
+  }
+  for (std::size_t i = 0; i < kCommandLength && !blnFault; ++i) {
+    const char c = strCommandString[i];
+    app.com.lblStringSend.push_back(c);
+    app.pump.repaint(Window::Com);
+    if (!app.port.writeByte(c)) {
+      app.dlg.warning("Error, the serial port refused to send a character to the Kathrix");
+      blnFault = true;
+      break;
+    }
+    char echo = 0;
+    if (WaitForChar(app, kEchoTimeoutSeconds) && app.port.readByte(echo)) {
+      app.com.lblStringEcho.push_back(echo);
+      app.pump.repaint(Window::Com);
+      if (echo != c) {
+        app.dlg.warning("Error, Kathrix echoed the wrong character");
+        blnFault = true;
+      }
+    } else {
+      app.dlg.warning("Error, Kathrix failed to echo character in reasonable time");
+      blnFault = true;
+    }
+  }
+}
+
+void RecString(App& app, std::string& strResultString, bool& blnFault) {
+  strResultString.clear();
+  for (std::size_t i = 0; i < kReplyLength && !blnFault; ++i) {
+    char c = 0;
+    if (WaitForChar(app, kReplyTimeoutSeconds) && app.port.readByte(c)) {
+      strResultString.push_back(c);
+    } else {
+      app.dlg.warning("Error, The result string from the Kathrix was interrupted");
+      blnFault = true;
+    }
+  }
+}
+
+void SndEsc(App& app) {
+  if (!EnsureOpen(app, false)) return;
+  app.port.writeByte(kEscapeChar);
+}
+
+void CloseComPort(App& app) {
+  if (app.port.isOpen()) app.port.close();
+}
+
+}  // namespace kx

@@ -1,0 +1,42 @@
+#pragma once
+// The communications window frmCom, "Communications": port choice, close,
+// escape and ping, the two check boxes that change how measuring works, and
+// the raw traffic as the codec and the link write it into the window's model.
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "ui/UiHub.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+
+namespace kx::ui {
+
+class ComWindow : public QWidget, public SyncedWindow {
+  Q_OBJECT
+ public:
+  ComWindow(UiHub& hub, QWidget* parent);
+  ~ComWindow() override;
+  void syncFromModel() override;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  struct LabelBinding {
+    QLabel* label;
+    std::string* text;  // inside the window's model
+  };
+  QLabel* display(const char* name, std::string* text);
+
+  UiHub& hub_;
+  std::vector<LabelBinding> labels_;
+  QComboBox* cboComNumber_ = nullptr;
+  QCheckBox* chkDebug_ = nullptr;
+  QCheckBox* chkcorrection_ = nullptr;
+};
+
+}  // namespace kx::ui

@@ -1,0 +1,449 @@
+#include "ui/QuickTestWindows.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "quicktest/QuickTest.h"
+#include "ui/UiHub.h"
+
+namespace kx::ui {
+namespace {
+
+// The marks 0 .. 1.5 of the nominal current, spread evenly over the width of
+// the progress bars it stands beside.
+class EmissionScale : public QWidget {
+ public:
+  explicit EmissionScale(QWidget* parent) : QWidget(parent) {
+    setObjectName("lblScale");
+    marks_ = {"0", "0.25", "0.5", "0.75", "1.0", "1.25", "1.5"};
+    setProperty("marks", marks_);
+    setMinimumHeight(fontMetrics().height() + 6);
+    setMinimumWidth(fontMetrics().horizontalAdvance(marks_.join("  ")));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QFontMetrics fm = fontMetrics();
+    const int n = static_cast<int>(marks_.size());
+    for (int i = 0; i < n; ++i) {
+      const int x = (width() - 1) * i / (n - 1);
+      const int w = fm.horizontalAdvance(marks_[i]);
+      // The end marks stay inside, the others are centred on their place.
+      const int left = std::clamp(x - w / 2, 0, width() - w);
+      p.drawText(left, fm.ascent(), marks_[i]);
+      p.drawLine(x, fm.height() + 2, x, fm.height() + 5);
+    }
+  }
+
+ private:
+  QStringList marks_;
+};
+
+QLabel* Plain(const char* caption, QWidget* parent, bool bold = false) {
+  auto* l = new QLabel(QString::fromUtf8(caption), parent);
+  if (bold) {
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+  }
+  return l;
+}
+
+// A derivative's caption written as a fraction: numerator, a short line,
+// denominator.
+QWidget* Fraction(const char* numerator, const char* denominator, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  auto* num = Plain(numerator, w);
+  auto* den = Plain(denominator, w);
+  num->setAlignment(Qt::AlignHCenter);
+  den->setAlignment(Qt::AlignHCenter);
+  auto* line = new QFrame(w);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  line->setFixedWidth(std::max(num->sizeHint().width(), den->sizeHint().width()));
+  v->addWidget(num, 0, Qt::AlignHCenter);
+  v->addWidget(line, 0, Qt::AlignHCenter);
+  v->addWidget(den, 0, Qt::AlignHCenter);
+  return w;
+}
+
+// One quick-test window over its model `Panel` (app.qtt or app.qtp).
+template <class Panel>
+class QuickTestWindow : public QWidget, public SyncedWindow {
+ public:
+  using Handler = std::function<void(App&)>;
+  using CheckFields = void (*)(App&, int);
+
+  QuickTestWindow(UiHub& hub, Panel App::*model, const char* name, const char* caption, Handler unload,
+                  CheckFields checkFields)
+      : QWidget(nullptr, Qt::Window),
+        hub_(hub),
+        model_(model),
+        unload_(std::move(unload)),
+        checkFields_(checkFields) {
+    setObjectName(name);
+    setWindowTitle(QString::fromUtf8(caption));
+  }
+  ~QuickTestWindow() override { hub_.unregisterWindow(this); }
+
+  Panel& model() { return hub_.app().*model_; }
+
+  QLineEdit* field(const char* name, std::string Panel::*f, int code, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setAlignment(Qt::AlignRight);
+    e->setMaximumWidth(64);
+    QObject::connect(e, &QLineEdit::textEdited, this,
+                     [this, f](const QString& t) { model().*f = t.toStdString(); });
+    e->installEventFilter(this);
+    fields_.push_back({e, f, code});
+    return e;
+  }
+
+  QLabel* value(const char* name, std::string Panel::*f, QWidget* parent, bool bold = false) {
+    auto* l = Plain("", parent, bold);
+    l->setObjectName(name);
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance("-00000"));
+    labels_.push_back({l, f});
+    return l;
+  }
+
+  QCheckBox* check(const char* name, const char* caption, bool Panel::*f, Handler click, QWidget* parent) {
+    auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
+    c->setObjectName(name);
+    QObject::connect(c, &QCheckBox::clicked, this, [this, f, click](bool on) {
+      model().*f = on;
+      if (click) {
+        hub_.call(click);
+      } else {
+        hub_.syncAll();
+      }
+    });
+    checks_.push_back({c, f});
+    return c;
+  }
+
+  QPushButton* button(const char* name, std::string Panel::*caption, Handler click, QWidget* parent) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, this, [this, click] { hub_.call(click); });
+    buttons_.push_back({b, caption});
+    return b;
+  }
+
+  QProgressBar* bar(const char* name, float Panel::*f, QWidget* parent) {
+    auto* p = new QProgressBar(parent);
+    p->setObjectName(name);
+    p->setRange(0, 100);
+    p->setTextVisible(false);  // the percentage label beside it says it
+    p->setMinimumWidth(200);
+    bars_.push_back({p, f});
+    return p;
+  }
+
+  void syncFromModel() override {
+    Panel& m = model();
+    for (auto& t : fields_) {
+      const QString v = QString::fromStdString(m.*(t.field));
+      if (t.edit->text() != v) {
+        const QSignalBlocker b(t.edit);
+        t.edit->setText(v);
+      }
+    }
+    for (auto& l : labels_) l.label->setText(QString::fromStdString(m.*(l.field)));
+    for (auto& c : checks_) {
+      if (c.box->isChecked() != m.*(c.field)) {
+        const QSignalBlocker b(c.box);
+        c.box->setChecked(m.*(c.field));
+      }
+    }
+    for (auto& b : buttons_) b.button->setText(QString::fromStdString(m.*(b.caption)));
+    // The bar holds whole steps: 150 % (99.999) stays just short of full.
+    for (auto& p : bars_) p.bar->setValue(static_cast<int>(std::clamp(m.*(p.field), 0.0f, 100.0f)));
+    const bool shown = m.loaded && m.visible;
+    if (shown != isVisible()) setVisible(shown);
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    if (model().loaded) hub_.call(unload_);
+    e->accept();
+  }
+
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit && (e->type() == QEvent::KeyPress || e->type() == QEvent::FocusOut)) {
+      bool fire = false;
+      if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        fire = key == Qt::Key_Return || key == Qt::Key_Enter;
+      } else {
+        // A message box or another window taking the focus is not the user
+        // leaving the field.
+        const auto reason = static_cast<QFocusEvent*>(e)->reason();
+        fire = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && model().loaded;
+      }
+      if (fire) {
+        for (auto& t : fields_) {
+          if (t.edit != edit) continue;
+          model().*(t.field) = edit->text().toStdString();
+          const int code = t.code;
+          const CheckFields check = checkFields_;
+          hub_.call([check, code](App& app) { check(app, code); });
+          break;
+        }
+      }
+    }
+    return QWidget::eventFilter(watched, e);
+  }
+
+ private:
+  struct FieldBinding {
+    QLineEdit* edit;
+    std::string Panel::*field;
+    int code;
+  };
+  struct LabelBinding {
+    QLabel* label;
+    std::string Panel::*field;
+  };
+  struct CheckBinding {
+    QCheckBox* box;
+    bool Panel::*field;
+  };
+  struct ButtonBinding {
+    QPushButton* button;
+    std::string Panel::*caption;
+  };
+  struct BarBinding {
+    QProgressBar* bar;
+    float Panel::*field;
+  };
+
+  UiHub& hub_;
+  Panel App::*model_;
+  Handler unload_;
+  CheckFields checkFields_;
+  std::vector<FieldBinding> fields_;
+  std::vector<LabelBinding> labels_;
+  std::vector<CheckBinding> checks_;
+  std::vector<ButtonBinding> buttons_;
+  std::vector<BarBinding> bars_;
+};
+
+// One settings row: name, center field "V", percent field "%", step field "V".
+struct SettingsRow {
+  const char* name;
+  const char* center;
+  const char* percent;
+  const char* step;
+  int tens;  // the field codes' tens digit
+};
+
+template <class Panel>
+void AddSettingsRow(QuickTestWindow<Panel>& w, QGridLayout* g, int r, const SettingsRow& row,
+                    std::string Panel::*center, std::string Panel::*percent, std::string Panel::*step,
+                    QWidget* frame) {
+  g->addWidget(Plain(row.name, frame), r, 0);
+  g->addWidget(w.field(row.center, center, row.tens * 10 + 1, frame), r, 1);
+  g->addWidget(Plain("V", frame), r, 2);
+  g->addWidget(w.field(row.percent, percent, row.tens * 10 + 2, frame), r, 3);
+  g->addWidget(Plain("%", frame), r, 4);
+  g->addWidget(w.field(row.step, step, row.tens * 10 + 3, frame), r, 5);
+  g->addWidget(Plain("V", frame), r, 6);
+}
+
+// One derivative: its name (may be empty), the fraction, the value and the
+// unit label, from column `c` on.
+template <class Panel>
+void AddDerivative(QuickTestWindow<Panel>& w, QGridLayout* g, int r, int c, const char* name,
+                   const char* numerator, const char* denominator, const char* valueName,
+                   std::string Panel::*value, const char* unitName, std::string Panel::*unit,
+                   QWidget* frame) {
+  g->addWidget(Plain(name, frame), r, c);
+  g->addWidget(Fraction(numerator, denominator, frame), r, c + 1);
+  auto* v = w.value(valueName, value, frame);
+  v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  g->addWidget(v, r, c + 2);
+  g->addWidget(w.value(unitName, unit, frame), r, c + 3);
+}
+
+QWidget* MakeTriode(UiHub& hub) {
+  using P = QTTriodePanel;
+  auto* w = new QuickTestWindow<P>(hub, &App::qtt, "frmQTtriode", "Quick Test triode", frmQTtriode_Unload,
+                                   QTT_CheckFields);
+  auto* top = new QGridLayout(w);
+
+  auto* settings = new QGroupBox("Settings", w);
+  settings->setObjectName("frameSettings");
+  auto* sg = new QGridLayout(settings);
+  sg->addWidget(Plain("center", settings), 0, 1, 1, 2);
+  sg->addWidget(Plain("stepping", settings), 0, 3, 1, 4);
+  AddSettingsRow(*w, sg, 1, {"Va1", "txtVa1", "txtVa1Proc", "txtVa1Step", 2}, &P::txtVa1, &P::txtVa1Proc,
+                 &P::txtVa1Step, settings);
+  AddSettingsRow(*w, sg, 2, {"Va2", "txtVa2", "txtVa2Proc", "txtVa2Step", 3}, &P::txtVa2, &P::txtVa2Proc,
+                 &P::txtVa2Step, settings);
+  AddSettingsRow(*w, sg, 3, {"Vg", "txtVg", "txtVgProc", "txtVgStep", 4}, &P::txtVg, &P::txtVgProc,
+                 &P::txtVgStep, settings);
+  sg->addWidget(w->button("cmdTest", &P::cmdTestCaption, QTT_cmdTest_Click, settings), 4, 0, 1, 3);
+  sg->addWidget(w->check("chkTriode", "triode", &P::chkTriode, nullptr, settings), 4, 3, 1, 2);
+  sg->addWidget(w->check("chkPentode", "pentode", &P::chkPentode, QTT_chkPentode_Click, settings), 4, 5, 1,
+                2);
+  top->addWidget(settings, 0, 0);
+
+  auto* deriv = new QGroupBox("Derivatives", w);
+  deriv->setObjectName("frameDerivatives");
+  auto* dg = new QGridLayout(deriv);
+  dg->setColumnMinimumWidth(4, 16);
+  dg->addWidget(Plain("section 1", deriv), 0, 0, 1, 4, Qt::AlignHCenter);
+  dg->addWidget(Plain("section 2", deriv), 0, 5, 1, 4, Qt::AlignHCenter);
+  AddDerivative(*w, dg, 1, 0, "Ra1=", "dVa1", "dIa1", "lblVa1Ia1", &P::lblVa1Ia1, "lblVa1Ia1ohm",
+                &P::lblVa1Ia1ohm, deriv);
+  AddDerivative(*w, dg, 2, 0, "gm1=", "dIa1", "dVg", "lblIa1Vg", &P::lblIa1Vg, "lblIa1VgmA", &P::lblIa1VgmA,
+                deriv);
+  dg->addWidget(Plain("mu1", deriv), 3, 0);
+  dg->addWidget(w->value("lblMu1", &P::lblMu1, deriv), 3, 2);
+  AddDerivative(*w, dg, 1, 5, "Ra2=", "dVa2", "dIa2", "lblVa2Ia2", &P::lblVa2Ia2, "lblVa2Ia2ohm",
+                &P::lblVa2Ia2ohm, deriv);
+  AddDerivative(*w, dg, 2, 5, "gm2=", "dIa2", "dVg", "lblIa2Vg", &P::lblIa2Vg, "lblIa2VgmA", &P::lblIa2VgmA,
+                deriv);
+  dg->addWidget(Plain("mu2", deriv), 3, 5);
+  dg->addWidget(w->value("lblMu2", &P::lblMu2, deriv), 3, 7);
+  top->addWidget(deriv, 0, 1);
+
+  auto* cur = new QGroupBox("Currents", w);
+  cur->setObjectName("frameCurrents");
+  auto* cg = new QGridLayout(cur);
+  cg->addWidget(Plain("I (mA)", cur), 0, 1);
+  cg->addWidget(Plain("V (V)", cur), 0, 3);
+  cg->addWidget(Plain("A1", cur), 1, 0);
+  cg->addWidget(w->value("lblIa1", &P::lblIa1, cur), 1, 1);
+  cg->addWidget(Plain("@", cur), 1, 2);
+  cg->addWidget(w->value("lblVa1", &P::lblVa1, cur), 1, 3);
+  cg->addWidget(w->bar("ProgressBar1", &P::ProgressBar1, cur), 1, 4);
+  cg->addWidget(w->value("lblIa1Proc", &P::lblIa1Proc, cur, true), 1, 5);
+  cg->addWidget(Plain("%", cur, true), 1, 6);
+  cg->addWidget(new EmissionScale(cur), 2, 4);
+  cg->addWidget(Plain("A2", cur), 3, 0);
+  cg->addWidget(w->value("lblIa2", &P::lblIa2, cur), 3, 1);
+  cg->addWidget(Plain("@", cur), 3, 2);
+  cg->addWidget(w->value("lblVa2", &P::lblVa2, cur), 3, 3);
+  cg->addWidget(w->bar("ProgressBar2", &P::ProgressBar2, cur), 3, 4);
+  cg->addWidget(w->value("lblIa2Proc", &P::lblIa2Proc, cur, true), 3, 5);
+  cg->addWidget(Plain("%", cur, true), 3, 6);
+  auto* noms = new QHBoxLayout();
+  noms->addWidget(Plain("Ia1 nom", cur));
+  noms->addWidget(w->field("txtIa1Nom", &P::txtIa1Nom, 11, cur));
+  noms->addWidget(Plain("mA", cur));
+  noms->addSpacing(24);
+  noms->addWidget(Plain("Ia2 nom", cur));
+  noms->addWidget(w->field("txtIa2Nom", &P::txtIa2Nom, 12, cur));
+  noms->addWidget(Plain("mA", cur));
+  noms->addStretch(1);
+  cg->addLayout(noms, 4, 0, 1, 7);
+  top->addWidget(cur, 1, 0, 1, 2);
+
+  hub.registerWindow(w);
+  w->syncFromModel();
+  return w;
+}
+
+QWidget* MakePentode(UiHub& hub) {
+  using P = QTPentodePanel;
+  auto* w = new QuickTestWindow<P>(hub, &App::qtp, "frmQTpentode", "Quick Test pentode", frmQTpentode_Unload,
+                                   QTP_CheckFields);
+  auto* top = new QGridLayout(w);
+
+  auto* settings = new QGroupBox("Settings", w);
+  settings->setObjectName("frameSettings");
+  auto* sg = new QGridLayout(settings);
+  sg->addWidget(Plain("center", settings), 0, 1, 1, 2);
+  sg->addWidget(Plain("stepping", settings), 0, 3, 1, 4);
+  AddSettingsRow(*w, sg, 1, {"Va", "txtVa", "txtVaProc", "txtVaStep", 2}, &P::txtVa, &P::txtVaProc,
+                 &P::txtVaStep, settings);
+  AddSettingsRow(*w, sg, 2, {"Vs", "txtVs", "txtVsProc", "txtVsStep", 3}, &P::txtVs, &P::txtVsProc,
+                 &P::txtVsStep, settings);
+  AddSettingsRow(*w, sg, 3, {"Vg", "txtVg", "txtVgProc", "txtVgStep", 4}, &P::txtVg, &P::txtVgProc,
+                 &P::txtVgStep, settings);
+  sg->addWidget(w->button("cmdTest", &P::cmdTestCaption, QTP_cmdTest_Click, settings), 4, 0, 1, 3);
+  sg->addWidget(w->check("chkTriode", "triode", &P::chkTriode, QTP_chkTriode_Click, settings), 4, 3, 1, 2);
+  sg->addWidget(w->check("chkPentode", "pentode", &P::chkPentode, nullptr, settings), 4, 5, 1, 2);
+  top->addWidget(settings, 0, 0);
+
+  auto* deriv = new QGroupBox("Derivatives", w);
+  deriv->setObjectName("frameDerivatives");
+  auto* dg = new QGridLayout(deriv);
+  dg->setColumnMinimumWidth(4, 16);
+  dg->addWidget(Plain("Ia", deriv), 0, 0, 1, 4, Qt::AlignHCenter);
+  dg->addWidget(Plain("Is", deriv), 0, 5, 1, 4, Qt::AlignHCenter);
+  AddDerivative(*w, dg, 1, 0, "Ra=", "dVa", "dIa", "lblVaIa", &P::lblVaIa, "lblVaIaohm", &P::lblVaIaohm,
+                deriv);
+  AddDerivative(*w, dg, 2, 0, "", "dIa", "dVs", "lblIaVs", &P::lblIaVs, "lblIaVsmA", &P::lblIaVsmA, deriv);
+  AddDerivative(*w, dg, 3, 0, "gm=", "dIa", "dVg", "lblIaVg", &P::lblIaVg, "lblIaVgmA", &P::lblIaVgmA, deriv);
+  AddDerivative(*w, dg, 1, 5, "", "dIs", "dVa", "lblIsVa", &P::lblIsVa, "lblIsVamA", &P::lblIsVamA, deriv);
+  AddDerivative(*w, dg, 2, 5, "", "dVs", "dIs", "lblVsIs", &P::lblVsIs, "lblVsIsohm", &P::lblVsIsohm, deriv);
+  AddDerivative(*w, dg, 3, 5, "", "dIs", "dVg", "lblIsVg", &P::lblIsVg, "lblIsVgmA", &P::lblIsVgmA, deriv);
+  dg->addWidget(Plain("mu = Ra*gm", deriv), 4, 0, 1, 2);
+  dg->addWidget(w->value("lblMu", &P::lblMu, deriv), 4, 2);
+  top->addWidget(deriv, 0, 1);
+
+  auto* cur = new QGroupBox("Currents", w);
+  cur->setObjectName("frameCurrents");
+  auto* cg = new QGridLayout(cur);
+  cg->addWidget(Plain("I  (mA)", cur), 0, 1);
+  cg->addWidget(Plain("V (V)", cur), 0, 3);
+  cg->addWidget(Plain("A", cur), 1, 0);
+  cg->addWidget(w->value("lblIa", &P::lblIa, cur), 1, 1);
+  cg->addWidget(Plain("@", cur), 1, 2);
+  cg->addWidget(w->value("lblVa", &P::lblVa, cur), 1, 3);
+  cg->addWidget(new EmissionScale(cur), 1, 4);
+  cg->addWidget(Plain("S", cur), 2, 0);
+  cg->addWidget(w->value("lblIs", &P::lblIs, cur), 2, 1);
+  cg->addWidget(Plain("@", cur), 2, 2);
+  cg->addWidget(w->value("lblVs", &P::lblVs, cur), 2, 3);
+  cg->addWidget(w->bar("ProgressBar1", &P::ProgressBar1, cur), 2, 4);
+  cg->addWidget(w->value("lblIaProc", &P::lblIaProc, cur, true), 2, 5);
+  cg->addWidget(Plain("%", cur, true), 2, 6);
+  auto* noms = new QHBoxLayout();
+  noms->addWidget(Plain("Ia nom", cur));
+  noms->addWidget(w->field("txtIaNom", &P::txtIaNom, 11, cur));
+  noms->addWidget(Plain("mA", cur));
+  noms->addStretch(1);
+  cg->addLayout(noms, 3, 0, 1, 7);
+  top->addWidget(cur, 1, 0, 1, 2);
+
+  hub.registerWindow(w);
+  w->syncFromModel();
+  return w;
+}
+
+}  // namespace
+
+QWidget* MakeQTTriodeWindow(UiHub& hub) { return MakeTriode(hub); }
+QWidget* MakeQTPentodeWindow(UiHub& hub) { return MakePentode(hub); }
+
+KX_REGISTER_WINDOW(MakeQTTriodeWindow);
+KX_REGISTER_WINDOW(MakeQTPentodeWindow);
+
+}  // namespace kx::ui

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "graph/PlotExport.h"
+#include "support/Fakes.h"
+
+namespace kx {
+namespace {
+
+struct SavePlot : ::testing::Test {
+  test::TestApp t;
+  App& app = t.app;
+  const std::string filter = "bitmap (*.bmp)|*.bmp|PNG image (*.png)|*.png|SVG drawing (*.svg)|*.svg";
+};
+
+TEST_F(SavePlot, OpeningShowsTheTitleFileName) {
+  cmdSavePlot_Click(app);
+  EXPECT_TRUE(app.savePlot.loaded);
+  EXPECT_TRUE(app.savePlot.visible);
+  EXPECT_EQ(app.savePlot.titleFileName, "Title.bmp");
+  EXPECT_EQ(app.savePlot.lblFileName, "Save As:  Title.bmp");
+}
+
+TEST_F(SavePlot, SaveWritesTheTitleNameAndClosesTheWindow) {
+  cmdSavePlot_Click(app);
+  cmdSavePlot2_Click(app);
+  ASSERT_EQ(t.canvas.saved.size(), 1u);
+  EXPECT_EQ(t.canvas.saved[0], "Title.bmp|bmp");
+  EXPECT_FALSE(app.savePlot.loaded);
+  EXPECT_FALSE(app.savePlot.visible);
+  EXPECT_TRUE(t.dlg.shown.empty());
+}
+
+TEST_F(SavePlot, TitleNameIsFixedWhenTheWindowLoads) {
+  cmdSavePlot_Click(app);
+  app.s.txtTitle = "changed";
+  cmdSavePlot_Click(app);  // already open: shown again, not reloaded
+  cmdSavePlot2_Click(app);
+  EXPECT_EQ(t.canvas.saved.at(0), "Title.bmp|bmp");
+  app.s.txtTitle = "changed";
+  cmdSavePlot_Click(app);
+  EXPECT_EQ(app.savePlot.titleFileName, "changed.bmp");
+}
+
+TEST_F(SavePlot, TitleFileNameStaysInTheCurrentDirectory) {
+  struct {
+    const char* title;
+    const char* file;
+  } cases[] = {{"", ".bmp"},
+               {"12AX7 at 250 V", "12AX7 at 250 V.bmp"},
+               {"../../x", ".._.._x.bmp"},
+               {"/etc/passwd", "_etc_passwd.bmp"},
+               {"C:\\Windows\\x", "C__Windows_x.bmp"},
+               {"a*b?c\"d<e>f|g", "a_b_c_d_e_f_g.bmp"},
+               {"tab\there\nline", "tab_here_line.bmp"},
+               {"con", "_con.bmp"},
+               {"LPT1", "_LPT1.bmp"},
+               {"console", "console.bmp"},
+               {"Röhre", "Röhre.bmp"}};
+  for (const auto& c : cases) {
+    test::TestApp a;
+    a.app.s.txtTitle = c.title;
+    cmdSavePlot_Click(a.app);
+    EXPECT_EQ(a.app.savePlot.titleFileName, c.file) << c.title;
+    EXPECT_EQ(a.app.savePlot.lblFileName, std::string("Save As:  ") + c.file);
+    cmdSavePlot2_Click(a.app);
+    ASSERT_EQ(a.canvas.saved.size(), 1u);
+    EXPECT_EQ(a.canvas.saved[0], std::string(c.file) + "|bmp");
+  }
+}
+
+TEST_F(SavePlot, SaveAsOffersTheFiltersWithBitmapFirst) {
+  cmdSavePlot_Click(app);
+  t.dlg.fileNames.push_back("/tmp/plot.bmp");
+  cmdSavePlot1_Click(app);
+  ASSERT_EQ(t.dlg.shown.size(), 1u);
+  EXPECT_EQ(t.dlg.shown[0].kind, "save");
+  EXPECT_EQ(t.dlg.shown[0].text, filter);
+  EXPECT_EQ(t.canvas.saved.at(0), "/tmp/plot.bmp|bmp");
+  EXPECT_FALSE(app.savePlot.loaded);
+}
+
+TEST_F(SavePlot, SaveAsFormatByExtensionOrFilterNameAsTyped) {
+  struct {
+    const char* typed;
+    int filter;
+    const char* saved;
+  } cases[] = {
+      {"curves", 0, "curves|bmp"},                                               // no extension added
+      {"curves", 1, "curves|png"},                                               // the filter decides
+      {"curves", 2, "curves|svg"},         {"curves.PNG", 0, "curves.PNG|png"},  // the extension decides
+      {"curves.svg", 0, "curves.svg|svg"}, {"curves.bmp", 1, "curves.bmp|bmp"},
+      {"curves.txt", 0, "curves.txt|bmp"}, {"dir.png/curves", 0, "dir.png/curves|bmp"},
+      {"curves", 7, "curves|bmp"}};
+  for (const auto& c : cases) {
+    test::TestApp a;
+    cmdSavePlot_Click(a.app);
+    a.dlg.fileNames.push_back(c.typed);
+    a.dlg.selectedFilters.push_back(c.filter);
+    cmdSavePlot1_Click(a.app);
+    ASSERT_EQ(a.canvas.saved.size(), 1u) << c.typed;
+    EXPECT_EQ(a.canvas.saved[0], c.saved);
+  }
+}
+
+TEST_F(SavePlot, CancelledDialogWritesNothingAndKeepsTheWindow) {
+  cmdSavePlot_Click(app);
+  cmdSavePlot1_Click(app);  // no name scripted: cancelled
+  EXPECT_TRUE(t.canvas.saved.empty());
+  EXPECT_TRUE(app.savePlot.loaded);
+  EXPECT_TRUE(app.savePlot.visible);
+}
+
+TEST_F(SavePlot, UnwritableFileWarnsWithNameAndReasonAndKeepsTheWindow) {
+  t.canvas.failSave = true;
+  cmdSavePlot_Click(app);
+  cmdSavePlot2_Click(app);
+  ASSERT_EQ(t.dlg.warnings().size(), 1u);
+  EXPECT_EQ(t.dlg.warnings()[0], "The plot could not be saved as Title.bmp: simulated failure");
+  EXPECT_TRUE(app.savePlot.loaded);
+  EXPECT_TRUE(app.savePlot.visible);
+
+  t.dlg.fileNames.push_back("/readonly/plot.png");
+  cmdSavePlot1_Click(app);
+  ASSERT_EQ(t.dlg.warnings().size(), 2u);
+  EXPECT_EQ(t.dlg.warnings()[1], "The plot could not be saved as /readonly/plot.png: simulated failure");
+  EXPECT_TRUE(app.savePlot.visible);
+}
+
+TEST_F(SavePlot, ClosingUnloadsAndTheNextOpeningStartsAfresh) {
+  cmdSavePlot_Click(app);
+  frmSavePlot_Unload(app);
+  EXPECT_FALSE(app.savePlot.loaded);
+  EXPECT_FALSE(app.savePlot.visible);
+  app.s.txtTitle = "EL34";
+  cmdSavePlot_Click(app);
+  EXPECT_EQ(app.savePlot.lblFileName, "Save As:  EL34.bmp");
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,120 @@
+// The communications window as a real Qt window on the offscreen platform.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <cstdlib>
+
+#include "gui/GuiFixture.h"
+#include "instrument/Measurement.h"
+
+namespace kx::ui::test {
+namespace {
+
+using ComWindowGui = GuiFixture;
+
+TEST_F(ComWindowGui, CreatedHiddenAtStartWithEveryControl) {
+  auto* w = find<QWidget>("frmCom");
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(hub->app().com.loaded);
+  EXPECT_EQ(w->windowTitle(), "Communications");
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(w->isWindow());
+
+  QStringList frames;
+  for (auto* g : w->findChildren<QGroupBox*>()) frames << g->title();
+  EXPECT_TRUE(frames.contains("Com Port"));
+  EXPECT_TRUE(frames.contains("Communication Debug"));
+
+  auto* cbo = find<QComboBox>("cboComNumber");
+  ASSERT_NE(cbo, nullptr);
+  ASSERT_EQ(cbo->count(), 10);
+  EXPECT_EQ(cbo->itemText(0), "Com Port 1");
+  EXPECT_EQ(cbo->itemText(9), "Com Port 10");
+  EXPECT_EQ(cbo->currentIndex(), hub->app().s.intCOMport - 1);
+  for (auto [name, caption] : {std::pair{"cmdCloseCom", "Close Comport"}, std::pair{"cmdEsc", "Send esc"},
+                               std::pair{"cmdPing", "ping"}}) {
+    auto* b = find<QPushButton>(name);
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_EQ(b->text(), caption);
+  }
+  auto* dbg = find<QCheckBox>("chkDebug");
+  auto* corr = find<QCheckBox>("chkcorrection");
+  ASSERT_NE(dbg, nullptr);
+  ASSERT_NE(corr, nullptr);
+  EXPECT_EQ(dbg->text(), "debug");
+  EXPECT_FALSE(dbg->isChecked());
+  EXPECT_EQ(corr->text(), "Voltage Corr.");
+  EXPECT_TRUE(corr->isChecked());
+
+  std::vector<std::pair<std::string, QString>> design;
+  for (const char* e : {"Va", "Vs", "Vg", "Vf"})
+    for (const char* row : {"lblValue", "lblInteger", "lblString"})
+      design.emplace_back(std::string(row) + e, "---");
+  for (const char* n : {"lblIaGain", "lblIsGain", "lblAverage", "lblCompliance", "lblStat", "lblIaRetGainHex",
+                        "lblIsRetGainHex", "lblIsRetGainDec"})
+    design.emplace_back(n, "--");
+  for (int k = 1; k <= 8; ++k)
+    for (const char* row : {"lblStr", "lblInt", "lblVal"})
+      design.emplace_back(row + std::to_string(k), "---");
+  design.emplace_back("lblIaRetGainDec", "---");
+  design.emplace_back("lblActualAverage", "---");
+  for (const auto& [name, text] : design) {
+    auto* l = find<QLabel>(name.c_str());
+    ASSERT_NE(l, nullptr) << name;
+    EXPECT_EQ(l->text(), text) << name;
+  }
+  // Start-up clears the two traffic captions.
+  EXPECT_EQ(find<QLabel>("lblStringSend")->text(), "");
+  EXPECT_EQ(find<QLabel>("lblStringEcho")->text(), "");
+}
+
+TEST_F(ComWindowGui, DebugShowsItAndTheCloseBoxDestroysIt) {
+  auto* w = find<QWidget>("frmCom");
+  ASSERT_NE(w, nullptr);
+  find<QPushButton>("cmdDebugCom")->click();
+  EXPECT_TRUE(w->isVisible());
+  // For looking at the layout: KATHRIX_SCREENSHOT_COM=/tmp/com.png
+  if (const char* shot = std::getenv("KATHRIX_SCREENSHOT_COM")) w->grab().save(shot);
+
+  find<QCheckBox>("chkDebug")->click();
+  EXPECT_TRUE(hub->app().com.chkDebug);
+  find<QCheckBox>("chkcorrection")->click();
+  EXPECT_FALSE(hub->app().com.chkcorrection);
+  hub->app().com.lblStat = "11";
+  hub->syncAll();
+  EXPECT_EQ(find<QLabel>("lblStat")->text(), "11");
+
+  w->close();
+  QApplication::processEvents();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(hub->app().com.loaded);
+
+  find<QPushButton>("cmdDebugCom")->click();
+  w = find<QWidget>("frmCom");
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(find<QCheckBox>("chkDebug")->isChecked());
+  EXPECT_TRUE(find<QCheckBox>("chkcorrection")->isChecked());
+  EXPECT_EQ(find<QLabel>("lblStat")->text(), "--");
+  EXPECT_EQ(find<QLabel>("lblStringSend")->text(), "0000000000000000");
+}
+
+TEST_F(ComWindowGui, ChoosingAPortAndSendingEsc) {
+  auto* cbo = find<QComboBox>("cboComNumber");
+  cbo->setCurrentIndex(2);
+  emit cbo->activated(2);
+  EXPECT_EQ(hub->app().s.intCOMport, 3);
+  hub->app().s.intMeasStat = 4;
+  hub->call(CommandUpdate);
+  EXPECT_EQ(find<QPushButton>("cmdMeasStart")->text(), "Measure Curve");
+  find<QPushButton>("cmdEsc")->click();
+  EXPECT_EQ(hub->app().s.intMeasStat, 0);
+  EXPECT_EQ(find<QPushButton>("cmdMeasStart")->text(), "Heater on!");
+}
+
+}  // namespace
+}  // namespace kx::ui::test

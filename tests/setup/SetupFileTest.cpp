@@ -1,0 +1,746 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/FileIO.h"
+#include "app/NumberText.h"
+#include "app/Startup.h"
+#include "setup/Pinning.h"
+#include "setup/SetupFile.h"
+#include "support/Fakes.h"
+
+namespace kx {
+namespace {
+
+const char* const kFilter = "Kathrix setup-file (*.kxs)|*.kxs";
+
+std::string TestFileName(const std::string& suffix = "") {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name() + suffix + ".kxs";
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return name;
+}
+
+std::string ReadText(const std::string& path) {
+  std::string error;
+  const auto text = ReadWholeFile(path, error);
+  EXPECT_TRUE(text.has_value()) << path << ": " << error;
+  return text.value_or("");
+}
+
+std::vector<std::string> ReadLines(const std::string& path) { return SplitLines(ReadText(path)); }
+
+void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\r\n";
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(path, text, error)) << error;
+}
+
+// A set-up with a value other than the start-up one in every line the file
+// stores. The axes are in Manual so that no redraw replaces their values.
+void MakeRichSetup(AppState& s) {
+  s.dblExtVheat = 12.5;
+  s.chkExtVheat = true;
+  s.intMeasType = 3;
+  s.cboMeasType = 3;
+  s.dblVar1Start = 7.25;
+  s.dblVar1Stop = 180.5;
+  s.intVar1Nintv = 17;
+  s.chkMeasLog = true;
+  s.dblConst1 = -12.5;
+  s.dblConst2 = 5.5;
+  s.dblDelay = 2;
+  s.intVar2Count = 3;
+  s.dblVar2[0] = 50;
+  s.dblVar2[1] = 100.25;
+  s.dblVar2[2] = 150.5;
+  s.cboIaRange = 2;
+  s.cboIsRange = 5;
+  s.cboAverage = 3;
+  s.cboCompliance = 7;
+  s.cboY1Var = 2;
+  s.cboY2Var = 6;
+  s.cboY1Marker = 3;
+  s.cboY2Marker = 2;
+  s.cboY1Line = 4;
+  s.cboY2Line = 3;
+  s.cboXScale = 1;
+  s.cboY1Scale = 1;
+  s.cboY2Scale = 1;
+  s.dblXaxisMin = 5;
+  s.dblY1axisMin = 1.5;
+  s.dblY2axisMin = 2;
+  s.dblXaxisMax = 250;
+  s.dblY1axisMax = 40;
+  s.dblY2axisMax = 20.5;
+  s.intXaxisTicks = 5;
+  s.intY1axisTicks = 8;
+  s.intY2axisTicks = 6;
+  s.txtDegree = "7";
+  s.txtPmax = "12.5";
+  s.txtRload = "5.6";
+  s.chkKeepPlot = true;
+  s.chkColor = false;
+  s.chkGrid = false;
+  s.optTitleOff = false;
+  s.optTitleTop = false;
+  s.optTitleGraph = true;
+  s.txtTitle = "6L6, pentode at 250 V";
+  for (int i = 0; i < 21; ++i) s.intPins[i] = static_cast<int16>(i % 15);
+  s.intPins[13] = -7;
+  s.intPins[20] = 300;
+  s.intQTtype = 2;
+  s.dblQTTVa1 = 180;
+  s.dblQTTVa1Proc = 5;
+  s.dblQTTVa2 = 190;
+  s.dblQTTVa2Proc = 6;
+  s.dblQTTVg = -2.5;
+  s.dblQTTVgProc = 7;
+  s.dblQTTIa1Nom = 1.25;
+  s.dblQTTIa2Nom = 2.5;
+  s.dblQTPVa = 200;
+  s.dblQTPVaProc = 8;
+  s.dblQTPVs = 150;
+  s.dblQTPVsProc = 9;
+  s.dblQTPVg = -12;
+  s.dblQTPVgProc = 11;
+  s.dblQTPIaNom = 45.5;
+}
+
+class SetupFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Form1_Load(app);
+    t.dlg.clear();
+  }
+  test::TestApp t;
+  App& app = t.app;
+};
+
+// ---- the layout ----------------------------------------------------------
+
+// The text padded with blanks so that what follows starts at `column`.
+std::string Pad(const std::string& text, std::size_t column) {
+  EXPECT_LT(text.size(), column) << text;
+  return text + std::string(column - 1 - text.size(), ' ');
+}
+
+// Every line of the file for the rich set-up, as the layout prescribes it.
+std::vector<std::string> ExpectedRichLines() {
+  std::vector<std::string> e = {
+      " 12500 external heater voltage (*1000)",
+      " 1 external heater flag",
+  };
+  for (int i = 3; i <= 10; ++i) e.push_back(" 0 system variable " + std::to_string(i));
+  const std::vector<std::string> measurement = {
+      " 3 measurement type",
+      " 7250 Variable 1 Start (*1000)",
+      " 180500 Variable 1 Stop (*1000)",
+      " 17 Variable 1 number of intervals",
+      " 1 Variable 1 log/lin",
+      "-12500 Constant 1 (*1000)",
+      " 5500 Constant 2 (*1000)",
+      " 2000 Delay (*1000)",
+      " 3 number of stepping variables",
+      Pad(" 50000 stepping variable:  ", 29) + " 1 ",
+      // 28 characters end exactly at a zone boundary: the index goes to the next zone.
+      Pad(" 100250 stepping variable:  ", 43) + " 2 ",
+      Pad(" 150500 stepping variable:  ", 43) + " 3 ",
+      " 2 Ia Range",
+      " 5 Is Range",
+      " 3 no. Averagings",
+      " 7 Compliance",
+  };
+  e.insert(e.end(), measurement.begin(), measurement.end());
+  for (int i = 1; i <= 5; ++i) e.push_back(" 0 spare measurement variable " + std::to_string(i));
+  const std::vector<std::string> graph = {
+      " 2 Y1 axis variable",   " 6 Y2 axis variable",    " 3 Y1 marker",         " 2 Y2 marker",
+      " 4 Y1 line style",      " 3 Y2 line style",       " 1 X axis scaling",    " 1 Y1 axis scaling",
+      " 1 Y2 axis scaling",    " 5000 Xmin (*1000)",     " 1500 Y1min (*1000)",  " 2000 Y2min (*1000)",
+      " 250000 Xmax (*1000)",  " 40000 Y1max (*1000)",   " 20500 Y2max (*1000)", " 5 number of X-ticks",
+      " 8 number of Y1-ticks", " 6 number of Y2-ticks",  " 7 degree of polynom", " 12500 Pmax ",
+      " 5600 Rload ",          " 1 Keep Plot check box", " 0 Color check box",   " 0 Grid check box",
+      " 0 title off flag",     " 0 title top flag",      " 1 title top flag",    "6L6, pentode at 250 V",
+  };
+  e.insert(e.end(), graph.begin(), graph.end());
+  for (int i = 1; i <= 5; ++i) e.push_back(" 0 spare graph variable " + std::to_string(i));
+  const std::vector<std::string> pinValues = {" 0 ",  " 1 ", " 2 ", " 3 ",  " 4 ",  " 5 ",  " 6 ",
+                                              " 7 ",  " 8 ", " 9 ", " 10 ", " 11 ", " 12 ", "-7 ",
+                                              " 14 ", " 0 ", " 1 ", " 2 ",  " 3 ",  " 4 ",  " 300 "};
+  for (int i = 0; i < 21; ++i)
+    e.push_back(Pad(pinValues[i] + "pinning position ", 29) + " " + std::to_string(i) + " ");
+  std::vector<std::string> spares;
+  for (int k = 1; k <= 20; ++k) {
+    const std::string n = std::to_string(k);
+    spares.push_back(Pad(" " + n + " spare variable ", 29) + " " + n + " ");
+  }
+  e.insert(e.end(), spares.begin(), spares.end());
+  const std::vector<std::string> qt = {
+      " 0  0 means this is not yet the end of file",
+      " 2 Quick Test: triode of pentode flag",
+      " 180000 Quick Test: triode anode voltage setpoint (*1000)",
+      " 5000 Quick Test: triode anode voltage step in procenten (*1000)",
+      " 190000 Quick Test: triode screen voltage setpoint (*1000)",
+      " 6000 Quick Test: triode screen voltage step in procenten (*1000)",
+      "-2500 Quick Test: triode grid voltage setpoint (*1000)",
+      " 7000 Quick Test: triode grid voltage step in procenten (*1000)",
+      " 1250 Quick Test: triode nominal anode1 current (*1000)",
+      " 2500 Quick Test: triode nominal anode2 current (*1000)",
+      " 200000 Quick Test: pentode anode voltage setpoint (*1000)",
+      " 8000 Quick Test: pentode anode voltage step in procenten (*1000)",
+      " 150000 Quick Test: pentode screen voltage setpoint (*1000)",
+      " 9000 Quick Test: pentode screen voltage step in procenten (*1000)",
+      "-12000 Quick Test: pentode grid voltage setpoint (*1000)",
+      " 11000 Quick Test: pentode grid voltage step in procenten (*1000)",
+      " 45500 Quick Test: pentode nominal anode1 current (*1000)",
+  };
+  e.insert(e.end(), qt.begin(), qt.end());
+  e.insert(e.end(), spares.begin(), spares.end());
+  e.push_back("-1  -1 means this is the end of file");
+  return e;
+}
+
+TEST_F(SetupFileTest, EveryLineOfTheFileIsAsTheLayoutPrescribes) {
+  MakeRichSetup(app.s);
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  const std::string text = ReadText(path);
+  const auto expected = ExpectedRichLines();
+  std::string expectedText;
+  for (const auto& l : expected) expectedText += l + "\r\n";
+  EXPECT_EQ(expected.size(), 143u);
+  const auto lines = SplitLines(text);
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+  EXPECT_EQ(text, expectedText);  // CR LF after every line, the last one included
+  EXPECT_TRUE(t.dlg.shown.empty());
+}
+
+TEST_F(SetupFileTest, StartUpStateGives141Lines) {
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  const auto lines = ReadLines(path);
+  ASSERT_EQ(lines.size(), 141u);
+  EXPECT_EQ(lines[0], " 19500 external heater voltage (*1000)");
+  EXPECT_EQ(lines[1], " 0 external heater flag");
+  EXPECT_EQ(lines[2], " 0 system variable 3");
+  EXPECT_EQ(lines[19], Pad(" 200000 stepping variable:  ", 43) + " 1 ");
+  EXPECT_EQ(lines[140], "-1  -1 means this is the end of file");
+}
+
+TEST_F(SetupFileTest, ThreeSteppingValuesGive143LinesIndexed1To3) {
+  app.s.intVar2Count = 3;
+  app.s.dblVar2[0] = 100;
+  app.s.dblVar2[1] = 150;
+  app.s.dblVar2[2] = 200;
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  const auto lines = ReadLines(path);
+  ASSERT_EQ(lines.size(), 143u);
+  EXPECT_EQ(lines[18], " 3 number of stepping variables");
+  for (int k = 1; k <= 3; ++k) {
+    const std::string& l = lines[18 + k];
+    EXPECT_EQ(LeadingInteger(l), 50000 + 50000 * k) << l;
+    ASSERT_EQ(l.size(), 45u) << l;
+    EXPECT_EQ(l.substr(42), " " + std::to_string(k) + " ");
+  }
+  EXPECT_EQ(lines[22], " 8 Ia Range");
+}
+
+TEST_F(SetupFileTest, DecimalsAreStoredTimes1000HalfToEven) {
+  app.s.dblVar1Start = -10;
+  app.s.dblConst1 = 0.1875;  // 187.5 -> 188
+  app.s.dblConst2 = 6.3;
+  app.s.dblDelay = 2;
+  app.s.dblExtVheat = 0.0625;  // 62.5 -> 62
+  app.s.dblQTTVg = -0.0625;    // -62.5 -> -62
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  const auto lines = ReadLines(path);
+  ASSERT_GE(lines.size(), 141u);
+  EXPECT_EQ(lines[0], " 62 external heater voltage (*1000)");
+  EXPECT_EQ(lines[11], "-10000 Variable 1 Start (*1000)");
+  EXPECT_EQ(lines[15], " 188 Constant 1 (*1000)");
+  EXPECT_EQ(lines[16], " 6300 Constant 2 (*1000)");
+  EXPECT_EQ(lines[17], " 2000 Delay (*1000)");
+  EXPECT_EQ(lines[109], "-62 Quick Test: triode grid voltage setpoint (*1000)");
+}
+
+TEST_F(SetupFileTest, FieldTextsAreConvertedWhenWritten) {
+  app.s.txtDegree = "4.5";  // half to even: 4
+  app.s.txtPmax = "abc";    // no number: as for the overlay, 0
+  app.s.txtRload = "-2.5";
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  const auto lines = ReadLines(path);
+  ASSERT_GE(lines.size(), 141u);
+  EXPECT_EQ(lines[46 + 1], " 4 degree of polynom");
+  EXPECT_EQ(lines[47 + 1], " 0 Pmax ");
+  EXPECT_EQ(lines[48 + 1], "-2500 Rload ");
+}
+
+TEST_F(SetupFileTest, TitleWithLineBreaksStaysOneLine) {
+  app.s.txtTitle = "two\r\nlines";
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  const auto lines = ReadLines(path);
+  ASSERT_EQ(lines.size(), 141u);
+  EXPECT_EQ(lines[56], "two  lines");
+}
+
+// ---- saving ----------------------------------------------------------------
+
+TEST_F(SetupFileTest, SaveDialogUsesTheFilterAndTheNameAsTyped) {
+  const std::string name = TestFileName("_typed") + ".txt";
+  std::filesystem::remove(name);
+  t.dlg.fileNames.push_back(name);
+  SaveSetupFile(app);
+  ASSERT_EQ(t.dlg.shown.size(), 1u);
+  EXPECT_EQ(t.dlg.shown[0].kind, "save");
+  EXPECT_EQ(t.dlg.shown[0].text, kFilter);
+  EXPECT_TRUE(FileExists(name));
+  EXPECT_FALSE(FileExists(name + ".kxs"));
+}
+
+TEST_F(SetupFileTest, CancelledDialogsDoNothing) {
+  const AppState before = app.s;
+  SaveSetupFile(app);
+  LoadSetupFile(app);
+  ASSERT_EQ(t.dlg.shown.size(), 2u);
+  EXPECT_EQ(t.dlg.shown[0].kind, "save");
+  EXPECT_EQ(t.dlg.shown[1].kind, "open");
+  EXPECT_EQ(t.dlg.shown[1].text, kFilter);
+  EXPECT_TRUE(app.s == before);
+}
+
+TEST_F(SetupFileTest, SavingChangesNothingInTheProgram) {
+  MakeRichSetup(app.s);
+  const AppState before = app.s;
+  ASSERT_TRUE(SaveSetupToPath(app, TestFileName()));
+  EXPECT_TRUE(app.s == before);
+}
+
+TEST_F(SetupFileTest, FailedWriteWarnsNamingTheFileAndKeepsTheOldOne) {
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  const std::string old = ReadText(path);
+  MakeRichSetup(app.s);
+  SetWriteFailureAfterBytesForTest(100);
+  EXPECT_FALSE(SaveSetupToPath(app, path));
+  const auto w = t.dlg.warnings();
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_NE(w[0].find(path), std::string::npos) << w[0];
+  EXPECT_NE(w[0].find("write interrupted"), std::string::npos) << w[0];
+  EXPECT_EQ(ReadText(path), old);
+}
+
+TEST_F(SetupFileTest, UnwritableFolderWarnsWithTheReason) {
+  const std::string path = "no-such-folder/setup.kxs";
+  EXPECT_FALSE(SaveSetupToPath(app, path));
+  const auto w = t.dlg.warnings();
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_NE(w[0].find(path), std::string::npos) << w[0];
+  EXPECT_NE(w[0].find("No such file"), std::string::npos) << w[0];
+}
+
+TEST_F(SetupFileTest, ValueTooLargeForTheFileIsRefusedBeforeWriting) {
+  const std::string path = TestFileName();
+  std::filesystem::remove(path);
+  app.s.txtRload = "1e7";  // 1e10 after the x1000 does not fit 32 bits
+  EXPECT_FALSE(SaveSetupToPath(app, path));
+  const auto w = t.dlg.warnings();
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_NE(w[0].find(path), std::string::npos) << w[0];
+  EXPECT_NE(w[0].find("Rload"), std::string::npos) << w[0];
+  EXPECT_FALSE(FileExists(path));
+}
+
+// ---- loading ---------------------------------------------------------------
+
+TEST_F(SetupFileTest, RoundTripKeepsEveryStoredField) {
+  MakeRichSetup(app.s);
+  const AppState saved = app.s;
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+
+  test::TestApp fresh;
+  Form1_Load(fresh.app);
+  fresh.dlg.fileNames.push_back(path);
+  LoadSetupFile(fresh.app);
+  ASSERT_TRUE(fresh.dlg.warnings().empty()) << fresh.dlg.warnings()[0];
+  const AppState& s = fresh.app.s;
+  EXPECT_EQ(s.dblExtVheat, saved.dblExtVheat);
+  EXPECT_EQ(s.chkExtVheat, saved.chkExtVheat);
+  EXPECT_EQ(s.intMeasType, saved.intMeasType);
+  EXPECT_EQ(s.cboMeasType, saved.cboMeasType);
+  EXPECT_EQ(s.dblVar1Start, saved.dblVar1Start);
+  EXPECT_EQ(s.dblVar1Stop, saved.dblVar1Stop);
+  EXPECT_EQ(s.intVar1Nintv, saved.intVar1Nintv);
+  EXPECT_EQ(s.chkMeasLog, saved.chkMeasLog);
+  EXPECT_EQ(s.dblConst1, saved.dblConst1);
+  EXPECT_EQ(s.dblConst2, saved.dblConst2);
+  EXPECT_EQ(s.dblDelay, saved.dblDelay);
+  ASSERT_EQ(s.intVar2Count, 3);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(s.dblVar2[k], saved.dblVar2[k]) << k;
+  EXPECT_EQ(s.cboIaRange, saved.cboIaRange);
+  EXPECT_EQ(s.cboIsRange, saved.cboIsRange);
+  EXPECT_EQ(s.cboAverage, saved.cboAverage);
+  EXPECT_EQ(s.cboCompliance, saved.cboCompliance);
+  EXPECT_EQ(s.cboY1Var, saved.cboY1Var);
+  EXPECT_EQ(s.cboY2Var, saved.cboY2Var);
+  EXPECT_EQ(s.cboY1Marker, saved.cboY1Marker);
+  EXPECT_EQ(s.cboY2Marker, saved.cboY2Marker);
+  EXPECT_EQ(s.cboY1Line, saved.cboY1Line);
+  EXPECT_EQ(s.cboY2Line, saved.cboY2Line);
+  EXPECT_EQ(s.cboXScale, saved.cboXScale);
+  EXPECT_EQ(s.cboY1Scale, saved.cboY1Scale);
+  EXPECT_EQ(s.cboY2Scale, saved.cboY2Scale);
+  EXPECT_EQ(s.dblXaxisMin, saved.dblXaxisMin);
+  EXPECT_EQ(s.dblY1axisMin, saved.dblY1axisMin);
+  EXPECT_EQ(s.dblY2axisMin, saved.dblY2axisMin);
+  EXPECT_EQ(s.dblXaxisMax, saved.dblXaxisMax);
+  EXPECT_EQ(s.dblY1axisMax, saved.dblY1axisMax);
+  EXPECT_EQ(s.dblY2axisMax, saved.dblY2axisMax);
+  EXPECT_EQ(s.intXaxisTicks, saved.intXaxisTicks);
+  EXPECT_EQ(s.intY1axisTicks, saved.intY1axisTicks);
+  EXPECT_EQ(s.intY2axisTicks, saved.intY2axisTicks);
+  EXPECT_EQ(s.txtDegree, saved.txtDegree);
+  EXPECT_EQ(s.txtPmax, saved.txtPmax);
+  EXPECT_EQ(s.txtRload, saved.txtRload);
+  EXPECT_EQ(s.chkKeepPlot, saved.chkKeepPlot);
+  EXPECT_EQ(s.chkColor, saved.chkColor);
+  EXPECT_EQ(s.chkGrid, saved.chkGrid);
+  EXPECT_EQ(s.optTitleOff, saved.optTitleOff);
+  EXPECT_EQ(s.optTitleTop, saved.optTitleTop);
+  EXPECT_EQ(s.optTitleGraph, saved.optTitleGraph);
+  EXPECT_EQ(s.txtTitle, "6L6, pentode at 250 V");
+  EXPECT_EQ(s.intPins, saved.intPins);
+  EXPECT_EQ(s.intQTtype, saved.intQTtype);
+  EXPECT_EQ(s.dblQTTVa1, saved.dblQTTVa1);
+  EXPECT_EQ(s.dblQTTVa1Proc, saved.dblQTTVa1Proc);
+  EXPECT_EQ(s.dblQTTVa2, saved.dblQTTVa2);
+  EXPECT_EQ(s.dblQTTVa2Proc, saved.dblQTTVa2Proc);
+  EXPECT_EQ(s.dblQTTVg, saved.dblQTTVg);
+  EXPECT_EQ(s.dblQTTVgProc, saved.dblQTTVgProc);
+  EXPECT_EQ(s.dblQTTIa1Nom, saved.dblQTTIa1Nom);
+  EXPECT_EQ(s.dblQTTIa2Nom, saved.dblQTTIa2Nom);
+  EXPECT_EQ(s.dblQTPVa, saved.dblQTPVa);
+  EXPECT_EQ(s.dblQTPVaProc, saved.dblQTPVaProc);
+  EXPECT_EQ(s.dblQTPVs, saved.dblQTPVs);
+  EXPECT_EQ(s.dblQTPVsProc, saved.dblQTPVsProc);
+  EXPECT_EQ(s.dblQTPVg, saved.dblQTPVg);
+  EXPECT_EQ(s.dblQTPVgProc, saved.dblQTPVgProc);
+  EXPECT_EQ(s.dblQTPIaNom, saved.dblQTPIaNom);
+
+  // Saved again, the loaded set-up gives the same file byte for byte.
+  const std::string again = TestFileName("_again");
+  ASSERT_TRUE(SaveSetupToPath(fresh.app, again));
+  EXPECT_EQ(ReadText(again), ReadText(path));
+}
+
+// A file made from the rich set-up, loaded into this test's start-up state.
+class LoadRichTest : public SetupFileTest {
+ protected:
+  void SetUp() override {
+    SetupFileTest::SetUp();
+    test::TestApp other;
+    Form1_Load(other.app);
+    MakeRichSetup(other.app.s);
+    path = TestFileName();
+    ASSERT_TRUE(SaveSetupToPath(other.app, path));
+  }
+  std::string path;
+};
+
+TEST_F(LoadRichTest, HeaterFlagChangeWhileHeaterOnIsRefusedAndTheRestLoads) {
+  app.s.intMeasStat = 4;  // heater on
+  ASSERT_TRUE(LoadSetupFromPath(app, path));
+  EXPECT_EQ(t.dlg.warnings(), std::vector<std::string>{"switch of heater first!"});
+  EXPECT_EQ(t.dlg.shown.size(), 1u);  // no question, no second message
+  EXPECT_FALSE(app.s.chkExtVheat);
+  EXPECT_FALSE(app.s.blnExtVheatRevert);
+  EXPECT_EQ(app.s.dblExtVheat, 12.5);
+  EXPECT_EQ(app.s.intMeasType, 3);
+  EXPECT_EQ(app.s.intVar2Count, 3);
+  EXPECT_EQ(app.s.dblVar2[1], 100.25);
+  EXPECT_EQ(app.s.txtTitle, "6L6, pentode at 250 V");
+  EXPECT_EQ(app.s.intPins[20], 300);
+  EXPECT_EQ(app.s.dblQTPIaNom, 45.5);
+}
+
+TEST_F(LoadRichTest, HeaterFlagChangeAsksAndUsesTheFilesVoltage) {
+  ASSERT_TRUE(LoadSetupFromPath(app, path));
+  ASSERT_EQ(t.dlg.shown.size(), 1u);
+  EXPECT_EQ(t.dlg.shown[0].kind, "question");
+  EXPECT_EQ(t.dlg.shown[0].text,
+            "Changing the heater supply source will force a restart of the GUI. Do you want to continue?");
+  EXPECT_TRUE(app.s.chkExtVheat);
+  EXPECT_TRUE(app.s.txtVheatVisible);
+  // Type 3 has the heater as constant 2: its limit is the file's voltage,
+  // which line 1 set before the box changed.
+  EXPECT_EQ(app.s.dblConst2Max, 12.5);
+}
+
+TEST_F(LoadRichTest, HeaterFlagChangeAnsweredNoKeepsTheSourceAndLoadsTheRest) {
+  t.dlg.answers.push_back(false);
+  ASSERT_TRUE(LoadSetupFromPath(app, path));
+  EXPECT_FALSE(app.s.chkExtVheat);
+  EXPECT_TRUE(t.dlg.warnings().empty());
+  EXPECT_EQ(app.s.dblConst2Max, 19.5);
+  EXPECT_EQ(app.s.dblVar1Stop, 180.5);
+}
+
+TEST_F(LoadRichTest, SameHeaterFlagAsksNothing) {
+  app.s.chkExtVheat = true;
+  ASSERT_TRUE(LoadSetupFromPath(app, path));
+  EXPECT_TRUE(t.dlg.shown.empty());
+  EXPECT_TRUE(app.s.chkExtVheat);
+}
+
+TEST_F(LoadRichTest, TypeIsAppliedThenTheFilesValuesShown) {
+  app.s.dblMeasMX(0, 0) = 1;     // a measured point
+  app.s.dblMeasMX(1000, 0) = 1;  // the stored copy
+  ASSERT_TRUE(LoadSetupFromPath(app, path));
+  EXPECT_EQ(app.s.cboMeasType, 3);
+  EXPECT_EQ(app.s.lblNameVar2, "Vs");  // installed by the type
+  EXPECT_EQ(app.s.dblMeasMX(0, 0), -1);
+  EXPECT_EQ(app.s.dblMeasMX(1000, 0), 1);
+  EXPECT_EQ(app.s.txtMeasStart, "7.25");
+  EXPECT_EQ(app.s.txtVar2, "50 100.25 150.5");
+  EXPECT_EQ(app.s.txtConst1, "-12.5");
+  EXPECT_EQ(app.s.txtXmax, "250");
+  EXPECT_EQ(app.s.txtY2max, "20.5");
+  EXPECT_EQ(app.s.txtY1major, "8");
+}
+
+TEST_F(LoadRichTest, QuickTestWindowsShowTheLoadedSetPoints) {
+  ASSERT_TRUE(LoadSetupFromPath(app, path));
+  EXPECT_EQ(ParseNumber(app.qtt.txtVa1), 180);
+  EXPECT_EQ(ParseNumber(app.qtt.txtIa2Nom), 2.5);
+  EXPECT_EQ(ParseNumber(app.qtp.txtVs), 150);
+  EXPECT_EQ(ParseNumber(app.qtp.txtIaNom), 45.5);
+}
+
+TEST_F(SetupFileTest, LoadedValuesAreNotCheckedAgainstFieldRanges) {
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  auto lines = ReadLines(path);
+  lines[13] = " 500 Variable 1 number of intervals";
+  lines[17] = " 1000000 Delay (*1000)";
+  lines[19 + 25] = " 0 number of X-ticks";  // C25
+  ASSERT_EQ(lines[19 + 28], " 3 degree of polynom");
+  lines[19 + 28] = " 99 degree of polynom";
+  WriteLines(path, lines);
+  ASSERT_TRUE(LoadSetupFromPath(app, path));
+  EXPECT_TRUE(t.dlg.warnings().empty());
+  EXPECT_EQ(app.s.intVar1Nintv, 500);
+  EXPECT_EQ(app.s.dblDelay, 1000);
+  EXPECT_EQ(app.s.intXaxisTicks, 0);
+  EXPECT_EQ(app.s.txtDegree, "99");
+}
+
+TEST_F(SetupFileTest, NumberEndsAtBlankOrCommaAndTheRestIsIgnored) {
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  auto lines = ReadLines(path);
+  lines[17] = "   1500,whatever follows";  // delay
+  lines[12] = "-2500";                     // stop, no comment at all
+  WriteLines(path, lines);
+  ASSERT_TRUE(LoadSetupFromPath(app, path));
+  EXPECT_EQ(app.s.dblDelay, 1.5);
+  EXPECT_EQ(app.s.dblVar1Stop, -2.5);
+}
+
+TEST_F(SetupFileTest, TitleOptionsFollowTheirFlags) {
+  struct Case {
+    int off, top, graph;
+    bool wantOff, wantTop, wantGraph;
+  };
+  const Case cases[] = {
+      {1, 0, 0, true, false, false},  {0, 1, 0, false, true, false},
+      {0, 0, 1, false, false, true},  {0, 0, 0, false, false, false},  // none selected
+      {1, 1, 0, false, true, false},                                   // the later selection wins
+      {0, 2, 0, false, false, false},                                  // only 1 selects
+  };
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  auto lines = ReadLines(path);
+  for (const Case& c : cases) {
+    lines[19 + 34] = FilePrintForm(std::int64_t{c.off}) + "title off flag";
+    lines[19 + 35] = FilePrintForm(std::int64_t{c.top}) + "title top flag";
+    lines[19 + 36] = FilePrintForm(std::int64_t{c.graph}) + "title top flag";
+    WriteLines(path, lines);
+    app.s.optTitleOff = true;
+    app.s.optTitleTop = app.s.optTitleGraph = false;
+    ASSERT_TRUE(LoadSetupFromPath(app, path));
+    EXPECT_EQ(app.s.optTitleOff, c.wantOff) << c.off << c.top << c.graph;
+    EXPECT_EQ(app.s.optTitleTop, c.wantTop) << c.off << c.top << c.graph;
+    EXPECT_EQ(app.s.optTitleGraph, c.wantGraph) << c.off << c.top << c.graph;
+  }
+}
+
+TEST_F(SetupFileTest, OldLayoutLeavesTheQuickTestSetPoints) {
+  MakeRichSetup(app.s);
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  auto lines = ReadLines(path);
+  ASSERT_EQ(lines.size(), 143u);
+  // The older layout ends with -1 in the continuation line.
+  lines.resize(106);
+  lines[105] = "-1  -1 means this is the end of file";
+
+  test::TestApp other;
+  Form1_Load(other.app);
+  other.app.s.dblQTTVa1 = 111;
+  other.app.s.dblQTPIaNom = 7;
+  other.app.s.intQTtype = 1;
+  WriteLines(path, lines);
+  ASSERT_TRUE(LoadSetupFromPath(other.app, path));
+  EXPECT_TRUE(other.dlg.warnings().empty());
+  EXPECT_EQ(other.app.s.dblQTTVa1, 111);
+  EXPECT_EQ(other.app.s.dblQTPIaNom, 7);
+  EXPECT_EQ(other.app.s.intQTtype, 1);
+  // Everything up to the pinning did load.
+  EXPECT_EQ(other.app.s.intPins, app.s.intPins);
+  EXPECT_EQ(other.app.s.txtTitle, app.s.txtTitle);
+  EXPECT_EQ(other.app.s.dblVar2[2], 150.5);
+
+  // Whatever follows the end marker is not read.
+  lines.push_back("not a number at all");
+  WriteLines(path, lines);
+  EXPECT_TRUE(LoadSetupFromPath(other.app, path));
+  EXPECT_EQ(other.app.s.dblQTTVa1, 111);
+}
+
+TEST_F(SetupFileTest, MissingFileWarnsNamingIt) {
+  const AppState before = app.s;
+  EXPECT_FALSE(LoadSetupFromPath(app, "no-such-setup.kxs"));
+  const auto w = t.dlg.warnings();
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_NE(w[0].find("no-such-setup.kxs"), std::string::npos) << w[0];
+  EXPECT_TRUE(app.s == before);
+}
+
+// ---- files that do not follow the layout -----------------------------------
+
+struct BadFile {
+  const char* name;
+  int line;             // 1-based line to replace, or 0
+  const char* text;     // its new text
+  int keepLines;        // when > 0: the file is cut to this many lines
+  int expectedBadLine;  // the line the warning must name
+  const char* expectedWords;
+};
+
+// The base file has three stepping values: C1 is line 23, Ck line 22 + k.
+const BadFile kBadFiles[] = {
+    {"EmptyFile", 0, "", -1, 1, "ends"},
+    {"EndsBeforeTheMarker", 0, "", 105, 106, "ends"},
+    {"EndsInsideTheQuickTestLines", 0, "", 120, 121, "ends"},
+    {"NoLeadingNumber", 14, "ten Variable 1 number of intervals", 0, 14,
+     "does not start with a whole number"},
+    {"DecimalPoint", 12, " 7.25 Variable 1 Start (*1000)", 0, 12, "does not start with a whole number"},
+    {"EmptyLine", 5, "", 0, 5, "does not start with a whole number"},
+    {"TypeTen", 11, " 10 measurement type", 0, 11, "measurement type"},
+    {"TypeNegative", 11, "-1 measurement type", 0, 11, "measurement type"},
+    {"TypeBeyond16Bits", 11, " 70000 measurement type", 0, 11, "16 bits"},
+    {"IaRangeOutsideList", 23, " 9 Ia Range", 0, 23, "outside its list"},
+    {"Y2ScalingOutsideList", 40, " 4 Y2 axis scaling", 0, 40, "outside its list"},
+    {"PinOutsideList", 70, " 15 pinning position            5 ", 0, 70, "outside its list"},
+    {"TooManySteppingValues", 19, " 22 number of stepping variables", 0, 19, "stepping"},
+    {"NegativeSteppingCount", 19, "-1 number of stepping variables", 0, 19, "stepping"},
+    {"CheckBoxTwo", 54, " 2 Color check box", 0, 54, "not 0 or 1"},
+    {"HeaterFlagTwo", 2, " 2 external heater flag", 0, 2, "not 0 or 1"},
+    {"Beyond32Bits", 1, " 3000000000 external heater voltage (*1000)", 0, 1, "32 bits"},
+    {"BeyondAnyInteger", 17, " 99999999999999999999 Constant 2 (*1000)", 0, 17, "too large"},
+    {"TicksBeyond16Bits", 47, " 40000 number of X-ticks", 0, 47, "16 bits"},
+    {"BadSpareLine", 27, "x", 0, 27, "does not start"},
+    {"BadLineAfterTheMarker", 132, "zz spare variable", 0, 132, "does not start"},
+    {"QuickTestTypeBeyond16Bits", 107, " 40000 Quick Test: triode of pentode flag", 0, 107, "16 bits"},
+};
+
+class BadSetupFileTest : public SetupFileTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadSetupFileTest, IsRefusedWholeNamingTheLineAndChangesNothing) {
+  const BadFile& c = GetParam();
+  // The file is made from another set-up, so that applying any of it would show.
+  test::TestApp other;
+  Form1_Load(other.app);
+  MakeRichSetup(other.app.s);
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(other.app, path));
+  auto lines = ReadLines(path);
+  ASSERT_EQ(lines.size(), 143u);
+  if (c.line > 0) lines[c.line - 1] = c.text;
+  if (c.keepLines > 0) lines.resize(c.keepLines);
+  if (c.keepLines < 0) lines.clear();
+  WriteLines(path, lines);
+
+  app.pin.cboPin[3] = 5;
+  const AppState before = app.s;
+  const PinPanel pinBefore = app.pin;
+  const std::string ttBefore = app.qtt.txtVa1, tpBefore = app.qtp.txtVa;
+  EXPECT_FALSE(LoadSetupFromPath(app, path));
+  const auto w = t.dlg.warnings();
+  ASSERT_EQ(t.dlg.shown.size(), 1u);
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_NE(w[0].find(path), std::string::npos) << w[0];
+  EXPECT_NE(w[0].find("Line " + std::to_string(c.expectedBadLine) + ":"), std::string::npos) << w[0];
+  EXPECT_NE(w[0].find(c.expectedWords), std::string::npos) << w[0];
+  EXPECT_TRUE(app.s == before);
+  EXPECT_EQ(app.pin.cboPin, pinBefore.cboPin);
+  EXPECT_EQ(app.pin.loaded, pinBefore.loaded);
+  EXPECT_EQ(app.qtt.txtVa1, ttBefore);
+  EXPECT_EQ(app.qtp.txtVa, tpBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, BadSetupFileTest, ::testing::ValuesIn(kBadFiles),
+                         [](const ::testing::TestParamInfo<BadFile>& i) {
+                           return std::string(i.param.name);
+                         });
+
+TEST_F(SetupFileTest, TheFirstOfTwoBadLinesIsNamed) {
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  auto lines = ReadLines(path);
+  lines[10] = " 12 measurement type";
+  lines[13] = "bad";
+  WriteLines(path, lines);
+  EXPECT_FALSE(LoadSetupFromPath(app, path));
+  const auto w = t.dlg.warnings();
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_NE(w[0].find("Line 11:"), std::string::npos) << w[0];
+}
+
+TEST_F(SetupFileTest, EditableListsMayHoldNoSelection) {
+  app.s.cboIaRange = -1;  // typed text that matches no entry
+  app.s.cboY2Scale = -1;
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  test::TestApp other;
+  Form1_Load(other.app);
+  ASSERT_TRUE(LoadSetupFromPath(other.app, path));
+  EXPECT_EQ(other.app.s.cboIaRange, -1);
+  EXPECT_EQ(other.app.s.cboY2Scale, -1);
+}
+
+TEST_F(SetupFileTest, PinChosenInTheWindowIsSavedInItsLine) {
+  cmdPinsOn_Click(app);
+  app.pin.cboPin[3] = 1;  // "anode" for pin 3
+  cboPin_Click(app);
+  frmPin_Unload(app);
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  const auto lines = ReadLines(path);
+  ASSERT_EQ(lines.size(), 141u);
+  // C43 is line 63 with one stepping value; entry 3 is three lines further.
+  EXPECT_EQ(lines[62 + 3], Pad(" 1 pinning position ", 29) + " 3 ");
+  EXPECT_EQ(lines[62 + 2], Pad(" 0 pinning position ", 29) + " 2 ");
+}
+
+}  // namespace
+}  // namespace kx
