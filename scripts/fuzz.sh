@@ -40,8 +40,10 @@ for t in "${targets[@]}"; do
   mkdir -p "$work" "$artifacts" "$dir/run/$t"
   flags=(-timeout=20 -rss_limit_mb=2048 -artifact_prefix="$artifacts/" -print_final_stats=1)
   if [ -f "$root/fuzz/$t.options" ]; then
-    read -r -a extra < <(grep -v '^#' "$root/fuzz/$t.options" | tr '\n' ' ')
-    flags+=("${extra[@]}")
+    # One libFuzzer flag per line; lines starting with # are comments.
+    while IFS= read -r line || [ -n "$line" ]; do
+      case "$line" in '#'* | '') ;; *) flags+=("$line") ;; esac
+    done <"$root/fuzz/$t.options"
   fi
   if [ -f "$root/fuzz/$t.dict" ]; then flags+=(-dict="$root/fuzz/$t.dict"); fi
 
