@@ -8,7 +8,8 @@
 // file leaves a state the program can work with (a type 0..9, 1..21 stepping
 // values, list selections inside their lists or none, finite numbers, shown
 // pins inside the pin list) and can be saved again, and loading that saved
-// file changes nothing more: what the loader took is what the writer stores.
+// file changes nothing more: what the loader took is what the writer stores;
+// its sweep stays inside the current measurement's rows and the graph draws.
 
 #include <cmath>
 #include <cstdint>
@@ -18,7 +19,9 @@
 
 #include "FuzzApp.h"
 #include "FuzzCheck.h"
+#include "graph/PlotRenderer.h"
 #include "setup/SetupFile.h"
+#include "setup/SweepComposer.h"
 
 namespace {
 
@@ -156,5 +159,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KX_CHECK(kx::LoadSetupFromPath(app, again),
            "the program refuses its own file: " + (t->dlg.shown.empty() ? "" : t->dlg.shown.back().text));
   KX_CHECK(app.s == afterFirst, "loading the saved copy of a loaded file changed the state");
+
+  // The program works with the loaded set-up: its sweep stays in the rows of
+  // the current measurement, and the graph draws at finite places.
+  const kx::AppState beforeSweep = app.s;
+  kx::ComposeMatrix(app);
+  for (int r = kx::kStoredRegion; r < kx::kMatrixRows; ++r)
+    for (int c = 0; c < kx::kMatrixCols; ++c)
+      KX_CHECK(app.s.dblMeasMX(r, c) == beforeSweep.dblMeasMX(r, c),
+               "the sweep wrote row " + std::to_string(r) + " outside the current measurement");
+  for (int r = 0; r < kx::kStoredRegion; ++r) {
+    const double curve = app.s.dblMeasMX(r, kx::kColCurve);
+    KX_CHECK(curve == 0 || (curve <= -1 && curve >= -21 && curve == std::floor(curve)),
+             "row " + std::to_string(r) + " has the curve number " + Num(curve));
+    for (int c = kx::kColVf; c <= kx::kColVa && curve != 0; ++c)
+      KX_CHECK(std::isfinite(app.s.dblMeasMX(r, c)),
+               "set point " + Num(app.s.dblMeasMX(r, c)) + " in row " + std::to_string(r));
+  }
+  app.s = afterFirst;
+  t->canvas.ops.clear();
+  kx::DrawPicture(app);
+  for (const auto& op : t->canvas.ops)
+    KX_CHECK(std::isfinite(op.x1) && std::isfinite(op.y1) && std::isfinite(op.x2) && std::isfinite(op.y2),
+             "drawn at " + Num(op.x1) + ", " + Num(op.y1) + " - " + Num(op.x2) + ", " + Num(op.y2) + " " +
+                 kx::fuzz::Quoted(op.text));
   return 0;
 }

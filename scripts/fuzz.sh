@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer and runs each for a bounded time. Fails on any
 # finding: a crash, a sanitizer report, a broken invariant, a leak, a hang.
 #
-#   KATHRIX_FUZZ_SECONDS  seconds per target (default 60)
+#   KATHRIX_FUZZ_SECONDS  seconds per target (default 60; 0 runs the saved
+#                         inputs only)
 #   KATHRIX_FUZZ_TARGETS  blank-separated subset of targets (default: all)
 #
 # First every saved input of fuzz/regressions/<target>/ and the seed corpus
@@ -14,6 +15,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$root/build/fuzz"
 seconds="${KATHRIX_FUZZ_SECONDS:-60}"
+case "$seconds" in '' | *[!0-9]*) echo "KATHRIX_FUZZ_SECONDS must be a whole number" >&2; exit 2 ;; esac
 jobs="$(nproc)"
 [ "$jobs" -gt 4 ] && jobs=4
 
@@ -53,8 +55,8 @@ for t in "${targets[@]}"; do
       while IFS= read -r -d '' f; do saved+=("$f"); done < <(find "$d" -type f -print0 | sort -z)
     fi
   done
-  # The working directory is the target's own: loaders that write files
-  # (a calibration file created when missing) write them there.
+  # Each target keeps its files in a temporary folder of its own; the run
+  # folder only keeps anything a target might drop out of the source tree.
   if [ ${#saved[@]} -gt 0 ]; then
     echo "== $t: ${#saved[@]} saved inputs"
     if ! (cd "$dir/run/$t" && "$bin" "${flags[@]}" "${saved[@]}" >"$dir/$t.saved.log" 2>&1); then
@@ -64,12 +66,13 @@ for t in "${targets[@]}"; do
       continue
     fi
   fi
+  [ "$seconds" -gt 0 ] || continue
   echo "== $t: fuzzing for $seconds s"
   seeds=()
   [ -d "$root/fuzz/corpus/$t" ] && seeds+=("$root/fuzz/corpus/$t")
   if (cd "$dir/run/$t" && "$bin" "${flags[@]}" -max_total_time="$seconds" "$work" "${seeds[@]}" \
         >"$dir/$t.log" 2>&1); then
-    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)' "$dir/$t.log" || true
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+[[:space:]]+DONE)' "$dir/$t.log" || true
   else
     tail -n 80 "$dir/$t.log"
     echo "== $t: FINDING (log: $dir/$t.log, input in $artifacts/)"
