@@ -140,6 +140,10 @@ void Form1_Load(App& app) {
 }
 
 void Form1_Unload(App& app) {
+  // A heater ramp or a run still going on inside its handler ends at its next
+  // look at the state, so that closing the window never leaves the program
+  // measuring without one.
+  app.s.intMeasStat = 0;
   CloseComPort(app);
   app.com.loaded = app.com.visible = false;
   app.cal.loaded = app.cal.visible = false;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/NumberText.h"
+#include "instrument/Circuit.h"
 #include "instrument/ComWindow.h"
 #include "instrument/Link.h"
 
@@ -15,23 +16,8 @@ namespace kx {
 
 namespace {
 
-// The instrument's fixed circuit: converter, shunt and dividers.
-constexpr double kVoltsPerStep = 5.0 / 1024.0;
-constexpr double kShuntOhm = 17.8;
-constexpr double kHvDividerTop = 470000.0;  // Va and Vs dividers
-constexpr double kHvDividerBottom = 6800.0;
-constexpr double kSupplyDividerTop = 6800.0;
-constexpr double kSupplyDividerBottom = 1800.0;
-constexpr double kNegDividerTop = 47000.0;
-constexpr double kNegDividerBottom = 2000.0;
-constexpr double kNegOffset = 5.0;
-constexpr double kGridStepsPer50V = 1023.0;
-constexpr double kGridGuard = 0.00001;
-constexpr double kSaturationFactor = 0.6;
+using namespace circuit;
 
-constexpr int kGainTable[8] = {1, 2, 5, 10, 20, 50, 100, 200};
-constexpr int kAutoAveragingTable[8] = {1, 1, 1, 1, 2, 2, 4, 8};
-constexpr const char* kComplianceCodes[9] = {"8F", "8C", "AD", "AB", "84", "81", "A4", "A2", "00"};
 constexpr int kAverageAutomatic = 6;
 
 // An integer in its 16-bit two's complement, capital hex, right-aligned in a
@@ -87,9 +73,7 @@ void RefuseSetPoint(App& app, const std::string& name, double volts, bool& blnFa
 
 double HeaterReference(const AppState& s) { return s.chkExtVheat ? s.dblExtVheat : s.dblVsup; }
 
-double HvField(double volts, double vsup, double cal) {
-  return (kHvDividerBottom / (kHvDividerTop + kHvDividerBottom)) * (1024.0 / 5.0) * (volts + vsup) * cal;
-}
+double HvField(double volts, double vsup, double cal) { return kHvStepsPerVolt * (volts + vsup) * cal; }
 
 double HeaterField(double vf, double vref) { return vf * vf * 1024.0 / (vref * vref); }
 

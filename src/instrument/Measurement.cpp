@@ -136,6 +136,8 @@ void cmdMeasStart_Click(App& app) {
       break;
     case kReady:
       s.intMeasStat = kMeasuring;
+      // Show "In Progress ..." and "Measuring!" while the run goes on.
+      CommandUpdate(app);
       DoMeasurement(app);
       CommandUpdate(app);
       break;

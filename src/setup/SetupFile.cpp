@@ -318,7 +318,9 @@ class SetupReader {
 // Reads and checks the whole text. On failure returns empty and describes the
 // first bad line in `problem`.
 std::optional<SetupRecord> ParseSetupText(const std::string& text, std::string& problem) {
-  const std::vector<std::string> lines = SplitLines(text);
+  // A text editor may put a byte-order mark before the first line.
+  const bool bom = text.rfind("\xEF\xBB\xBF", 0) == 0;
+  const std::vector<std::string> lines = SplitLines(bom ? text.substr(3) : text);
   SetupReader rd(lines);
   SetupRecord r;
   rd.i32(r.extVheat, "external heater voltage (*1000)");

@@ -182,7 +182,10 @@ class QuickTestWindow : public QWidget, public SyncedWindow {
     // The bar holds whole steps: 150 % (99.999) stays just short of full.
     for (auto& p : bars_) p.bar->setValue(static_cast<int>(std::clamp(m.*(p.field), 0.0f, 100.0f)));
     const bool shown = m.loaded && m.visible;
-    if (shown != isVisible()) setVisible(shown);
+    if (shown != isVisible()) {
+      setVisible(shown);
+      if (shown) raise();
+    }
   }
 
  protected:

@@ -1,5 +1,6 @@
 #include "ui/UiHub.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
@@ -22,7 +23,7 @@ struct UiHub::Impl {
 UiHub::UiHub(const Options& options)
     : impl_(std::make_unique<Impl>(*this)),
       port_(MakeSerialPort(options)),
-      canvas_(std::make_unique<QtCanvas>()) {
+      canvas_(std::make_unique<QtCanvas>(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0)) {
   app_ = std::make_unique<App>(impl_->dialogs, impl_->pump, impl_->clock, *canvas_, *port_);
 }
 

@@ -97,5 +97,23 @@ TEST(Startup, DefaultsAndEmptyRegions) {
   EXPECT_EQ(std::string(kYVarList[0]), "  none");
 }
 
+TEST(Shutdown, ClosesPortAndWindowsAndEndsARun) {
+  test::TestApp t;
+  Form1_Load(t.app);
+  std::string err;
+  ASSERT_TRUE(t.port.open(1, err));
+  t.app.s.intMeasStat = 5;
+  t.app.pin.loaded = t.app.s.blnPinsForm = true;
+  t.app.qtt.loaded = t.app.qtt.visible = true;
+  Form1_Unload(t.app);
+  EXPECT_FALSE(t.port.isOpen());
+  EXPECT_EQ(t.app.s.intMeasStat, 0);
+  EXPECT_FALSE(t.app.com.loaded);
+  EXPECT_FALSE(t.app.pin.loaded);
+  EXPECT_FALSE(t.app.s.blnPinsForm);
+  EXPECT_FALSE(t.app.qtt.loaded);
+  EXPECT_TRUE(t.app.s.mainClosed);
+}
+
 }  // namespace
 }  // namespace kx

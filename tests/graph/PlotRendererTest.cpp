@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Startup.h"
+#include "graph/Fitting.h"
 #include "graph/GraphSettings.h"
 #include "graph/PlotRenderer.h"
 #include "support/Fakes.h"
@@ -763,6 +764,73 @@ TEST_F(Graph, AFitIsNeverAskedForAnInvalidDegree) {
     EXPECT_NO_THROW(draw()) << degree;
     EXPECT_EQ(s.dblMeasMX(2000, kColIa), 12.5) << degree;
   }
+}
+
+TEST_F(Graph, FitSpansTheXRangeAsItStoodBeforeThisRedraw) {
+  addCurve(1, {{0, 0}, {100, 10}, {200, 20}, {300, 30}});
+  s.cboY2Var = 3;   // Ia fit
+  s.cboXScale = 0;  // Track: the axis becomes 0 .. 300 in this redraw
+  s.dblXaxisMin = 0;
+  s.dblXaxisMax = 200;
+  s.txtDegree = "1";
+  draw();
+  EXPECT_EQ(s.dblXaxisMax, 300);
+  EXPECT_EQ(s.dblMeasMX(2000, 0), 1);
+  EXPECT_DOUBLE_EQ(s.dblMeasMX(2001, kColVa), 2);  // a hundredth of 0 .. 200
+  EXPECT_NEAR(s.dblMeasMX(2050, kColIa), 10, 1e-9);
+  EXPECT_EQ(s.dblMeasMX(2100, 0), kEndMarker);
+  draw();  // the next redraw fits over the new range
+  EXPECT_DOUBLE_EQ(s.dblMeasMX(2001, kColVa), 3);
+}
+
+TEST_F(Graph, NoFitWhileMeasuringOrWithoutAFittedQuantity) {
+  addCurve(1, {{0, 0}, {300, 30}});
+  s.dblMeasMX(2000, 0) = 1;
+  s.dblMeasMX(2000, kColIa) = 12.5;
+  s.dblMeasMX(2001, 0) = kEndMarker;
+  s.cboY1Var = 1;
+  s.cboY2Var = 2;
+  draw();
+  EXPECT_EQ(s.dblMeasMX(2000, kColIa), 12.5);
+  s.cboY2Var = 5;
+  s.intMeasStat = 5;
+  draw();
+  EXPECT_EQ(s.dblMeasMX(2000, kColIa), 12.5);
+  s.intMeasStat = 4;
+  s.dblMeasMX(0, 0) = kEndMarker;  // the measurement is empty
+  draw();
+  EXPECT_EQ(s.dblMeasMX(2000, kColIa), 12.5);
+  nextRow = 0;
+  addCurve(1, {{0, 0}, {300, 30}});
+  draw();
+  EXPECT_NE(s.dblMeasMX(2000, kColIa), 12.5);
+}
+
+TEST_F(Graph, HeaterSweepDrawsTheFitAgainstTheHeaterVoltage) {
+  s.intXaxisCol = kColVf;
+  s.dblXaxisMax = 6.3;
+  for (int r = 0; r < 4; ++r) {
+    s.dblMeasMX(r, 0) = 1;
+    s.dblMeasMX(r, kColVf) = 2.0 * r;
+    s.dblMeasMX(r, kColIa) = 1.0 * r;
+  }
+  s.dblMeasMX(4, 0) = 0;
+  s.cboY1Var = 5;  // dV/dIa: 2 kohm everywhere
+  s.cboY1Scale = 0;
+  s.cboY1Marker = 2;
+  s.txtDegree = "1";
+  draw();
+  EXPECT_EQ(YQuantityOf(s, 5).column, FitDvDiaColumn(s));
+  EXPECT_NE(FitDvDiaColumn(s), kColVf);
+  EXPECT_NEAR(s.dblY1axisMax, 2, 1e-6);
+  // 100 filled markers spread over the X axis, all at the fitted 2 kohm.
+  std::vector<Op> dots;
+  for (const auto& c : circles())
+    if (c.fill == kBlack) dots.push_back(c);
+  ASSERT_EQ(dots.size(), 100u);
+  EXPECT_EQ(dots.front().x1, 0);
+  EXPECT_GT(dots.back().x1, 980);
+  for (const auto& d : dots) EXPECT_NEAR(d.y1, 1000, 1);
 }
 
 }  // namespace

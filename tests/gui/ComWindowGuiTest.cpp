@@ -4,10 +4,13 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <cstdlib>
 
 #include "gui/GuiFixture.h"
+#include "instrument/Codec.h"
 #include "instrument/Measurement.h"
 
 namespace kx::ui::test {
@@ -114,6 +117,55 @@ TEST_F(ComWindowGui, ChoosingAPortAndSendingEsc) {
   find<QPushButton>("cmdEsc")->click();
   EXPECT_EQ(hub->app().s.intMeasStat, 0);
   EXPECT_EQ(find<QPushButton>("cmdMeasStart")->text(), "Heater on!");
+}
+
+// The whole road on the simulated instrument, through the real windows:
+// "Heater on!", then "Measure Curve"; the traffic shows in the window.
+TEST_F(ComWindowGui, HeaterOnThenMeasureCurveOnTheSimulator) {
+  find<QPushButton>("cmdDebugCom")->click();
+  auto* start = find<QPushButton>("cmdMeasStart");
+  ASSERT_NE(start, nullptr);
+  // A second click while the heater rises skips to full heater, so the test
+  // does not wait out the ten-second ramp.
+  QString caption;
+  QTimer::singleShot(0, start, [&] {
+    EXPECT_EQ(hub->app().s.intMeasStat, 1);
+    start->click();
+    caption = start->text();
+  });
+  start->click();
+  EXPECT_EQ(caption, "Heater 100% ...");
+  EXPECT_EQ(start->text(), "Measure Curve");
+  EXPECT_EQ(window->findChild<QProgressBar*>("ProgressBar1")->value(), 100);
+  EXPECT_TRUE(warnings().empty());
+
+  bool inProgressShown = false;
+  QTimer::singleShot(0, start, [&] {
+    inProgressShown =
+        find<QLabel>("lblInProgress")->isVisibleTo(window.get()) && !start->isVisibleTo(window.get());
+  });
+  start->click();
+  EXPECT_TRUE(inProgressShown);
+  EXPECT_EQ(start->text(), "Measure Curve");
+  EXPECT_FALSE(find<QLabel>("lblInProgress")->isVisibleTo(window.get()));
+  EXPECT_TRUE(warnings().empty());
+  const auto curves = WalkRegion(hub->app().s.dblMeasMX, kMeasRegion);
+  ASSERT_EQ(curves.size(), 1u);
+  EXPECT_EQ(curves[0].points(), 11);
+  // The last command of the run and its echo, and the last reply.
+  EXPECT_EQ(find<QLabel>("lblStringSend")->text().toStdString(), kCmdEndOfRun);
+  EXPECT_EQ(find<QLabel>("lblStringEcho")->text().toStdString(), kCmdEndOfRun);
+  EXPECT_EQ(find<QLabel>("lblStat")->text(), "00");
+  EXPECT_NE(find<QLabel>("lblStr1")->text(), "---");
+  EXPECT_EQ(find<QLabel>("lblValueVg")->text(), "0");  // the last point: Vg = 0
+  if (const char* shot = std::getenv("KATHRIX_SCREENSHOT_RUN")) {
+    window->grab().save(QString(shot) + "-main.png");
+    find<QWidget>("frmCom")->grab().save(QString(shot) + "-com.png");
+  }
+
+  find<QPushButton>("cmdMeasStop")->click();
+  EXPECT_EQ(start->text(), "Heater on!");
+  EXPECT_EQ(window->findChild<QProgressBar*>("ProgressBar1")->value(), 0);
 }
 
 }  // namespace

@@ -16,7 +16,14 @@ class PinWindowGui : public GuiFixture {
     QApplication::processEvents();
     return find<QWidget>("frmPin");
   }
-  QComboBox* pin(int i) { return find<QComboBox>(QString("cboPin%1").arg(i).toUtf8().constData()); }
+  // Other windows have controls of the same names (Frame1, Label1): look
+  // inside the pinning window only.
+  template <typename T>
+  T* inPins(const QString& name) {
+    QWidget* w = find<QWidget>("frmPin");
+    return w ? w->findChild<T*>(name) : nullptr;
+  }
+  QComboBox* pin(int i) { return inPins<QComboBox>(QString("cboPin%1").arg(i)); }
   // Chooses an entry as a user does: the selection changes, then the Click.
   void choose(int element, int entry) {
     QComboBox* box = pin(element);
@@ -31,10 +38,10 @@ TEST_F(PinWindowGui, LayoutCaptionsAndLists) {
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->windowTitle(), "Form2");
-  auto* frame = find<QGroupBox>("Frame1");
+  auto* frame = inPins<QGroupBox>("Frame1");
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->title(), "Frame1");
-  auto* label1 = find<QLabel>("Label1");
+  auto* label1 = inPins<QLabel>("Label1");
   ASSERT_NE(label1, nullptr);
   EXPECT_TRUE(label1->text().isEmpty());
   for (int i = 0; i < 13; ++i) {
@@ -46,11 +53,11 @@ TEST_F(PinWindowGui, LayoutCaptionsAndLists) {
     EXPECT_EQ(box->itemText(1), "anode");
     EXPECT_EQ(box->itemText(14), "n.c.");
     EXPECT_EQ(box->currentIndex(), 0) << i;
-    auto* label = find<QLabel>(QString("Label2_%1").arg(i).toUtf8().constData());
+    auto* label = inPins<QLabel>(QString("Label2_%1").arg(i));
     ASSERT_NE(label, nullptr) << i;
     EXPECT_EQ(label->text(), i == 0 ? QString("TOP") : QString::number(i));
   }
-  auto* clear = find<QPushButton>("cmdPinsClear");
+  auto* clear = inPins<QPushButton>("cmdPinsClear");
   ASSERT_NE(clear, nullptr);
   EXPECT_EQ(clear->text(), "Clear");
   if (const char* shot = std::getenv("KATHRIX_PIN_SCREENSHOT")) w->grab().save(shot);
@@ -79,7 +86,7 @@ TEST_F(PinWindowGui, ClearBlanksEveryListAndKeepsHiddenEntries) {
   openPins();
   choose(0, 2);
   choose(12, 14);
-  find<QPushButton>("cmdPinsClear")->click();
+  inPins<QPushButton>("cmdPinsClear")->click();
   QApplication::processEvents();
   for (int i = 0; i < 13; ++i) {
     EXPECT_EQ(pin(i)->currentIndex(), 0) << i;

@@ -10,7 +10,14 @@
 namespace kx::ui::test {
 namespace {
 
-using SaveDataWindowGui = GuiFixture;
+// Several windows have a control named Frame1: look inside this one.
+struct SaveDataWindowGui : GuiFixture {
+  template <typename T>
+  T* in(const char* name) {
+    QWidget* w = find<QWidget>("frmSaveData");
+    return w ? w->findChild<T*>(name) : nullptr;
+  }
+};
 
 TEST_F(SaveDataWindowGui, OpensFromTheMainWindowWithItsControls) {
   ASSERT_NE(find<QWidget>("frmSaveData"), nullptr);
@@ -21,17 +28,17 @@ TEST_F(SaveDataWindowGui, OpensFromTheMainWindowWithItsControls) {
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->windowTitle(), "Save Data");
-  EXPECT_EQ(find<QGroupBox>("frameSaveData")->title(), "Save Data");
-  EXPECT_EQ(find<QGroupBox>("Frame1")->title(), "Parameter: ");
-  EXPECT_EQ(find<QPushButton>("cmdSaveMeasMX")->text(), "Save Measurement Matrix");
-  EXPECT_EQ(find<QPushButton>("cmdSaveBlock")->text(), "Save as Block");
-  EXPECT_EQ(find<QPushButton>("cmdSaveList")->text(), "Save as List");
-  EXPECT_EQ(find<QPushButton>("cmdSaveCsv")->text(), "Save as CSV");
-  EXPECT_EQ(find<QCheckBox>("chkAddText")->text(), "Add Text");
-  EXPECT_TRUE(find<QCheckBox>("chkAddText")->isChecked());
+  EXPECT_EQ(in<QGroupBox>("frameSaveData")->title(), "Save Data");
+  EXPECT_EQ(in<QGroupBox>("Frame1")->title(), "Parameter: ");
+  EXPECT_EQ(in<QPushButton>("cmdSaveMeasMX")->text(), "Save Measurement Matrix");
+  EXPECT_EQ(in<QPushButton>("cmdSaveBlock")->text(), "Save as Block");
+  EXPECT_EQ(in<QPushButton>("cmdSaveList")->text(), "Save as List");
+  EXPECT_EQ(in<QPushButton>("cmdSaveCsv")->text(), "Save as CSV");
+  EXPECT_EQ(in<QCheckBox>("chkAddText")->text(), "Add Text");
+  EXPECT_TRUE(in<QCheckBox>("chkAddText")->isChecked());
   const char* captions[] = {"Ia", "Is", "fitted Ia", "dIa/dV", "dV/dIa", "Ia stored", "Is stored"};
   for (int i = 0; i < 7; ++i) {
-    auto* o = find<QRadioButton>(QString("Option1_%1").arg(i).toUtf8().constData());
+    auto* o = in<QRadioButton>(QString("Option1_%1").arg(i).toUtf8().constData());
     ASSERT_NE(o, nullptr) << i;
     EXPECT_EQ(o->text(), captions[i]);
     EXPECT_EQ(o->isChecked(), i == 0) << i;
@@ -51,15 +58,15 @@ TEST_F(SaveDataWindowGui, ChoicesReachTheFileAndTheWindowCloses) {
   }
   s.dblMeasMX(3, kColCurve) = 0;
   find<QPushButton>("cmdSave")->click();
-  find<QRadioButton>("Option1_1")->click();
-  find<QCheckBox>("chkAddText")->click();
+  in<QRadioButton>("Option1_1")->click();
+  in<QCheckBox>("chkAddText")->click();
   EXPECT_TRUE(hub->app().saveData.Option1[1]);
   EXPECT_FALSE(hub->app().saveData.Option1[0]);
   EXPECT_FALSE(hub->app().saveData.chkAddText);
 
   const QString path = dir_.filePath("is.kxd");
   hook.fileNames.push_back(path.toStdString());
-  find<QPushButton>("cmdSaveList")->click();
+  in<QPushButton>("cmdSaveList")->click();
   QApplication::processEvents();
   EXPECT_FALSE(find<QWidget>("frmSaveData")->isVisible());
   QFile f(path);
@@ -73,9 +80,9 @@ TEST_F(SaveDataWindowGui, ChoicesReachTheFileAndTheWindowCloses) {
   find<QPushButton>("cmdSave")->click();
   QApplication::processEvents();
   EXPECT_TRUE(find<QWidget>("frmSaveData")->isVisible());
-  EXPECT_TRUE(find<QRadioButton>("Option1_0")->isChecked());
-  EXPECT_FALSE(find<QRadioButton>("Option1_1")->isChecked());
-  EXPECT_TRUE(find<QCheckBox>("chkAddText")->isChecked());
+  EXPECT_TRUE(in<QRadioButton>("Option1_0")->isChecked());
+  EXPECT_FALSE(in<QRadioButton>("Option1_1")->isChecked());
+  EXPECT_TRUE(in<QCheckBox>("chkAddText")->isChecked());
 }
 
 TEST_F(SaveDataWindowGui, CloseBoxUnloadsTheWindow) {

@@ -431,10 +431,12 @@ TEST_F(MeasurementTest, CaptionsDuringARun) {
     EXPECT_FALSE(app.s.cmdMeasStartVisible);
     EXPECT_TRUE(app.s.lblInProgressVisible);
   };
-  app.s.intMeasStat = 5;  // as the Click does before the run
-  CommandUpdate(app);
-  DoMeasurement(app);
+  Measure();
   EXPECT_TRUE(seen);
+  EXPECT_EQ(app.s.cmdMeasStartCaption, "Measure Curve");
+  EXPECT_TRUE(app.s.cmdMeasStartEnabled);
+  EXPECT_TRUE(app.s.cmdMeasStartVisible);
+  EXPECT_FALSE(app.s.lblInProgressVisible);
 }
 
 TEST_F(MeasurementTest, SettlingDelay) {
@@ -645,6 +647,32 @@ TEST_F(MeasurementTest, VoltageCorrection) {
   }
 }
 
+TEST_F(MeasurementTest, GraphRedrawnAfterEveryPointOfACurveRun) {
+  app.s.blnDrawEnabled = true;
+  HeaterOn();
+  std::vector<int> measuredAtRedraw;
+  size_t clears = 0;
+  auto countClears = [&] {
+    size_t n = 0;
+    for (const auto& op : t.canvas.ops)
+      if (op.kind == test::RecordingCanvas::Op::Clear) ++n;
+    return n;
+  };
+  t.canvas.ops.clear();
+  t.pump.onProcessEvents = [&] {
+    // At the start of each row: one redraw per point measured so far.
+    const size_t now = countClears();
+    int measured = 0;
+    for (int r = 0; r < 11; ++r)
+      if (app.s.dblMeasMX(r, kColCurve) > 0) ++measured;
+    EXPECT_EQ(now, static_cast<size_t>(measured));
+    clears = now;
+  };
+  Measure();
+  EXPECT_EQ(countClears(), 11u);
+  EXPECT_EQ(clears, 10u);  // seen at the start of the last row
+}
+
 // The per-point loop as the quick tests use it: their own rows, no settings
 // and no end-of-run of its own, and a fault handed back to the caller.
 TEST_F(MeasurementTest, MeasurePointsOnRowsComposedByTheCaller) {
@@ -660,11 +688,14 @@ TEST_F(MeasurementTest, MeasurePointsOnRowsComposedByTheCaller) {
   mx(5, kColCurve) = 0;
   mx(6, kColCurve) = -1;  // beyond the end of the list: never measured
   app.com.chkcorrection = false;
+  app.s.blnDrawEnabled = true;
+  t.canvas.ops.clear();
   sent.clear();
   app.s.intMeasStat = 5;
   bool fault = false;
   MeasurePoints(app, false, fault);
   EXPECT_FALSE(fault);
+  EXPECT_TRUE(t.canvas.ops.empty());  // no redraw when not asked
   EXPECT_EQ(Codes(), std::vector<std::string>(5, "10"));
   for (int r = 0; r < 5; ++r) EXPECT_EQ(mx(r, kColCurve), 1) << r;
   EXPECT_EQ(mx(6, kColCurve), -1);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +98,8 @@ struct ReadCase {
   std::vector<double> factors;  // 1..10
   int port;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class CalibrationRead : public Calibration, public ::testing::WithParamInterface<ReadCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -64,6 +65,8 @@ const TypeCase kTypes[] = {
     {9,    "Vh", "  Vh", "Va", "Vg", "Vs", "0",          "6.3", "10", "200", "0", "200", "1", 0,
      19.5, 2,    300,    -50,  0,    3,    "Heater (V)", 0,     7,    7,     0,   20,    10},
 };
+
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << "type " << c.type; }
 
 class EachType : public ::testing::TestWithParam<TypeCase> {};
 
@@ -263,6 +266,8 @@ struct SourceCase {
   bool checkedAfter;
   std::vector<test::ScriptedDialogs::Shown> shown;
 };
+
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
 
 class HeaterSource : public ::testing::TestWithParam<SourceCase> {};
 

@@ -531,6 +531,8 @@ TEST_F(SetupFileTest, LoadedValuesAreNotCheckedAgainstFieldRanges) {
   auto lines = ReadLines(path);
   lines[13] = " 500 Variable 1 number of intervals";
   lines[17] = " 1000000 Delay (*1000)";
+  // In Manual, so that the title option's redraw does not resolve the X axis anew.
+  lines[19 + 16] = " 1 X axis scaling";
   lines[19 + 25] = " 0 number of X-ticks";  // C25
   ASSERT_EQ(lines[19 + 28], " 3 degree of polynom");
   lines[19 + 28] = " 99 degree of polynom";
@@ -553,6 +555,19 @@ TEST_F(SetupFileTest, NumberEndsAtBlankOrCommaAndTheRestIsIgnored) {
   ASSERT_TRUE(LoadSetupFromPath(app, path));
   EXPECT_EQ(app.s.dblDelay, 1.5);
   EXPECT_EQ(app.s.dblVar1Stop, -2.5);
+}
+
+TEST_F(SetupFileTest, EditedFileWithLineFeedsAndAByteOrderMarkLoads) {
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  auto lines = ReadLines(path);
+  lines[0] = " 12000 external heater voltage (*1000)";
+  std::string text = "\xEF\xBB\xBF";
+  for (const auto& l : lines) text += l + "\n";
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(path, text, error)) << error;
+  ASSERT_TRUE(LoadSetupFromPath(app, path));
+  EXPECT_EQ(app.s.dblExtVheat, 12);
 }
 
 TEST_F(SetupFileTest, TitleOptionsFollowTheirFlags) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ struct Placement {
   int type;
   const char* cols;
 };
+
+void PrintTo(const Placement& p, std::ostream* os) { *os << "type " << p.type << " " << p.cols; }
 
 class PlacementPerType : public ::testing::TestWithParam<Placement> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@ struct FieldCase {
   std::vector<std::string> warnings;
   std::function<void(const AppState&)> check;
 };
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 class Fields : public ::testing::TestWithParam<FieldCase> {};
 
@@ -273,6 +276,8 @@ struct SteppingCase {
   std::vector<double> values;
   std::string shown;
 };
+
+void PrintTo(const SteppingCase& c, std::ostream* os) { *os << "\"" << c.typed << "\""; }
 
 class Stepping : public ::testing::TestWithParam<SteppingCase> {};
 

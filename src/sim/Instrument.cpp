@@ -1,0 +1,254 @@
+#include "sim/Instrument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "instrument/Circuit.h"
+
+namespace kx::sim {
+
+using namespace circuit;
+
+namespace {
+
+constexpr char kEscape = '\x27';
+constexpr std::size_t kCommandLength = 18;
+constexpr double kMaxHighVoltage = 450.0;  // what the anode and screen supplies can give
+constexpr double kSaturationVolts = 0.6;   // output stage drop at neutral calibration
+constexpr int kFullScale = 1023;           // a current reading of the converter
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool ParseHex(std::string_view s, int& value) {
+  unsigned v = 0;
+  for (char c : s) {
+    const int d = HexDigit(c);
+    if (d < 0) return false;
+    v = (v << 4) | static_cast<unsigned>(d);
+  }
+  value = s.size() == 4 ? static_cast<std::int16_t>(static_cast<std::uint16_t>(v)) : static_cast<int>(v);
+  return true;
+}
+
+std::string Hex4(long v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(static_cast<std::uint16_t>(v)));
+  return buf;
+}
+
+double HvFromField(int field, double supply) {
+  return std::clamp(field / kHvStepsPerVolt - supply, 0.0, kMaxHighVoltage);
+}
+
+long HvToField(double volts, double supply) { return std::lround((volts + supply) * kHvStepsPerVolt); }
+
+// The heater is switched from the supply: the field is the squared ratio of
+// the heater voltage to the supply, in 1024 steps.
+double HeaterFromField(int field, double supply) {
+  if (field <= 0) return 0.0;
+  return supply * std::sqrt(std::min(field, 1024) / 1024.0);
+}
+
+// A current reading at a gain: converter steps across the shunt, amplified.
+long Steps(double amps, int gainIndex) {
+  const double steps = amps * kShuntOhm * kGainTable[gainIndex] / kVoltsPerStep;
+  return std::clamp(std::lround(steps), 0L, static_cast<long>(kFullScale));
+}
+
+// The largest gain whose reading stays inside the converter, as an
+// auto-ranging instrument picks it; a range code 0..7 fixes the gain.
+int GainIndexFor(double amps, int rangeCode) {
+  if (rangeCode >= 0 && rangeCode <= 7) return rangeCode;
+  for (int g = 7; g > 0; --g)
+    if (amps * kShuntOhm * kGainTable[g] / kVoltsPerStep < kFullScale - 0.5) return g;
+  return 0;
+}
+
+int AveragingCount(int code, int largerGainIndex) {
+  if (code == kAveragingAutomaticCode) return kAutoAveragingTable[largerGainIndex];
+  for (int n = 0; n <= 5; ++n)
+    if (code == (1 << n)) return code;
+  return 1;
+}
+
+bool ParseCount(std::string_view s, int& n) {
+  if (s.empty()) return false;
+  n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9' || n > 100000) return false;
+    n = n * 10 + (c - '0');
+  }
+  return n > 0;
+}
+
+}  // namespace
+
+bool ParseFaults(std::string_view spec, Faults& faults, std::string& error) {
+  while (!spec.empty()) {
+    const std::size_t comma = spec.find(',');
+    const std::string_view item = spec.substr(0, comma);
+    spec = comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
+    const std::size_t colon = item.find(':');
+    const std::string_view name = item.substr(0, colon);
+    const std::string_view arg =
+        colon == std::string_view::npos ? std::string_view() : item.substr(colon + 1);
+    int n = 0;
+    if (name == "silence" && colon == std::string_view::npos) {
+      faults.noEchoFrom = 1;
+    } else if (name == "compliance" && colon == std::string_view::npos) {
+      faults.forceCompliance = true;
+    } else if (name == "noecho" && ParseCount(arg, n)) {
+      faults.noEchoFrom = n;
+    } else if (name == "wrongecho" && ParseCount(arg, n)) {
+      faults.wrongEchoAt = n;
+    } else if (name == "cut" && (arg == "0" || ParseCount(arg, n))) {
+      faults.cutReplyAfter = n;
+    } else {
+      error = "unknown fault \"" + std::string(item) +
+              "\" (use noecho:K, wrongecho:K, cut:M, silence or compliance, separated by commas)";
+      return false;
+    }
+  }
+  return true;
+}
+
+Instrument::Instrument(TubeParams tube, double supplyVolts) : tube_(std::move(tube)), supply_(supplyVolts) {}
+
+void Instrument::receive(char c, std::string& out) {
+  received_.push_back(c);
+  if (c == kEscape) {
+    // The escape resets the instrument: a partial command is dropped and every
+    // output, the heater included, is switched off.
+    pending_.clear();
+    heater_ = vaOut_ = vsOut_ = vg_ = 0.0;
+    commands_.emplace_back(1, kEscape);
+    return;
+  }
+  ++counted_;
+  pending_.push_back(c);
+  char echo = c;
+  if (counted_ == faults.wrongEchoAt) echo = c == '0' ? '1' : '0';
+  reply_.clear();
+  if (pending_.size() == kCommandLength) {
+    commands_.push_back(pending_);
+    const std::string cmd = std::move(pending_);
+    pending_.clear();
+    execute(cmd);
+  }
+  send(std::string_view(&echo, 1), out);
+  if (!reply_.empty()) {
+    std::string_view reply(reply_);
+    if (faults.cutReplyAfter >= 0) reply = reply.substr(0, static_cast<std::size_t>(faults.cutReplyAfter));
+    send(reply, out);
+  }
+}
+
+void Instrument::send(std::string_view s, std::string& out) {
+  if (faults.noEchoFrom > 0 && counted_ >= faults.noEchoFrom) return;
+  out.append(s);
+}
+
+void Instrument::execute(const std::string& cmd) {
+  int f[4] = {0, 0, 0, 0};
+  bool ok = true;
+  for (int k = 0; k < 4; ++k) ok = ok && ParseHex(std::string_view(cmd).substr(2 + 4 * k, 4), f[k]);
+  const std::string code = cmd.substr(0, 2);
+  if (!ok) {
+    ++rejected_;
+    return;
+  }
+  if (code == "00") {
+    int compliance = 0, averaging = 0, isRange = 0, iaRange = 0;
+    ParseHex(std::string_view(cmd).substr(10, 2), compliance);
+    ParseHex(std::string_view(cmd).substr(12, 2), averaging);
+    ParseHex(std::string_view(cmd).substr(14, 2), isRange);
+    ParseHex(std::string_view(cmd).substr(16, 2), iaRange);
+    const std::string cc = cmd.substr(10, 2);
+    const auto* found = std::find_if(std::begin(kComplianceCodes), std::end(kComplianceCodes),
+                                     [&](const char* c) { return cc == c; });
+    if (found == std::end(kComplianceCodes)) {
+      ++rejected_;
+      return;
+    }
+    complianceMa_ = kComplianceLimitsMa[found - std::begin(kComplianceCodes)];
+    averaging_ = averaging;
+    isRange_ = isRange;
+    iaRange_ = iaRange;
+  } else if (code == "10" || code == "20") {
+    vaOut_ = HvFromField(f[0], supply_);
+    vsOut_ = HvFromField(f[1], supply_);
+    vg_ = -f[2] * 50.0 / kGridStepsPer50V;
+    heater_ = HeaterFromField(f[3], supply_);
+    if (code == "10") {
+      last_ = measure();
+      reply_ = last_.reply;
+    }
+  } else if (code == "30") {
+    vaOut_ = vsOut_ = vg_ = 0.0;  // end of run: the tube rests, the heater stays on
+  } else if (code == "40") {
+    heater_ = HeaterFromField(f[3], supply_);
+  } else if (code == "50") {
+    last_ = measure();
+    reply_ = last_.reply;
+  } else {
+    ++rejected_;
+  }
+}
+
+Reading Instrument::measure() const {
+  Reading r;
+  r.vaOut = vaOut_;
+  r.vsOut = vsOut_;
+  r.vg = vg_;
+  r.vh = heater_;
+  // The currents flow through the shunts and the output stages, so the tube
+  // sees less than the outputs give: solve for the electrode voltages. The
+  // drop changes little with the voltage (a shunt of 17.8 ohm against the
+  // tube's own resistance), so a few fixed-point steps converge.
+  TubeCurrents c;
+  double va = vaOut_ - kSaturationVolts;
+  double vs = vsOut_ - kSaturationVolts;
+  for (int iter = 0; iter < 200; ++iter) {
+    c = TubeResponse(tube_, va, vs, vg_, heater_);
+    const double vaNext = vaOut_ - kSaturationVolts - c.anode * kShuntOhm;
+    const double vsNext = vsOut_ - kSaturationVolts - c.screen * kShuntOhm;
+    const bool done = std::abs(vaNext - va) < 1e-9 && std::abs(vsNext - vs) < 1e-9;
+    va = 0.5 * (va + vaNext);  // damped: stays stable where the tube's resistance is low
+    vs = 0.5 * (vs + vsNext);
+    if (done) break;
+  }
+  c = TubeResponse(tube_, va, vs, vg_, heater_);
+  r.vaElectrode = va;
+  r.vsElectrode = vs;
+  r.ia = c.anode * 1000.0;
+  r.is = c.screen * 1000.0;
+
+  r.iaGainIndex = GainIndexFor(c.anode, iaRange_);
+  r.isGainIndex = GainIndexFor(c.screen, isRange_);
+  r.averaging = AveragingCount(averaging_, std::max(r.iaGainIndex, r.isGainIndex));
+  r.compliance =
+      faults.forceCompliance || (complianceMa_ > 0 && (r.ia > complianceMa_ || r.is > complianceMa_));
+
+  const long iaRaw = Steps(c.anode, r.iaGainIndex) * r.averaging;
+  const long isRaw = Steps(c.screen, r.isGainIndex) * r.averaging;
+  const long supplyRaw = std::lround(supply_ * kSupplyDividerBottom /
+                                     (kSupplyDividerTop + kSupplyDividerBottom) / kVoltsPerStep);
+  const long negRaw = std::lround(
+      ((negative_ - kNegOffset) / ((kNegDividerTop + kNegDividerBottom) / kNegDividerBottom * kNegOffset) +
+       1.0) *
+      1024.0);
+  char gains[8];
+  std::snprintf(gains, sizeof gains, "%02d%02d", r.iaGainIndex, r.isGainIndex);
+  r.reply = std::string(r.compliance ? "11" : "00") + Hex4(iaRaw) + Hex4(iaRaw) + Hex4(isRaw) + Hex4(isRaw) +
+            Hex4(HvToField(vaOut_, supply_)) + Hex4(HvToField(vsOut_, supply_)) + Hex4(supplyRaw) +
+            Hex4(negRaw) + gains;
+  return r;
+}
+
+}  // namespace kx::sim

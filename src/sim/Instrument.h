@@ -1,0 +1,95 @@
+#pragma once
+// The simulated Kathrix: the instrument side of the protocol. It reads the
+// program's commands one character at a time, echoes each, keeps the heater,
+// settings and set points it was last given, and answers the measure and ping
+// commands with a 38-character reply measured on a tube model.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/TubeModel.h"
+
+namespace kx::sim {
+
+// Faults to inject. Characters are counted from 1 over everything received
+// except the escape character.
+struct Faults {
+  int noEchoFrom = 0;            // from this character on nothing is sent back (0: never)
+  int wrongEchoAt = 0;           // this character is echoed wrong (0: never)
+  int cutReplyAfter = -1;        // each reply stops after this many characters (-1: whole)
+  bool forceCompliance = false;  // every reply reports a compliance error
+};
+
+// Parses a fault specification: a comma-separated list of "noecho:K",
+// "wrongecho:K", "cut:M", "silence" (no answer at all) and "compliance".
+// False with a reason in error for anything else.
+bool ParseFaults(std::string_view spec, Faults& faults, std::string& error);
+
+// What the instrument applied and measured for its last reply.
+struct Reading {
+  double vaOut = 0, vsOut = 0;              // output voltages (V)
+  double vaElectrode = 0, vsElectrode = 0;  // at the tube, after shunt and saturation (V)
+  double vg = 0, vh = 0;                    // grid and heater (V)
+  double ia = 0, is = 0;                    // the model's currents (mA)
+  int iaGainIndex = 0, isGainIndex = 0;
+  int averaging = 1;
+  bool compliance = false;
+  std::string reply;  // the whole reply, before any cut
+};
+
+class Instrument {
+ public:
+  explicit Instrument(TubeParams tube, double supplyVolts = 19.5);
+
+  // One character from the program; what the instrument sends back (the echo,
+  // then after a measure or ping command the reply) is appended to `out`.
+  void receive(char c, std::string& out);
+
+  const TubeParams& tube() const { return tube_; }
+  void setTube(TubeParams t) { tube_ = std::move(t); }
+  Faults faults;
+
+  // Everything received, in order, and the complete commands (the escape is
+  // logged as a command of its own, "'").
+  const std::string& received() const { return received_; }
+  const std::vector<std::string>& commands() const { return commands_; }
+  // Commands that were not understood (bad digits or an unknown code).
+  int rejectedCommands() const { return rejected_; }
+
+  // State as last commanded.
+  double supplyVolts() const { return supply_; }
+  double heaterVolts() const { return heater_; }
+  double anodeVolts() const { return vaOut_; }
+  double screenVolts() const { return vsOut_; }
+  double gridVolts() const { return vg_; }
+  int iaRangeCode() const { return iaRange_; }
+  int isRangeCode() const { return isRange_; }
+  int averagingCode() const { return averaging_; }
+  // Compliance limit in mA of the settings last given (0: off).
+  double complianceLimit() const { return complianceMa_; }
+  const Reading& lastReading() const { return last_; }
+
+  // Measures at the present outputs and forms the reply (no fault applied).
+  Reading measure() const;
+
+ private:
+  void execute(const std::string& cmd);
+  void send(std::string_view s, std::string& out);
+
+  TubeParams tube_;
+  double supply_;
+  double negative_ = -56.0;
+  double heater_ = 0, vaOut_ = 0, vsOut_ = 0, vg_ = 0;
+  int iaRange_ = 8, isRange_ = 8, averaging_ = 0x40;
+  double complianceMa_ = 200;
+  std::string pending_;
+  std::string received_;
+  std::vector<std::string> commands_;
+  int rejected_ = 0;
+  int counted_ = 0;
+  Reading last_;
+  std::string reply_;  // formed by execute, sent after the echo
+};
+
+}  // namespace kx::sim

@@ -1,0 +1,150 @@
+#include "sim/PtyServer.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+
+#include <fcntl.h>
+#include <sys/select.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <thread>
+
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
+namespace kx::sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+PtyServer::~PtyServer() {
+  if (slave_ >= 0) ::close(slave_);
+  if (master_ >= 0) ::close(master_);
+}
+
+bool PtyServer::open(std::string& error) {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master_ < 0) return error = Reason("posix_openpt"), false;
+  if (::grantpt(master_) != 0) return error = Reason("grantpt"), false;
+  if (::unlockpt(master_) != 0) return error = Reason("unlockpt"), false;
+  const char* name = ::ptsname(master_);
+  if (!name) return error = Reason("ptsname"), false;
+  device_ = name;
+  slave_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY);
+  if (slave_ < 0) return error = Reason(device_.c_str()), false;
+  // A serial line passes bytes unchanged: no echo by the terminal, no line
+  // editing, no character translation.
+  termios tio{};
+  if (::tcgetattr(slave_, &tio) != 0) return error = Reason("tcgetattr"), false;
+  ::cfmakeraw(&tio);
+  if (::tcsetattr(slave_, TCSANOW, &tio) != 0) return error = Reason("tcsetattr"), false;
+  const int flags = ::fcntl(master_, F_GETFL);
+  ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  return true;
+}
+
+bool PtyServer::serve(Instrument& instrument, double charSeconds, const volatile std::sig_atomic_t& stop,
+                      bool log, std::string& error) {
+  const bool paced = charSeconds > 0.0;
+#if defined(__linux__)
+  // Wake-ups on time, not up to 50 microseconds late: a late character adds
+  // to every round trip of the echo handshake.
+  if (paced) ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+  const auto charTime =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(charSeconds));
+  struct Out {
+    char c;
+    Clock::time_point due;
+  };
+  std::deque<Out> out;
+  Clock::time_point lineFree{};
+  std::size_t loggedCommands = instrument.commands().size();
+
+  while (!stop) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(master_, &readable);
+    timeval tv{0, 200000};  // look at the stop flag now and then
+    if (!out.empty()) {
+      const auto wait = std::max(Clock::duration::zero(), out.front().due - Clock::now());
+      const auto us = std::chrono::duration_cast<std::chrono::microseconds>(wait).count();
+      tv = timeval{static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000)};
+    }
+    const int n = ::select(master_ + 1, &readable, nullptr, nullptr, &tv);
+    if (n < 0 && errno != EINTR) return error = Reason("select"), false;
+    if (n > 0 && FD_ISSET(master_, &readable)) {
+      char buf[256];
+      const ssize_t got = ::read(master_, buf, sizeof buf);
+      if (got < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return error = Reason("read"), false;
+      const auto now = Clock::now();
+      for (ssize_t k = 0; k < got; ++k) {
+        std::string answer;
+        instrument.receive(buf[k], answer);
+        // Each character took one character time to come in; the answer goes
+        // out character by character after it.
+        Clock::time_point t = std::max(now + charTime, lineFree);
+        for (char c : answer) {
+          t += charTime;
+          out.push_back({c, paced ? t : now});
+        }
+        lineFree = paced ? t : now;
+      }
+      if (log) {
+        for (; loggedCommands < instrument.commands().size(); ++loggedCommands)
+          std::fprintf(stderr, "kathrix-sim: %s\n", instrument.commands()[loggedCommands].c_str());
+      }
+    }
+    // Send what is due.
+    std::string burst;
+    const auto now = Clock::now();
+    while (!out.empty() && out.front().due <= now) {
+      burst.push_back(out.front().c);
+      out.pop_front();
+    }
+    std::size_t done = 0;
+    while (done < burst.size()) {
+      const ssize_t w = ::write(master_, burst.data() + done, burst.size() - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          continue;
+        }
+        return error = Reason("write"), false;
+      }
+      done += static_cast<std::size_t>(w);
+    }
+  }
+  return true;
+}
+
+}  // namespace kx::sim
+
+#else
+
+namespace kx::sim {
+PtyServer::~PtyServer() = default;
+bool PtyServer::open(std::string& error) {
+  error = "pseudo-terminals are not available on this system";
+  return false;
+}
+bool PtyServer::serve(Instrument&, double, const volatile std::sig_atomic_t&, bool, std::string& error) {
+  error = "pseudo-terminals are not available on this system";
+  return false;
+}
+}  // namespace kx::sim
+
+#endif

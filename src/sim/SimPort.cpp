@@ -1,0 +1,101 @@
+#include "sim/SimPort.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace kx::sim {
+
+namespace {
+
+TubeParams TubeOrDefault(const std::string& name, bool& known) {
+  auto t = FindTube(name);
+  known = t.has_value();
+  return t ? *t : *FindTube("12AX7");
+}
+
+std::chrono::steady_clock::duration Seconds(double s) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
+}
+
+}  // namespace
+
+SimPort::SimPort(SimPortOptions options)
+    : options_(std::move(options)),
+      instrument_(TubeOrDefault(options_.tube, tubeKnown_), options_.supplyVolts) {
+  instrument_.faults = options_.faults;
+  if (!options_.idleWait) {
+    options_.idleWait = [](double s) {
+      if (s > 0) std::this_thread::sleep_for(Seconds(s));
+    };
+  }
+}
+
+bool SimPort::open(int portNumber, std::string& error) {
+  ++openCount_;
+  if (portNumber < 1 || portNumber > 10) {
+    error =
+        "Com Port " + std::to_string(portNumber) + " (simulated instrument): there is no such port (1..10)";
+    return false;
+  }
+  if (!failOpen_.empty()) {
+    error = "Com Port " + std::to_string(portNumber) + " (simulated instrument): " + failOpen_;
+    return false;
+  }
+  open_ = true;
+  openedPort_ = portNumber;
+  return true;
+}
+
+void SimPort::close() {
+  open_ = false;
+  incoming_.clear();  // closing a port drops what it had buffered
+}
+
+bool SimPort::writeByte(char c) {
+  if (!open_) return false;
+  std::string out;
+  if (options_.charSeconds <= 0.0) {
+    instrument_.receive(c, out);
+    for (char o : out) incoming_.push_back({o, {}});
+    return true;
+  }
+  // One character time on the way out, then the instrument answers, each of
+  // its characters one character time on the way back, back to back.
+  const auto t = Seconds(options_.charSeconds);
+  const TimePoint arrives = std::max(std::chrono::steady_clock::now(), toInstrumentFree_) + t;
+  toInstrumentFree_ = arrives;
+  instrument_.receive(c, out);
+  TimePoint line = std::max(arrives, fromInstrumentFree_);
+  for (char o : out) {
+    line += t;
+    incoming_.push_back({o, line});
+  }
+  fromInstrumentFree_ = line;
+  return true;
+}
+
+bool SimPort::readyNow() const {
+  return !incoming_.empty() &&
+         (options_.charSeconds <= 0.0 || incoming_.front().ready <= std::chrono::steady_clock::now());
+}
+
+bool SimPort::waitForByte(double timeoutSeconds) {
+  if (!open_) return false;
+  if (readyNow()) return true;
+  if (options_.charSeconds > 0.0 && !incoming_.empty()) {
+    const TimePoint limit = std::chrono::steady_clock::now() + Seconds(timeoutSeconds);
+    std::this_thread::sleep_until(std::min(limit, incoming_.front().ready));
+    return readyNow();
+  }
+  options_.idleWait(timeoutSeconds);
+  return readyNow();
+}
+
+bool SimPort::readByte(char& c) {
+  if (!open_ || !readyNow()) return false;
+  c = incoming_.front().c;
+  incoming_.pop_front();
+  return true;
+}
+
+}  // namespace kx::sim

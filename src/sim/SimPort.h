@@ -1,0 +1,74 @@
+#pragma once
+// The simulated instrument behind the program's serial-port interface, in the
+// same process. It answers at once, so tests with a fake clock run in no
+// time; optionally it paces every character at a baud rate on the real clock
+// (for measuring the link's throughput).
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/Interfaces.h"
+#include "sim/Instrument.h"
+
+namespace kx::sim {
+
+struct SimPortOptions {
+  std::string tube = "12AX7";
+  Faults faults;
+  double supplyVolts = 19.5;
+  // Seconds of one character on the line each way (10 bits at the baud rate);
+  // 0: no pacing, everything arrives at once.
+  double charSeconds = 0.0;
+  // What a wait with nothing to read does with its time-out. Default: sleeps
+  // it on the real clock, as a silent instrument would make the program wait.
+  // Tests with a fake clock advance that clock instead.
+  std::function<void(double)> idleWait;
+};
+
+// Seconds of one character at `baud` with 8N1 framing.
+inline double CharSecondsAt(double baud) { return 10.0 / baud; }
+
+class SimPort : public SerialPort {
+ public:
+  // An unknown tube name falls back to the 12AX7 (see tubeKnown()).
+  explicit SimPort(SimPortOptions options = {});
+
+  bool open(int portNumber, std::string& error) override;
+  void close() override;
+  bool isOpen() const override { return open_; }
+  bool writeByte(char c) override;
+  bool waitForByte(double timeoutSeconds) override;
+  bool readByte(char& c) override;
+
+  Instrument& instrument() { return instrument_; }
+  const Instrument& instrument() const { return instrument_; }
+  bool tubeKnown() const { return tubeKnown_; }
+  int openedPort() const { return openedPort_; }
+  int openCount() const { return openCount_; }
+  // Makes the next opens fail with a reason, as a missing or busy device does.
+  void failOpen(std::string reason) { failOpen_ = std::move(reason); }
+
+ private:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  struct Pending {
+    char c;
+    TimePoint ready;  // when its last bit has arrived (paced only)
+  };
+  bool readyNow() const;
+
+  SimPortOptions options_;
+  bool tubeKnown_ = true;  // before instrument_: its construction sets it
+  Instrument instrument_;
+  bool open_ = false;
+  int openedPort_ = 0;
+  int openCount_ = 0;
+  std::string failOpen_;
+  std::deque<Pending> incoming_;
+  TimePoint toInstrumentFree_{};    // the line from the program is busy until then
+  TimePoint fromInstrumentFree_{};  // the line back to the program is busy until then
+};
+
+}  // namespace kx::sim

@@ -1,0 +1,107 @@
+#include "sim/TubeModel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace kx::sim {
+
+namespace {
+
+// Oxide cathode: about 1050 K at the rated heater voltage, work function about
+// 1 eV (1 eV / k = 11605 K). The filament's resistance rises with its
+// temperature and it loses its power by radiation, so its temperature goes
+// roughly with the heater voltage to the power 0.4.
+constexpr double kRatedCathodeKelvin = 1050.0;
+constexpr double kWorkFunctionKelvin = 11605.0;
+constexpr double kTemperatureExponent = 0.4;
+// Sharpness of the change from space-charge limited to emission limited.
+constexpr double kLimitSharpness = 4.0;
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+const std::vector<TubeParams>& KnownTubes() {
+  static const std::vector<TubeParams> tubes = {
+      // name, kind, mu, ex, kg1, kg2, kp, kvb, rated heater, emission
+      {"12AX7", TubeKind::Triode, 100, 1.4, 1060, 0, 600, 300, 6.3, 0.03},
+      {"12AU7", TubeKind::Triode, 21.5, 1.3, 1180, 0, 84, 300, 6.3, 0.1},
+      {"12AT7", TubeKind::Triode, 60, 1.35, 460, 0, 300, 300, 6.3, 0.1},
+      {"300B", TubeKind::Triode, 3.95, 1.4, 1550, 0, 65, 300, 5.0, 0.6},
+      {"2A3", TubeKind::Triode, 4.2, 1.4, 1500, 0, 60, 300, 2.5, 0.6},
+      {"EL34", TubeKind::Pentode, 11, 1.35, 650, 4200, 60, 24, 6.3, 0.8},
+      {"6L6GC", TubeKind::Pentode, 8.7, 1.35, 1460, 4500, 48, 12, 6.3, 0.7},
+      {"KT88", TubeKind::Pentode, 8.8, 1.35, 730, 4800, 32, 16, 6.3, 1.0},
+  };
+  return tubes;
+}
+
+std::optional<TubeParams> FindTube(std::string_view name) {
+  for (const auto& t : KnownTubes())
+    if (SameName(t.name, name)) return t;
+  return std::nullopt;
+}
+
+std::string KnownTubeNames() {
+  std::string s;
+  for (const auto& t : KnownTubes()) s += (s.empty() ? "" : ", ") + t.name;
+  return s;
+}
+
+double SoftPlus(double x) { return std::max(x, 0.0) + std::log1p(std::exp(-std::abs(x))); }
+
+double TriodeCurrent(const TubeParams& t, double ep, double eg) {
+  if (!(ep > 0.0)) return 0.0;
+  const double e1 = (ep / t.kp) * SoftPlus(t.kp * (1.0 / t.mu + eg / std::sqrt(t.kvb + ep * ep)));
+  if (!(e1 > 0.0)) return 0.0;
+  return 2.0 * std::pow(e1, t.ex) / t.kg1;
+}
+
+PentodeCurrents PentodeCurrent(const TubeParams& t, double ep, double eg2, double eg1) {
+  PentodeCurrents c;
+  if (!(eg2 > 0.0)) return c;
+  const double e1 = (eg2 / t.kp) * SoftPlus(t.kp * (1.0 / t.mu + eg1 / eg2));
+  if (e1 > 0.0 && ep > 0.0) c.anode = 2.0 * std::pow(e1, t.ex) / t.kg1 * std::atan(ep / t.kvb);
+  const double drive = eg1 + eg2 / t.mu;
+  if (drive > 0.0) c.screen = std::pow(drive, t.ex) / t.kg2;
+  return c;
+}
+
+double EmissionFraction(const TubeParams& t, double vh) {
+  if (!(vh > 0.0) || !(t.ratedHeater > 0.0)) return 0.0;
+  const double kelvin = kRatedCathodeKelvin * std::pow(vh / t.ratedHeater, kTemperatureExponent);
+  const double ratio = kelvin / kRatedCathodeKelvin;
+  return ratio * ratio * std::exp(kWorkFunctionKelvin / kRatedCathodeKelvin - kWorkFunctionKelvin / kelvin);
+}
+
+double EmissionLimited(double spaceCharge, double emission) {
+  if (!(spaceCharge > 0.0) || !(emission > 0.0)) return 0.0;
+  const double r = spaceCharge / emission;
+  return spaceCharge / std::pow(1.0 + std::pow(r, kLimitSharpness), 1.0 / kLimitSharpness);
+}
+
+TubeCurrents TubeResponse(const TubeParams& t, double ea, double es, double eg, double vh) {
+  const double emission = t.emission * EmissionFraction(t, vh);
+  TubeCurrents c;
+  if (t.kind == TubeKind::Triode) {
+    // Two equal sections with their own cathodes; one grid drive for both.
+    c.anode = EmissionLimited(TriodeCurrent(t, ea, eg), emission);
+    c.screen = EmissionLimited(TriodeCurrent(t, es, eg), emission);
+    return c;
+  }
+  const PentodeCurrents p = PentodeCurrent(t, ea, es, eg);
+  const double cathode = p.anode + p.screen;
+  if (cathode > 0.0) {
+    const double k = EmissionLimited(cathode, emission) / cathode;
+    c.anode = p.anode * k;
+    c.screen = p.screen * k;
+  }
+  return c;
+}
+
+}  // namespace kx::sim

@@ -1,0 +1,113 @@
+// kathrix-sim: the simulated Kathrix on a pseudo-terminal. Prints the device
+// to give to the program (kathrix --port 1=DEVICE) and serves until killed.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sim/Instrument.h"
+#include "sim/PtyServer.h"
+#include "sim/SimPort.h"
+
+namespace {
+
+volatile std::sig_atomic_t gStop = 0;
+extern "C" void OnSignal(int) { gStop = 1; }
+
+void Usage(std::FILE* f) {
+  std::fprintf(f,
+               "usage: kathrix-sim [--tube NAME] [--fault SPEC] [--baud N] [--supply VOLTS] [--log]\n"
+               "  --tube NAME     tube in the socket (default 12AX7): %s\n"
+               "  --fault SPEC    faults, separated by commas: noecho:K (nothing sent back from the\n"
+               "                  K-th character received on), wrongecho:K, cut:M (replies stop after\n"
+               "                  M characters), silence, compliance\n"
+               "  --baud N        pace every character at N baud each way (default: no pacing)\n"
+               "  --supply VOLTS  the instrument's supply voltage (default 19.5)\n"
+               "  --log           write each command received to stderr\n"
+               "Prints the pseudo-terminal's device on stdout, then serves until killed.\n",
+               kx::sim::KnownTubeNames().c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string tubeName = "12AX7";
+  kx::sim::Faults faults;
+  double baud = 0;
+  double supply = 19.5;
+  bool log = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const auto value = [&](const char* opt) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "kathrix-sim: %s needs a value\n", opt);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    std::string error;
+    if (a == "--tube") {
+      tubeName = value("--tube");
+    } else if (a == "--fault") {
+      if (!kx::sim::ParseFaults(value("--fault"), faults, error)) {
+        std::fprintf(stderr, "kathrix-sim: %s\n", error.c_str());
+        return 2;
+      }
+    } else if (a == "--baud") {
+      baud = std::atof(value("--baud"));
+    } else if (a == "--supply") {
+      supply = std::atof(value("--supply"));
+    } else if (a == "--log") {
+      log = true;
+    } else if (a == "--help" || a == "-h") {
+      Usage(stdout);
+      return 0;
+    } else {
+      std::fprintf(stderr, "kathrix-sim: unknown option %s\n", a.c_str());
+      Usage(stderr);
+      return 2;
+    }
+  }
+  const auto tube = kx::sim::FindTube(tubeName);
+  if (!tube) {
+    std::fprintf(stderr, "kathrix-sim: unknown tube %s (known: %s)\n", tubeName.c_str(),
+                 kx::sim::KnownTubeNames().c_str());
+    return 2;
+  }
+  if (!(supply > 5.0 && supply < 40.0) || baud < 0) {
+    std::fprintf(stderr, "kathrix-sim: --supply must lie between 5 and 40 V, --baud must not be negative\n");
+    return 2;
+  }
+
+#if defined(__unix__) || defined(__APPLE__)
+  // No SA_RESTART: a signal ends the server's wait at once.
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+#else
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGINT, OnSignal);
+#endif
+
+  kx::sim::PtyServer server;
+  std::string error;
+  if (!server.open(error)) {
+    std::fprintf(stderr, "kathrix-sim: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s\n", server.devicePath().c_str());
+  std::fflush(stdout);
+
+  kx::sim::Instrument instrument(*tube, supply);
+  instrument.faults = faults;
+  if (!server.serve(instrument, baud > 0 ? kx::sim::CharSecondsAt(baud) : 0.0, gStop, log, error)) {
+    std::fprintf(stderr, "kathrix-sim: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

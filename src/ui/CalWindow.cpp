@@ -1,0 +1,99 @@
+#include "ui/CalWindow.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "setup/Calibration.h"
+
+namespace kx::ui {
+
+namespace {
+
+const char* const kFactorNames[11] = {"",           "Va Gain", "Vs Gain",  "Ia Gain",  "Is Gain", "Vsupp",
+                                      "Vgrid Gain", "Vsat",    "not used", "not used", "not used"};
+
+}  // namespace
+
+CalWindow::CalWindow(UiHub& hub, QWidget* parent) : QWidget(parent, Qt::Window), hub_(hub) {
+  setObjectName("frmCal");
+  setWindowTitle("Calibration");
+  hub_.registerWindow(this);
+  syncFromModel();
+}
+
+CalWindow::~CalWindow() { hub_.unregisterWindow(this); }
+
+void CalWindow::build() {
+  built_ = true;
+  auto* top = new QVBoxLayout(this);
+  auto* frame = new QGroupBox("Calibration", this);
+  frame->setObjectName("frmCalibration");
+  auto* grid = new QGridLayout(frame);
+  for (int n = 1; n <= 10; ++n) {
+    auto* name = new QLabel(kFactorNames[n], frame);
+    name->setObjectName(QString("lblCalVar%1").arg(n));
+    grid->addWidget(name, n - 1, 0);
+
+    auto* slider = new QSlider(Qt::Horizontal, frame);
+    slider->setObjectName(QString("slrCalVal%1").arg(n));
+    slider->setRange(900, 1100);
+    slider->setSingleStep(1);
+    slider->setPageStep(5);
+    slider->setValue(1000);
+    slider->setMinimumWidth(200);
+    connect(slider, &QSlider::valueChanged, this, [this, n](int position) {
+      hub_.app().cal.slrCalVal[static_cast<std::size_t>(n)] = position;
+      hub_.call(UpdateCalVal);
+    });
+    grid->addWidget(slider, n - 1, 1);
+    slrCalVal_[static_cast<std::size_t>(n)] = slider;
+
+    auto* value = new QLabel("1.00", frame);
+    value->setObjectName(QString("lblCalVal%1").arg(n));
+    value->setMinimumWidth(50);
+    grid->addWidget(value, n - 1, 2);
+    lblCalVal_[static_cast<std::size_t>(n)] = value;
+  }
+  auto* save = new QPushButton("Save to Calibration File", frame);
+  save->setObjectName("cmdSave");
+  save->setAutoDefault(false);
+  connect(save, &QPushButton::clicked, this, [this] { hub_.call(cmdSaveCal_Click); });
+  grid->addWidget(save, 10, 0, 1, 3);
+  top->addWidget(frame);
+}
+
+void CalWindow::syncFromModel() {
+  const CalPanel& m = hub_.app().cal;
+  if (!m.loaded) {
+    if (isVisible()) hide();
+    return;
+  }
+  if (!built_) build();
+  for (std::size_t n = 1; n <= 10; ++n) {
+    if (slrCalVal_[n]->value() != m.slrCalVal[n]) {
+      const QSignalBlocker b(slrCalVal_[n]);
+      slrCalVal_[n]->setValue(m.slrCalVal[n]);
+    }
+    lblCalVal_[n]->setText(QString::fromStdString(m.lblCalVal[n]));
+  }
+  if (m.visible && !isVisible()) {
+    show();
+    raise();
+  } else if (!m.visible && isVisible()) {
+    hide();
+  }
+}
+
+void CalWindow::closeEvent(QCloseEvent* e) {
+  if (hub_.app().cal.loaded) hub_.call(frmCal_Unload);
+  e->accept();
+}
+
+KX_REGISTER_WINDOW([](UiHub& hub) -> QWidget* { return new CalWindow(hub, hub.dialogParent()); });
+
+}  // namespace kx::ui

@@ -1,0 +1,302 @@
+#include "ui/QtCanvas.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QSaveFile>
+#include <cmath>
+#ifdef KATHRIX_HAVE_SVG
+#include <QSvgGenerator>
+#endif
+
+namespace kx::ui {
+
+namespace {
+
+// The surface: 551 x 361 pixels showing x -200..1300 and y 1200..-200.
+constexpr int kWidth = 551;
+constexpr int kHeight = 361;
+constexpr double kLeft = -200, kTop = 1200, kSpanX = 1500, kSpanY = 1400;
+// 96 dots per inch, so that point sizes come out as on the original surface.
+constexpr int kDotsPerMeter = 3780;
+// Enough for a few dozen kept full redraws; past it a vector copy holds
+// the picture as an image instead.
+constexpr std::size_t kMaxRecorded = 200000;
+
+double toPixelX(double x) { return (x - kLeft) * kWidth / kSpanX; }
+double toPixelY(double y) { return (kTop - y) * kHeight / kSpanY; }
+// Line ends on pixel centres: one-pixel lines stay sharp, as on the original.
+double snap(double p) { return std::floor(p) + 0.5; }
+
+QColor qcolor(Rgb c) { return QColor(c.r, c.g, c.b); }
+
+Qt::PenStyle penStyle(LineStyle s) {
+  switch (s) {
+    case LineStyle::Dot:
+      return Qt::DotLine;
+    case LineStyle::Dash:
+      return Qt::DashLine;
+    case LineStyle::DashDot:
+      return Qt::DashDotLine;
+    case LineStyle::Solid:
+      break;
+  }
+  return Qt::SolidLine;
+}
+
+// Where the named fonts are not installed, the nearest ones in width and
+// kind: the plot's margins were laid out for the narrow "MS Sans Serif".
+void insertSubstitutes() {
+  static const bool done = [] {
+    QFont::insertSubstitutions("MS Sans Serif", {"Microsoft Sans Serif", "Arial", "Liberation Sans",
+                                                 "Helvetica", "Nimbus Sans", "DejaVu Sans Condensed"});
+    QFont::insertSubstitutions("Comic Sans Ms", {"Comic Sans MS", "Comic Neue", "Comic Relief", "Arial",
+                                                 "Liberation Sans", "DejaVu Sans"});
+    return true;
+  }();
+  (void)done;
+}
+
+QFont qfont(const Font& f) {
+  // The family is asked for by name; where it is not installed the font
+  // matching picks the nearest one of the same kind.
+  insertSubstitutes();
+  QFont q(QString::fromStdString(f.name));
+  q.setStyleHint(QFont::SansSerif);
+  q.setPointSizeF(f.size > 0 ? f.size : 8.25);
+  q.setBold(f.bold);
+  return q;
+}
+
+void prepare(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+}  // namespace
+
+QtCanvas::QtCanvas(double devicePixelRatio)
+    : dpr_(devicePixelRatio >= 1 && std::isfinite(devicePixelRatio) ? devicePixelRatio : 1.0) {
+  image_ = QImage(static_cast<int>(std::lround(kWidth * dpr_)), static_cast<int>(std::lround(kHeight * dpr_)),
+                  QImage::Format_RGB32);
+  image_.setDevicePixelRatio(dpr_);
+  image_.setDotsPerMeterX(kDotsPerMeter);
+  image_.setDotsPerMeterY(kDotsPerMeter);
+  image_.fill(Qt::white);
+}
+
+QtCanvas::~QtCanvas() { endPainting(); }
+
+QPainter& QtCanvas::painter() {
+  if (!painter_) {
+    painter_ = std::make_unique<QPainter>(&image_);
+    prepare(*painter_);
+  }
+  return *painter_;
+}
+
+void QtCanvas::flushLines() const {
+  if (pendingLines_.empty()) return;
+  QPainter& p = *painter_;
+  // Lines along the pixel grid gain nothing from antialiasing (their ends
+  // sit on pixel centres) and draw much faster without it.
+  if (pendingAligned_) p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(qcolor(pendingColor_), 1.0, penStyle(pendingStyle_), Qt::FlatCap));
+  p.setBrush(Qt::NoBrush);
+  p.drawLines(pendingLines_.data(), static_cast<int>(pendingLines_.size()));
+  if (pendingAligned_) p.setRenderHint(QPainter::Antialiasing, true);
+  pendingLines_.clear();
+}
+
+void QtCanvas::endPainting() const {
+  if (painter_) {
+    flushLines();
+    painter_->end();
+    painter_.reset();
+  }
+}
+
+const QImage& QtCanvas::image() const {
+  endPainting();
+  return image_;
+}
+
+void QtCanvas::record(Recorded op) {
+  QPainter& p = painter();
+  // Runs of lines in one pen are drawn in one call: a picture is mostly
+  // short segments, and each call has its own cost.
+  const QLineF line = op.kind == Recorded::Line ? pixelLine(op) : QLineF();
+  const bool aligned = line.x1() == line.x2() || line.y1() == line.y2();
+  if (!pendingLines_.empty() &&
+      (op.kind != Recorded::Line || op.color != pendingColor_ || op.style != pendingStyle_ ||
+       aligned != pendingAligned_ || pendingLines_.size() >= 4096))
+    flushLines();
+  if (op.kind == Recorded::Line) {
+    pendingColor_ = op.color;
+    pendingStyle_ = op.style;
+    pendingAligned_ = aligned;
+    pendingLines_.push_back(line);
+  } else if (op.kind == Recorded::Circle) {
+    // Markers are many and small: each kind is drawn once and then copied.
+    const QImage& sprite = circleSprite(op.color, op.fill, op.x2);
+    const double half = sprite.width() / sprite.devicePixelRatio() / 2;
+    p.drawImage(QPointF(snap(toPixelX(op.x1)) - half, snap(toPixelY(op.y1)) - half), sprite);
+  } else {
+    paint(p, op);
+  }
+  if (recordingOverflowed_) return;
+  if (recorded_.size() >= kMaxRecorded) {
+    recordingOverflowed_ = true;
+    recorded_.clear();
+    recorded_.shrink_to_fit();
+    return;
+  }
+  recorded_.push_back(std::move(op));
+}
+
+void QtCanvas::paint(QPainter& p, const Recorded& op) {
+  switch (op.kind) {
+    case Recorded::Line: {
+      QPen pen(qcolor(op.color), 1.0, penStyle(op.style), Qt::FlatCap);
+      p.setPen(pen);
+      p.setBrush(Qt::NoBrush);
+      p.drawLine(pixelLine(op));
+      break;
+    }
+    case Recorded::Circle: {
+      // The radius is in x units, so the circle is round on the surface.
+      const double r = op.x2 * kWidth / kSpanX;
+      p.setPen(QPen(qcolor(op.color), 1.0));
+      p.setBrush(qcolor(op.fill));
+      p.drawEllipse(QPointF(snap(toPixelX(op.x1)), snap(toPixelY(op.y1))), r, r);
+      break;
+    }
+    case Recorded::Text: {
+      p.setPen(qcolor(op.color));
+      p.setFont(qfont(op.font));
+      // The position is the text's top-left corner.
+      p.drawText(QRectF(toPixelX(op.x1), toPixelY(op.y1), 4 * kWidth, kHeight),
+                 Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+                 QString::fromStdString(op.text));
+      break;
+    }
+  }
+}
+
+const QImage& QtCanvas::circleSprite(Rgb outline, Rgb fill, double radius) {
+  for (const Sprite& sp : sprites_)
+    if (sp.outline == outline && sp.fill == fill && sp.radius == radius) return sp.image;
+  if (sprites_.size() >= 64) sprites_.clear();
+  // A square of an odd number of pixels, the centre on the middle pixel's
+  // centre, as a circle drawn at a snapped centre would sit.
+  const double r = radius * kWidth / kSpanX;
+  const int side = 2 * static_cast<int>(std::ceil(r + 1)) + 1;
+  QImage img(static_cast<int>(std::lround(side * dpr_)), static_cast<int>(std::lround(side * dpr_)),
+             QImage::Format_ARGB32_Premultiplied);
+  img.setDevicePixelRatio(dpr_);
+  img.fill(Qt::transparent);
+  {
+    QPainter p(&img);
+    prepare(p);
+    p.setPen(QPen(qcolor(outline), 1.0));
+    p.setBrush(qcolor(fill));
+    p.drawEllipse(QPointF(side / 2.0, side / 2.0), r, r);
+  }
+  sprites_.push_back({outline, fill, radius, std::move(img)});
+  return sprites_.back().image;
+}
+
+QLineF QtCanvas::pixelLine(const Recorded& op) {
+  return {snap(toPixelX(op.x1)), snap(toPixelY(op.y1)), snap(toPixelX(op.x2)), snap(toPixelY(op.y2))};
+}
+
+void QtCanvas::clear(Rgb background) {
+  pendingLines_.clear();  // covered by the clear anyway
+  endPainting();
+  image_.fill(qcolor(background));
+  background_ = background;
+  recorded_.clear();
+  recordingOverflowed_ = false;
+}
+
+void QtCanvas::line(double x1, double y1, double x2, double y2, Rgb color, LineStyle style) {
+  record({Recorded::Line, x1, y1, x2, y2, color, {}, style, {}, {}});
+}
+
+void QtCanvas::circle(double cx, double cy, double radius, Rgb outline, Rgb fill) {
+  record({Recorded::Circle, cx, cy, radius, 0, outline, fill, LineStyle::Solid, {}, {}});
+}
+
+void QtCanvas::text(double x, double y, const std::string& s, const Font& font, Rgb color) {
+  record({Recorded::Text, x, y, 0, 0, color, {}, LineStyle::Solid, s, font});
+}
+
+QImage QtCanvas::exportImage() const {
+  const QImage& img = image();
+  QImage out = img.size() == QSize(kWidth, kHeight)
+                   ? img.copy()
+                   : img.scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  out.setDevicePixelRatio(1.0);
+  out.setDotsPerMeterX(kDotsPerMeter);
+  out.setDotsPerMeterY(kDotsPerMeter);
+  return out;
+}
+
+bool QtCanvas::save(const std::string& path, const std::string& format, std::string& error) {
+  if (format != "bmp" && format != "png" && format != "svg") {
+    error = "unknown picture format \"" + format + "\"";
+    return false;
+  }
+#ifndef KATHRIX_HAVE_SVG
+  if (format == "svg") {
+    error = "this build cannot write SVG files";
+    return false;
+  }
+#endif
+  // Written beside the target and renamed over it: a failed save leaves an
+  // existing file as it was.
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) {
+    error = file.errorString().toStdString();
+    return false;
+  }
+  bool encoded = false;
+  if (format == "svg") {
+#ifdef KATHRIX_HAVE_SVG
+    QSvgGenerator svg;
+    svg.setOutputDevice(&file);
+    svg.setSize(QSize(kWidth, kHeight));
+    svg.setViewBox(QRect(0, 0, kWidth, kHeight));
+    svg.setResolution(96);
+    svg.setTitle("Kathrix plot");
+    QPainter p;
+    if (p.begin(&svg)) {
+      prepare(p);
+      if (recordingOverflowed_) {
+        p.drawImage(QRectF(0, 0, kWidth, kHeight), image());
+      } else {
+        p.fillRect(QRectF(0, 0, kWidth, kHeight), qcolor(background_));
+        for (const Recorded& op : recorded_) paint(p, op);
+      }
+      encoded = p.end();
+    }
+#endif
+  } else {
+    encoded = exportImage().save(&file, format == "bmp" ? "BMP" : "PNG");
+  }
+  if (!encoded) {
+    file.cancelWriting();
+    error = "the picture could not be encoded as " + format;
+    return false;
+  }
+  if (!file.commit()) {
+    error = file.errorString().toStdString();
+    return false;
+  }
+  return true;
+}
+
+QPointF QtCanvas::toLogical(QPointF p) {
+  return {kLeft + p.x() * kSpanX / kWidth, kTop - p.y() * kSpanY / kHeight};
+}
+
+}  // namespace kx::ui

@@ -1,0 +1,105 @@
+#include "ui/QtSerialPort.h"
+
+#include <QDeadlineTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "sim/SimPort.h"
+#include "ui/UiHub.h"
+
+namespace kx::ui {
+
+namespace {
+
+std::string Describe(int n, const std::string& device) {
+  return "Com Port " + std::to_string(n) + " (" + device + ")";
+}
+
+}  // namespace
+
+QtSerialPort::QtSerialPort(PortOverrides overrides) : overrides_(std::move(overrides)) {}
+
+QtSerialPort::~QtSerialPort() { close(); }
+
+bool QtSerialPort::open(int portNumber, std::string& error) {
+  if (port_.isOpen()) port_.close();
+  device_ = DeviceForPort(portNumber, overrides_);
+  if (device_.empty()) {
+    error = "Com Port " + std::to_string(portNumber) + ": there is no such port (1..10)";
+    return false;
+  }
+  port_.setPortName(QString::fromStdString(device_));
+  if (!port_.open(QIODevice::ReadWrite)) {
+    error = Describe(portNumber, device_) + ": " + port_.errorString().toStdString();
+    port_.clearError();
+    return false;
+  }
+  const bool configured = port_.setBaudRate(QSerialPort::Baud9600) && port_.setDataBits(QSerialPort::Data8) &&
+                          port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
+                          port_.setFlowControl(QSerialPort::NoFlowControl);
+  if (!configured) {
+    error = Describe(portNumber, device_) + ": cannot set 9600 8N1: " + port_.errorString().toStdString();
+    port_.close();
+    port_.clearError();
+    return false;
+  }
+  // The instrument needs DTR off. A device without modem lines (a
+  // pseudo-terminal, some adapters) refuses the request: that is no error.
+  if (!port_.setDataTerminalReady(false)) port_.clearError();
+  return true;
+}
+
+void QtSerialPort::close() {
+  if (port_.isOpen()) port_.close();
+  port_.clearError();
+}
+
+bool QtSerialPort::isOpen() const { return port_.isOpen(); }
+
+bool QtSerialPort::writeByte(char c) {
+  if (!port_.isOpen()) return false;
+  if (port_.write(&c, 1) != 1) return false;
+  // Without an event loop the character would wait in Qt's buffer: hand it
+  // to the driver now.
+  port_.flush();
+  if (port_.bytesToWrite() > 0 && !port_.waitForBytesWritten(1000)) return false;
+  return true;
+}
+
+bool QtSerialPort::waitForByte(double timeoutSeconds) {
+  if (!port_.isOpen()) return false;
+  if (port_.bytesAvailable() > 0) return true;
+  const auto ms = static_cast<qint64>(std::ceil(std::max(0.0, timeoutSeconds) * 1000.0));
+  QDeadlineTimer deadline(ms);
+  while (port_.bytesAvailable() <= 0) {
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0) return false;
+    if (!port_.waitForReadyRead(static_cast<int>(std::min<qint64>(left, 1 << 30)))) {
+      // The time is up, or the device has gone (unplugged): no character.
+      // The error is cleared so that the next wait starts afresh.
+      port_.clearError();
+      return port_.bytesAvailable() > 0;
+    }
+  }
+  return true;
+}
+
+bool QtSerialPort::readByte(char& c) {
+  if (!port_.isOpen() || port_.bytesAvailable() <= 0) return false;
+  return port_.getChar(&c);
+}
+
+std::unique_ptr<SerialPort> MakeSerialPort(const Options& options) {
+  if (!options.simulate) return std::make_unique<QtSerialPort>(options.portOverrides);
+  sim::SimPortOptions o;
+  o.tube = options.simTube;
+  auto port = std::make_unique<sim::SimPort>(std::move(o));
+  if (!port->tubeKnown()) {
+    std::fprintf(stderr, "kathrix: no model of the tube \"%s\" (known: %s); simulating a 12AX7\n",
+                 options.simTube.c_str(), sim::KnownTubeNames().c_str());
+  }
+  return port;
+}
+
+}  // namespace kx::ui

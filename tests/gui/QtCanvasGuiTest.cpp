@@ -1,0 +1,297 @@
+// The real drawing surface: pixels, fonts, high density and the exported files.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "app/Startup.h"
+#include "graph/PlotRenderer.h"
+#include "setup/MeasTypes.h"
+#include "setup/SweepComposer.h"
+#include "setup/Validation.h"
+#include "support/Fakes.h"
+#include "ui/QtCanvas.h"
+
+namespace kx::ui::test {
+namespace {
+
+// Pixel of the 551 x 361 picture under a logical point.
+QPoint pixelOf(double x, double y) {
+  return {static_cast<int>(std::floor((x + 200) * 551 / 1500)),
+          static_cast<int>(std::floor((1200 - y) * 361 / 1400))};
+}
+
+bool isWhite(QRgb c) { return qRed(c) > 250 && qGreen(c) > 250 && qBlue(c) > 250; }
+
+// Rows and columns of `img` (within `area`) that hold a pixel that is not white.
+QRect inkBounds(const QImage& img, QRect area) {
+  QRect r;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (!isWhite(img.pixel(x, y))) r = r.united(QRect(x, y, 1, 1));
+  return r;
+}
+
+// Anode current of a 12AX7 in mA (Koren's triode equation and parameters).
+double anodeCurrent12AX7(double va, double vg) {
+  const double mu = 100, ex = 1.4, kg1 = 1060, kp = 600, kvb = 300;
+  if (va <= 0) return 0;
+  const double e1 = va / kp * std::log1p(std::exp(kp * (1 / mu + vg / std::sqrt(kvb + va * va))));
+  return e1 > 0 ? 2 * std::pow(e1, ex) / kg1 * 1000 : 0;
+}
+
+// The program with every double but the canvas.
+struct CanvasApp {
+  explicit CanvasApp(double dpr = 1.0) : canvas(dpr) {}
+  kx::test::FakeClock clock;
+  kx::test::FakeEventPump pump{clock};
+  kx::test::ScriptedDialogs dlg;
+  kx::test::ScriptedPort port{clock};
+  QtCanvas canvas;
+  App app{dlg, pump, clock, canvas, port};
+};
+
+class QtCanvasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    oldCwd_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+  }
+  void TearDown() override { QDir::setCurrent(oldCwd_); }
+
+  // A type-2 family of anode curves measured on a 12AX7, with a load line,
+  // a dissipation limit, a title and a read-out.
+  static void renderFamily(App& app) {
+    Form1_Load(app);
+    AppState& s = app.s;
+    s.cboMeasType = 2;
+    cboMeasType_Click(app);
+    s.txtVar2 = "0 -0.5 -1 -1.5 -2 -2.5 -3";
+    ProcessVar2String(app);
+    s.txtMeasStop = "300";
+    s.txtTitle = "12AX7";
+    s.optTitleOff = false;
+    s.optTitleTop = true;
+    s.txtRload = "100";
+    s.txtPmax = "1";
+    ProcessFields(app);
+    ComposeMatrix(app);
+    for (int r = 0; r < 1000 && s.dblMeasMX(r, 0) < 0; ++r) {
+      s.dblMeasMX(r, 0) = -s.dblMeasMX(r, 0);
+      s.dblMeasMX(r, kColIa) = anodeCurrent12AX7(s.dblMeasMX(r, kColVa), s.dblMeasMX(r, kColVg));
+    }
+    s.cboY2Var = 3;  // the fitted curves on the right, in the same range
+    s.cboY2Scale = 3;
+    s.cboY2Marker = 0;
+    picScreen_MouseDown(app, 650, 420);
+  }
+
+  QTemporaryDir dir_;
+  QString oldCwd_;
+};
+
+TEST_F(QtCanvasTest, LogicalCoordinatesMapOntoThePicture) {
+  QtCanvas c;
+  EXPECT_EQ(c.image().size(), QSize(551, 361));
+  c.clear(Rgb{255, 255, 255});
+  c.line(0, 0, 1000, 0, Rgb{255, 0, 0}, LineStyle::Solid);
+  c.line(0, 0, 0, 1000, Rgb{0, 0, 255}, LineStyle::Solid);
+  const QImage& img = c.image();
+  const QPoint bottom = pixelOf(500, 0);
+  EXPECT_EQ(img.pixel(bottom), qRgb(255, 0, 0));
+  EXPECT_TRUE(isWhite(img.pixel(bottom + QPoint(0, 2))));
+  const QPoint left = pixelOf(0, 500);
+  EXPECT_EQ(img.pixel(left), qRgb(0, 0, 255));
+  EXPECT_TRUE(isWhite(img.pixel(pixelOf(500, 500))));
+  // The widget's pixels back to logical coordinates.
+  const QPointF l = QtCanvas::toLogical(QPointF(551.0 / 2, 361.0 / 2));
+  EXPECT_NEAR(l.x(), 550, 1e-9);
+  EXPECT_NEAR(l.y(), 500, 1e-9);
+  EXPECT_NEAR(QtCanvas::toLogical(QPointF(0, 0)).x(), -200, 1e-9);
+  EXPECT_NEAR(QtCanvas::toLogical(QPointF(551, 361)).y(), -200, 1e-9);
+}
+
+TEST_F(QtCanvasTest, ClearCirclesAndKeptPicture) {
+  QtCanvas c;
+  c.clear(Rgb{0, 0, 0});
+  EXPECT_EQ(c.image().pixel(10, 10), qRgb(0, 0, 0));
+  c.clear(Rgb{255, 255, 255});
+  c.circle(500, 500, 20, Rgb{0, 0, 0}, Rgb{255, 0, 0});
+  EXPECT_EQ(c.image().pixel(pixelOf(500, 500)), qRgb(255, 0, 0));
+  // Without a clear the next drawing lands on top of the old one.
+  c.circle(200, 200, 20, Rgb{0, 0, 0}, Rgb{0, 255, 0});
+  EXPECT_EQ(c.image().pixel(pixelOf(500, 500)), qRgb(255, 0, 0));
+  EXPECT_EQ(c.image().pixel(pixelOf(200, 200)), qRgb(0, 255, 0));
+}
+
+TEST_F(QtCanvasTest, TextSitsBelowAndRightOfItsPositionAtNinetySixDpi) {
+  QtCanvas c;
+  c.clear(Rgb{255, 255, 255});
+  c.text(0, 500, "HHHH", Font{}, Rgb{0, 0, 0});
+  const QPoint at = pixelOf(0, 500);
+  const QRect ink = inkBounds(c.image(), QRect(at.x() - 10, at.y() - 20, 120, 50));
+  ASSERT_FALSE(ink.isEmpty());
+  EXPECT_GE(ink.left(), at.x());
+  EXPECT_LE(ink.left(), at.x() + 3);
+  EXPECT_GE(ink.top(), at.y());
+  // A capital of 8.25 pt at 96 dpi is about 8 pixels high.
+  EXPECT_GE(ink.height(), 6);
+  EXPECT_LE(ink.height(), 10);
+}
+
+TEST_F(QtCanvasTest, HighDensityDrawsFinerAndExportsAtSurfaceSize) {
+  QtCanvas fine(2.0);
+  EXPECT_EQ(fine.image().size(), QSize(1102, 722));
+  fine.clear(Rgb{255, 255, 255});
+  fine.text(0, 500, "HHHH", Font{}, Rgb{0, 0, 0});
+  const QPoint at = pixelOf(0, 500) * 2;
+  const QRect ink = inkBounds(fine.image(), QRect(at.x() - 20, at.y() - 40, 240, 100));
+  EXPECT_GE(ink.height(), 12);
+  EXPECT_LE(ink.height(), 20);
+
+  std::string error;
+  ASSERT_TRUE(fine.save("fine.png", "png", error)) << error;
+  QImage saved("fine.png");
+  EXPECT_EQ(saved.size(), QSize(551, 361));
+}
+
+TEST_F(QtCanvasTest, RenderedFamilySavesAsA551By361Bitmap) {
+  CanvasApp a;
+  renderFamily(a.app);
+  ASSERT_TRUE(a.app.s.blnCursor);
+  EXPECT_TRUE(a.dlg.warnings().empty());
+  std::string error;
+  ASSERT_TRUE(a.canvas.save("family.bmp", "bmp", error)) << error;
+
+  QFile f("family.bmp");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  ASSERT_GE(bytes.size(), 54);
+  EXPECT_EQ(bytes.left(2), QByteArray("BM"));
+  EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 2), static_cast<quint32>(bytes.size()));
+  EXPECT_EQ(qFromLittleEndian<qint32>(bytes.constData() + 18), 551);
+  EXPECT_EQ(std::abs(qFromLittleEndian<qint32>(bytes.constData() + 22)), 361);
+  const int bpp = qFromLittleEndian<quint16>(bytes.constData() + 28);
+  EXPECT_TRUE(bpp == 24 || bpp == 32) << bpp;
+
+  // What was saved is what the surface shows.
+  const QImage saved("family.bmp");
+  ASSERT_EQ(saved.size(), QSize(551, 361));
+  const QImage shown = a.canvas.image().convertToFormat(QImage::Format_RGB32);
+  int differ = 0;
+  for (int y = 0; y < 361; ++y)
+    for (int x = 0; x < 551; ++x)
+      if (saved.pixel(x, y) != shown.pixel(x, y)) ++differ;
+  EXPECT_EQ(differ, 0);
+
+  // The curves are in it: the first curve (Vg 0, black) rises through the box,
+  // the logo is blue, the read-out dot red.
+  int blue = 0, red = 0, ink = 0;
+  for (int y = 0; y < 361; ++y)
+    for (int x = 0; x < 551; ++x) {
+      const QRgb p = saved.pixel(x, y);
+      if (!isWhite(p)) ++ink;
+      if (qBlue(p) > 200 && qRed(p) < 80 && qGreen(p) < 80) ++blue;
+      if (qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80) ++red;
+    }
+  EXPECT_GT(ink, 5000);
+  EXPECT_GT(blue, 20);
+  EXPECT_GT(red, 20);
+
+  // For looking at the picture: KATHRIX_PLOT_PNG=/tmp/family.png
+  if (const char* png = std::getenv("KATHRIX_PLOT_PNG")) {
+    ASSERT_TRUE(a.canvas.save(png, "png", error)) << error;
+  }
+}
+
+TEST_F(QtCanvasTest, KeptDrawingsAreInTheExport) {
+  CanvasApp a;
+  renderFamily(a.app);
+  a.app.s.chkKeepPlot = true;
+  a.app.s.chkColor = false;
+  a.app.s.dblMeasMX(0, 0) = kEndMarker;  // the second picture has no curves
+  a.app.s.cboY2Var = 0;
+  a.app.s.blnCursor = false;
+  DrawPicture(a.app);
+  std::string error;
+  ASSERT_TRUE(a.canvas.save("kept.bmp", "bmp", error)) << error;
+  const QImage kept("kept.bmp");
+  int blue = 0;
+  for (int y = 0; y < 361; ++y)
+    for (int x = 0; x < 551; ++x) {
+      const QRgb p = kept.pixel(x, y);
+      if (qBlue(p) > 200 && qRed(p) < 80 && qGreen(p) < 80) ++blue;
+    }
+  EXPECT_GT(blue, 20);  // the coloured curves of the first picture are still there
+}
+
+TEST_F(QtCanvasTest, SvgReplaysThePictureSinceTheLastClear) {
+#ifdef KATHRIX_HAVE_SVG
+  CanvasApp a;
+  renderFamily(a.app);
+  std::string error;
+  ASSERT_TRUE(a.canvas.save("family.svg", "svg", error)) << error;
+  QFile f("family.svg");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray svg = f.readAll();
+  EXPECT_TRUE(svg.contains("<svg"));
+  EXPECT_TRUE(svg.contains("Kathrix V3.10"));
+  EXPECT_TRUE(svg.contains("12AX7"));
+  EXPECT_TRUE(svg.contains("Anode Voltage (V)"));
+  EXPECT_TRUE(svg.contains("viewBox=\"0 0 551 361\""));
+#else
+  GTEST_SKIP() << "built without SVG support";
+#endif
+}
+
+TEST_F(QtCanvasTest, SvgOfAVeryLongKeptPictureHoldsItAsAnImage) {
+#ifdef KATHRIX_HAVE_SVG
+  QtCanvas c;
+  c.clear(Rgb{255, 255, 255});
+  for (int i = 0; i < 200001; ++i) c.line(0, i % 1000, 1000, i % 1000, Rgb{0, 0, 255}, LineStyle::Solid);
+  c.text(100, 500, "last words", Font{}, Rgb{0, 0, 0});
+  std::string error;
+  ASSERT_TRUE(c.save("long.svg", "svg", error)) << error;
+  QFile f("long.svg");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray svg = f.readAll();
+  EXPECT_TRUE(svg.contains("<image"));
+  EXPECT_FALSE(svg.contains("last words"));  // only as pixels
+  // After a clear the vector copy is complete again.
+  c.clear(Rgb{255, 255, 255});
+  c.text(100, 500, "fresh", Font{}, Rgb{0, 0, 0});
+  ASSERT_TRUE(c.save("short.svg", "svg", error)) << error;
+  QFile g("short.svg");
+  ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+  const QByteArray shortSvg = g.readAll();
+  EXPECT_TRUE(shortSvg.contains("fresh"));
+  EXPECT_FALSE(shortSvg.contains("<image"));
+#else
+  GTEST_SKIP() << "built without SVG support";
+#endif
+}
+
+TEST_F(QtCanvasTest, SaveFailuresNameTheReason) {
+  QtCanvas c;
+  c.clear(Rgb{255, 255, 255});
+  std::string error;
+  EXPECT_FALSE(c.save("no/such/dir/plot.bmp", "bmp", error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(QFile::exists("no/such/dir/plot.bmp"));
+
+  error.clear();
+  EXPECT_FALSE(c.save("plot.gif", "gif", error));
+  EXPECT_NE(error.find("gif"), std::string::npos);
+  EXPECT_FALSE(QFile::exists("plot.gif"));
+}
+
+}  // namespace
+}  // namespace kx::ui::test
