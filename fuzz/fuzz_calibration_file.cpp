@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int n = 1; n <= 10; ++n) {
     std::optional<std::int16_t> v;
     if (lines.size() >= static_cast<std::size_t>(n)) v = Leading16(lines[static_cast<std::size_t>(n - 1)]);
-    expect.dblCalVar[static_cast<std::size_t>(n)] = v ? *v / 1000.0 : 1.0;
+    // A gain of zero or below is read like a line without a number.
+    expect.dblCalVar[static_cast<std::size_t>(n)] = v && *v > 0 ? *v / 1000.0 : 1.0;
   }
   if (lines.size() >= 11) {
     if (const auto port = Leading16(lines[10])) expect.intCOMport = *port;

@@ -60,5 +60,24 @@ TEST_P(ZeroCalibrationFactor, DecodedReplyIsFiniteOrAFault) {
 // Lines 1 and 2 are the Va and Vs gains, which divide the measured voltages.
 INSTANTIATE_TEST_SUITE_P(GainLines, ZeroCalibrationFactor, ::testing::Values(1, 2));
 
+TEST_F(ZeroCalibrationFactor, AGainOfZeroOrBelowIsReadAsNoNumber) {
+  std::string text;
+  const char* const values[] = {" 0",    "-1000", " 950",  "-1",    " 1",
+                                " 1000", " 1000", " 1000", " 1000", " 1000"};
+  for (const char* v : values) text += std::string(v) + " 'factor\r\n";
+  text += " 3 'COM port number\r\n";
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(path_, text, error)) << error;
+  test::TestApp t;
+  t.app.s.strCalFile = path_;
+  LoadCalFile(t.app);
+  EXPECT_EQ(t.app.s.dblCalVar[1], 1.0);
+  EXPECT_EQ(t.app.s.dblCalVar[2], 1.0);
+  EXPECT_EQ(t.app.s.dblCalVar[3], 0.95);
+  EXPECT_EQ(t.app.s.dblCalVar[4], 1.0);
+  EXPECT_EQ(t.app.s.dblCalVar[5], 0.001);
+  EXPECT_EQ(t.app.s.intCOMport, 3);
+}
+
 }  // namespace
 }  // namespace kx
