@@ -44,6 +44,15 @@ class PlotWidget : public QWidget {
     setObjectName("picScreen");
     setFixedSize(551, 361);
   }
+  // The picture is repainted only when something was drawn since it was
+  // last shown: during a run the windows are synchronised many times a
+  // second, and the plot changes once per point.
+  void showIfChanged() {
+    const auto count = hub_.canvas().changeCount();
+    if (count == shown_) return;
+    shown_ = count;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -67,6 +76,7 @@ class PlotWidget : public QWidget {
  private:
   UiHub& hub_;
   bool pressed_ = false;
+  unsigned long long shown_ = ~0ull;
 };
 
 namespace {
@@ -397,7 +407,7 @@ void MainWindow::syncFromModel() {
   lblInProgress_->setVisible(s.lblInProgressVisible);
   for (QWidget* w : y1Controls_) w->setEnabled(s.y1ControlsEnabled);
   for (QWidget* w : y2Controls_) w->setEnabled(s.y2ControlsEnabled);
-  picScreen_->update();
+  picScreen_->showIfChanged();
   if (s.mainVisible && !isVisible() && !closing_) show();
 }
 

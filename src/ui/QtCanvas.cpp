@@ -121,6 +121,7 @@ const QImage& QtCanvas::image() const {
 }
 
 void QtCanvas::record(Recorded op) {
+  ++changes_;
   QPainter& p = painter();
   // Runs of lines in one pen are drawn in one call: a picture is mostly
   // short segments, and each call has its own cost.
@@ -210,6 +211,7 @@ QLineF QtCanvas::pixelLine(const Recorded& op) {
 }
 
 void QtCanvas::clear(Rgb background) {
+  ++changes_;
   pendingLines_.clear();  // covered by the clear anyway
   endPainting();
   image_.fill(qcolor(background));

@@ -29,6 +29,9 @@ class QtCanvas : public Canvas {
   const QImage& image() const;
   // Logical coordinates of a point given in the widget's pixels (551 x 361).
   static QPointF toLogical(QPointF pixel);
+  // Grows with every drawing call: the window repaints the surface only when
+  // the picture has changed.
+  unsigned long long changeCount() const { return changes_; }
 
  private:
   // What has been drawn since the last clear, so that a vector copy of the
@@ -67,6 +70,7 @@ class QtCanvas : public Canvas {
     QImage image;
   };
   std::vector<Sprite> sprites_;
+  unsigned long long changes_ = 0;
 };
 
 }  // namespace kx::ui
