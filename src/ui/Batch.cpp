@@ -292,11 +292,16 @@ bool resolveDevice(const std::string& device, Options& options, int& portNumber)
   return true;
 }
 
+// The file a path names, for telling two names of one file apart: made
+// absolute first (a relative name has no existing part to resolve), then
+// through the links of the part that exists.
 std::filesystem::path samePathKey(const std::string& p) {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  auto key = std::filesystem::weakly_canonical(std::filesystem::path(p), ec);
-  if (ec) key = std::filesystem::absolute(std::filesystem::path(p), ec).lexically_normal();
-  return key;
+  const fs::path absolute = fs::absolute(fs::path(p), ec).lexically_normal();
+  if (ec) return fs::path(p).lexically_normal();
+  const fs::path key = fs::weakly_canonical(absolute, ec);
+  return ec ? absolute : key;
 }
 
 // Output files must be writable before anything is measured, so that a long

@@ -72,7 +72,9 @@ class KathrixProcess {
   bool running() const { return proc_.state() != QProcess::NotRunning; }
   KathrixResult wait(int ms = 120000) {
     KathrixResult r;
-    r.finished = proc_.waitForFinished(ms);
+    // A process that already ended while events were processed is finished
+    // too (waitForFinished says false for it).
+    r.finished = started_ && (proc_.state() == QProcess::NotRunning || proc_.waitForFinished(ms));
     r.normalExit = r.finished && proc_.exitStatus() == QProcess::NormalExit;
     r.exitCode = r.normalExit ? proc_.exitCode() : -1;
     r.out = proc_.readAllStandardOutput().toStdString();
