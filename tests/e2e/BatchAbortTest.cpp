@@ -114,6 +114,8 @@ const FaultCase kFaults[] = {
      "Error, the serial port could not be opened: Com Port 1 (/nonexistent/ttyKathrix)", true, 0, false},
 };
 
+void PrintTo(const FaultCase& f, std::ostream* os) { *os << f.name; }
+
 class BatchLinkFault : public BatchFixture, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(BatchLinkFault, GivesItsMessagesAndStatusOneAndWritesNothing) {
