@@ -163,7 +163,8 @@ void usageMeasure(std::FILE* out) {
       "Output files are checked before anything is measured; each is written whole or not at all.\n"
       "Exit status: 0 run ended normally; 1 link fault (after its messages); 2 bad arguments,\n"
       "unreadable or refused set-up file, or an output file that cannot be written; 130 interrupted\n"
-      "(Ctrl-C, SIGTERM or SIGHUP; the files asked for hold what was measured).\n",
+      "(Ctrl-C, SIGTERM or SIGHUP; the files asked for hold what was measured, and none is\n"
+      "written when the run had not begun).\n",
       out);
 }
 

@@ -88,6 +88,35 @@ TEST_F(BatchAbort, CtrlCDuringTheRunEndsItAndSwitchesTheHeaterOff) {
   EXPECT_EQ(values, measured);
 }
 
+// SIGTERM while the heater rises: the ramp goes straight to 0 V, nothing is
+// measured and no file is written.
+TEST_F(BatchAbort, TerminatedDuringTheHeaterRampSwitchesTheHeaterOff) {
+  const std::string setup = setupPath("ramp.kxs");
+  ASSERT_TRUE(WriteSetup(setup, 2, [](App& app) { SmallFamily(app, 0.0); }));
+  const QString log = logPath("sim.log");
+  SimProcess sim({"--tube", "12AU7", "--log"}, log);
+  ASSERT_TRUE(sim.error().empty()) << sim.error();
+  KathrixProcess kathrix({"measure", QString::fromStdString(setup), "--port",
+                          QString::fromStdString(sim.device()), "--csv", "c.csv"},
+                         runDir);
+  ASSERT_TRUE(kathrix.started());
+  ASSERT_TRUE(WaitForCommands(log, "40", 2, 20000)) << "the heater ramp did not begin";
+  kathrix.signal(SIGTERM);
+  const KathrixResult r = kathrix.wait(20000);
+  ASSERT_TRUE(r.finished);
+  ASSERT_TRUE(r.normalExit);
+  EXPECT_EQ(r.exitCode, 130);
+  EXPECT_EQ(r.errLines(), std::vector<std::string>{kNewCalibration});
+  const auto commands = SimCommands(log);
+  const int heaterSteps = CountWithCode(commands, "40");
+  EXPECT_GE(heaterSteps, 3);
+  EXPECT_LT(heaterSteps, 11) << "the ramp went on";
+  EXPECT_EQ(CountWithCode(commands, "10"), 0);
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands.back(), kHeaterOffCommand);
+  EXPECT_EQ(runFiles(), std::vector<std::string>{"Kathrix_3d10.cal"});
+}
+
 struct FaultCase {
   const char* name;     // the test's name
   const char* fault;    // kathrix-sim --fault; nullptr: no simulator, `device` instead
