@@ -6,14 +6,38 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace kx {
 
 namespace {
 long gFailAfter = -1;
+long gPauseAfter = -1;
+std::function<void()> gAtPause;
+
+// Pushes the file's bytes to the disk, so that after a power cut the renamed
+// file holds the new text rather than nothing.
+bool SyncToDisk(std::FILE* f) {
+#ifdef _WIN32
+  return _commit(_fileno(f)) == 0;
+#else
+  return ::fsync(fileno(f)) == 0;
+#endif
 }
+}  // namespace
 
 void SetWriteFailureAfterBytesForTest(long n) { gFailAfter = n; }
+
+void SetWritePauseAfterBytesForTest(long n, std::function<void()> atPause) {
+  gPauseAfter = n;
+  gAtPause = std::move(atPause);
+}
 
 bool FileExists(const std::string& path) {
   std::error_code ec;
@@ -37,8 +61,16 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents, s
     injected = true;
     gFailAfter = -1;
   }
-  const std::size_t written = std::fwrite(contents.data(), 1, toWrite, f);
-  const bool flushed = std::fflush(f) == 0;
+  std::size_t written = 0;
+  if (gPauseAfter >= 0) {
+    const std::size_t first = std::min<std::size_t>(toWrite, static_cast<std::size_t>(gPauseAfter));
+    gPauseAfter = -1;
+    written = std::fwrite(contents.data(), 1, first, f);
+    std::fflush(f);
+    if (const auto atPause = std::exchange(gAtPause, nullptr)) atPause();
+  }
+  written += std::fwrite(contents.data() + written, 1, toWrite - written, f);
+  const bool flushed = std::fflush(f) == 0 && SyncToDisk(f);
   const int saved = errno;
   std::fclose(f);
   if (injected || written != contents.size() || !flushed) {

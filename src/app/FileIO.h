@@ -2,6 +2,7 @@
 // Files are written whole or not at all: the text goes to a temporary file
 // beside the target, is flushed, and then renamed over it.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@ bool FileExists(const std::string& path);
 // Test hook: when set to n >= 0, the next atomic write fails after n bytes,
 // as a full disk or a killed process would leave it.
 void SetWriteFailureAfterBytesForTest(long n);
+// Test hook: when set to n >= 0, the next atomic write stops after n bytes,
+// pushes them into the temporary file and calls `atPause` before it goes on.
+// A test that kills the process inside `atPause` leaves on disk exactly what
+// a crash in the middle of a save would.
+void SetWritePauseAfterBytesForTest(long n, std::function<void()> atPause);
 
 // A line of a text file built with print zones and tab columns (columns
 // counted from 1).

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace kx {
@@ -53,7 +54,17 @@ std::string ShortForm(double v) {
   if (v == 0.0) return "0";  // also minus zero
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.15g", v);
-  return buf;
+  if (!std::isfinite(v) || std::isfinite(std::strtod(buf, nullptr))) return buf;
+  // Fifteen digits of a value next to the largest double round past it: cut
+  // the digits toward zero instead, so that the text reads back.
+  std::snprintf(buf, sizeof buf, "%.16e", v);  // [-]d.dddddddddddddddde+308
+  std::string t(buf);
+  const std::size_t point = t.find('.');
+  const std::size_t exp = t.find('e');
+  std::string mantissa = t.substr(0, point + 15);  // d. and 14 more digits
+  while (mantissa.back() == '0') mantissa.pop_back();
+  if (mantissa.back() == '.') mantissa.pop_back();
+  return mantissa + t.substr(exp);
 }
 
 std::string GraphPrintForm(double v) {

@@ -11,10 +11,17 @@ namespace kx {
 namespace qt {
 namespace {
 
-constexpr double kAnodeMin = 2, kAnodeMax = 300;
-constexpr double kGridMin = -50, kGridMax = 0;
 constexpr double kPercentMax = 100;
 constexpr double kNominalMin = 0.01, kNominalMax = 300;
+
+// The bias range of a kind of row. The grid's center is negative, so its step
+// and percent are magnitudes.
+struct RowRange {
+  double lo, hi;
+  bool magnitude;
+};
+constexpr RowRange kAnodeRange{2, 300, false};
+constexpr RowRange kGridRange{-50, 0, true};
 
 bool Limit(double& v, double lo, double hi) {
   if (v < lo) {
@@ -28,9 +35,18 @@ bool Limit(double& v, double lo, double hi) {
   return false;
 }
 
+// The step in volts that a percent gives around a center.
+double StepOf(const RowRange& g, double center, double percent) {
+  const double step = center / 100 * percent;
+  return g.magnitude ? std::fabs(step) : step;
+}
+
 // Percent of a step: a zero center has no percent of its own and keeps 0.
-double AnodePercent(double step, double center) { return center == 0 ? 0.0 : step / center * 100; }
-double GridPercent(double step, double center) { return center == 0 ? 0.0 : std::fabs(step / center * 100); }
+double PercentOf(const RowRange& g, double step, double center) {
+  if (center == 0) return 0.0;
+  const double percent = step / center * 100;
+  return g.magnitude ? std::fabs(percent) : percent;
+}
 
 // A step can only end below 0 for a center outside its range (which only a
 // set-up file brings); it is a magnitude, so it ends at 0, and so does a step
@@ -45,20 +61,18 @@ bool SettleStep(SetPointRow r) {
   return false;
 }
 
-}  // namespace
-
-bool CheckAnodeRow(int column, std::optional<double> number, SetPointRow r) {
+bool CheckRow(const RowRange& g, int column, std::optional<double> number, SetPointRow r) {
   bool adjusted = !number.has_value();
   switch (column) {
     case 1:
       if (number) r.center = *number;
-      adjusted |= Limit(r.center, kAnodeMin, kAnodeMax);
-      r.step = r.center / 100 * r.percent;
+      adjusted |= Limit(r.center, g.lo, g.hi);
+      r.step = StepOf(g, r.center, r.percent);
       break;
     case 2:
       if (number) r.percent = *number;
       adjusted |= Limit(r.percent, 0, kPercentMax);
-      r.step = r.center / 100 * r.percent;
+      r.step = StepOf(g, r.center, r.percent);
       break;
     case 3:
       if (number) {
@@ -67,68 +81,36 @@ bool CheckAnodeRow(int column, std::optional<double> number, SetPointRow r) {
           r.step = 0;
           adjusted = true;
         }
-        r.percent = AnodePercent(r.step, r.center);
+        r.percent = PercentOf(g, r.step, r.center);
       } else {
-        r.step = r.center / 100 * r.percent;  // the step shown before
+        r.step = StepOf(g, r.center, r.percent);  // the step shown before
       }
       break;
     default:
       return false;
   }
-  if (r.center + r.step > kAnodeMax) {
-    r.step = kAnodeMax - r.center;
-    r.percent = AnodePercent(r.step, r.center);
+  if (r.center + r.step > g.hi) {
+    r.step = g.hi - r.center;
+    r.percent = PercentOf(g, r.step, r.center);
     adjusted = true;
   }
-  if (r.center - r.step < kAnodeMin) {
-    r.step = r.center - kAnodeMin;
-    r.percent = AnodePercent(r.step, r.center);
+  if (r.center - r.step < g.lo) {
+    r.step = r.center - g.lo;
+    r.percent = PercentOf(g, r.step, r.center);
     adjusted = true;
   }
   adjusted |= SettleStep(r);
   return adjusted;
 }
 
+}  // namespace
+
+bool CheckAnodeRow(int column, std::optional<double> number, SetPointRow r) {
+  return CheckRow(kAnodeRange, column, number, r);
+}
+
 bool CheckGridRow(int column, std::optional<double> number, SetPointRow r) {
-  bool adjusted = !number.has_value();
-  switch (column) {
-    case 1:
-      if (number) r.center = *number;
-      adjusted |= Limit(r.center, kGridMin, kGridMax);
-      r.step = std::fabs(r.center / 100 * r.percent);
-      break;
-    case 2:
-      if (number) r.percent = *number;
-      adjusted |= Limit(r.percent, 0, kPercentMax);
-      r.step = std::fabs(r.center / 100 * r.percent);
-      break;
-    case 3:
-      if (number) {
-        r.step = *number;
-        if (r.step < 0) {
-          r.step = 0;
-          adjusted = true;
-        }
-        r.percent = GridPercent(r.step, r.center);
-      } else {
-        r.step = std::fabs(r.center / 100 * r.percent);
-      }
-      break;
-    default:
-      return false;
-  }
-  if (r.center + r.step > kGridMax) {
-    r.step = -r.center;
-    r.percent = GridPercent(r.step, r.center);
-    adjusted = true;
-  }
-  if (r.center - r.step < kGridMin) {
-    r.step = r.center - kGridMin;
-    r.percent = GridPercent(r.step, r.center);
-    adjusted = true;
-  }
-  adjusted |= SettleStep(r);
-  return adjusted;
+  return CheckRow(kGridRange, column, number, r);
 }
 
 bool CheckNominalCurrent(std::optional<double> number, double& current) {
@@ -151,21 +133,37 @@ using qt::FieldText;
 
 namespace {
 
+using qt::kAnodeRange;
+using qt::kGridRange;
+using qt::RowRange;
+
+// The texts of a row's three fields: center, percent, step.
+struct RowTexts {
+  std::string& center;
+  std::string& percent;
+  std::string& step;
+};
+
+// Recomputes the step of a row from the state and writes its three fields.
+void ShowRow(const RowRange& g, double center, double percent, double& step, RowTexts t) {
+  step = qt::StepOf(g, center, percent);
+  t.center = FieldText(center);
+  t.percent = FieldText(percent);
+  t.step = FieldText(step);
+}
+
+// Checks the field of a row that `column` names (1 center, 2 percent, 3 step).
+bool CheckRowField(const RowRange& g, int column, RowTexts t, qt::SetPointRow r) {
+  const std::string& text = column == 1 ? t.center : column == 2 ? t.percent : t.step;
+  return qt::CheckRow(g, column, FieldNumber(text), r);
+}
+
 void TriodeFieldsFromState(App& app) {
   const AppState& s = app.s;
   QTTriodePanel& w = app.qtt;
-  w.dblVa1Step = s.dblQTTVa1 / 100 * s.dblQTTVa1Proc;
-  w.dblVa2Step = s.dblQTTVa2 / 100 * s.dblQTTVa2Proc;
-  w.dblVgStep = std::fabs(s.dblQTTVg / 100 * s.dblQTTVgProc);
-  w.txtVa1 = FieldText(s.dblQTTVa1);
-  w.txtVa1Proc = FieldText(s.dblQTTVa1Proc);
-  w.txtVa1Step = FieldText(w.dblVa1Step);
-  w.txtVa2 = FieldText(s.dblQTTVa2);
-  w.txtVa2Proc = FieldText(s.dblQTTVa2Proc);
-  w.txtVa2Step = FieldText(w.dblVa2Step);
-  w.txtVg = FieldText(s.dblQTTVg);
-  w.txtVgProc = FieldText(s.dblQTTVgProc);
-  w.txtVgStep = FieldText(w.dblVgStep);
+  ShowRow(kAnodeRange, s.dblQTTVa1, s.dblQTTVa1Proc, w.dblVa1Step, {w.txtVa1, w.txtVa1Proc, w.txtVa1Step});
+  ShowRow(kAnodeRange, s.dblQTTVa2, s.dblQTTVa2Proc, w.dblVa2Step, {w.txtVa2, w.txtVa2Proc, w.txtVa2Step});
+  ShowRow(kGridRange, s.dblQTTVg, s.dblQTTVgProc, w.dblVgStep, {w.txtVg, w.txtVgProc, w.txtVgStep});
   w.txtIa1Nom = FieldText(s.dblQTTIa1Nom);
   w.txtIa2Nom = FieldText(s.dblQTTIa2Nom);
 }
@@ -173,18 +171,9 @@ void TriodeFieldsFromState(App& app) {
 void PentodeFieldsFromState(App& app) {
   const AppState& s = app.s;
   QTPentodePanel& w = app.qtp;
-  w.dblVaStep = s.dblQTPVa / 100 * s.dblQTPVaProc;
-  w.dblVsStep = s.dblQTPVs / 100 * s.dblQTPVsProc;
-  w.dblVgStep = std::fabs(s.dblQTPVg / 100 * s.dblQTPVgProc);
-  w.txtVa = FieldText(s.dblQTPVa);
-  w.txtVaProc = FieldText(s.dblQTPVaProc);
-  w.txtVaStep = FieldText(w.dblVaStep);
-  w.txtVs = FieldText(s.dblQTPVs);
-  w.txtVsProc = FieldText(s.dblQTPVsProc);
-  w.txtVsStep = FieldText(w.dblVsStep);
-  w.txtVg = FieldText(s.dblQTPVg);
-  w.txtVgProc = FieldText(s.dblQTPVgProc);
-  w.txtVgStep = FieldText(w.dblVgStep);
+  ShowRow(kAnodeRange, s.dblQTPVa, s.dblQTPVaProc, w.dblVaStep, {w.txtVa, w.txtVaProc, w.txtVaStep});
+  ShowRow(kAnodeRange, s.dblQTPVs, s.dblQTPVsProc, w.dblVsStep, {w.txtVs, w.txtVsProc, w.txtVsStep});
+  ShowRow(kGridRange, s.dblQTPVg, s.dblQTPVgProc, w.dblVgStep, {w.txtVg, w.txtVgProc, w.txtVgStep});
   w.txtIaNom = FieldText(s.dblQTPIaNom);
 }
 
@@ -211,33 +200,33 @@ void QTP_UpdateFields(App& app) {
   PentodeFieldsFromState(app);
 }
 
+// A field code's tens digit names the row (2 first anode, 3 second anode or
+// screen, 4 grid, 1 the nominal currents), its units digit the field.
 void QTT_CheckFields(App& app, int code) {
   qt::EnsureTriodeLoaded(app);
   AppState& s = app.s;
   QTTriodePanel& w = app.qtt;
+  const int column = code % 10;
   bool adjusted = false;
   switch (code) {
     case 21:
     case 22:
-    case 23: {
-      const std::string& t = code == 21 ? w.txtVa1 : code == 22 ? w.txtVa1Proc : w.txtVa1Step;
-      adjusted = qt::CheckAnodeRow(code % 10, FieldNumber(t), {s.dblQTTVa1, s.dblQTTVa1Proc, w.dblVa1Step});
+    case 23:
+      adjusted = CheckRowField(kAnodeRange, column, {w.txtVa1, w.txtVa1Proc, w.txtVa1Step},
+                               {s.dblQTTVa1, s.dblQTTVa1Proc, w.dblVa1Step});
       break;
-    }
     case 31:
     case 32:
-    case 33: {
-      const std::string& t = code == 31 ? w.txtVa2 : code == 32 ? w.txtVa2Proc : w.txtVa2Step;
-      adjusted = qt::CheckAnodeRow(code % 10, FieldNumber(t), {s.dblQTTVa2, s.dblQTTVa2Proc, w.dblVa2Step});
+    case 33:
+      adjusted = CheckRowField(kAnodeRange, column, {w.txtVa2, w.txtVa2Proc, w.txtVa2Step},
+                               {s.dblQTTVa2, s.dblQTTVa2Proc, w.dblVa2Step});
       break;
-    }
     case 41:
     case 42:
-    case 43: {
-      const std::string& t = code == 41 ? w.txtVg : code == 42 ? w.txtVgProc : w.txtVgStep;
-      adjusted = qt::CheckGridRow(code % 10, FieldNumber(t), {s.dblQTTVg, s.dblQTTVgProc, w.dblVgStep});
+    case 43:
+      adjusted = CheckRowField(kGridRange, column, {w.txtVg, w.txtVgProc, w.txtVgStep},
+                               {s.dblQTTVg, s.dblQTTVgProc, w.dblVgStep});
       break;
-    }
     case 11:
       adjusted = qt::CheckNominalCurrent(FieldNumber(w.txtIa1Nom), s.dblQTTIa1Nom);
       break;
@@ -255,29 +244,27 @@ void QTP_CheckFields(App& app, int code) {
   qt::EnsurePentodeLoaded(app);
   AppState& s = app.s;
   QTPentodePanel& w = app.qtp;
+  const int column = code % 10;
   bool adjusted = false;
   switch (code) {
     case 21:
     case 22:
-    case 23: {
-      const std::string& t = code == 21 ? w.txtVa : code == 22 ? w.txtVaProc : w.txtVaStep;
-      adjusted = qt::CheckAnodeRow(code % 10, FieldNumber(t), {s.dblQTPVa, s.dblQTPVaProc, w.dblVaStep});
+    case 23:
+      adjusted = CheckRowField(kAnodeRange, column, {w.txtVa, w.txtVaProc, w.txtVaStep},
+                               {s.dblQTPVa, s.dblQTPVaProc, w.dblVaStep});
       break;
-    }
     case 31:
     case 32:
-    case 33: {
-      const std::string& t = code == 31 ? w.txtVs : code == 32 ? w.txtVsProc : w.txtVsStep;
-      adjusted = qt::CheckAnodeRow(code % 10, FieldNumber(t), {s.dblQTPVs, s.dblQTPVsProc, w.dblVsStep});
+    case 33:
+      adjusted = CheckRowField(kAnodeRange, column, {w.txtVs, w.txtVsProc, w.txtVsStep},
+                               {s.dblQTPVs, s.dblQTPVsProc, w.dblVsStep});
       break;
-    }
     case 41:
     case 42:
-    case 43: {
-      const std::string& t = code == 41 ? w.txtVg : code == 42 ? w.txtVgProc : w.txtVgStep;
-      adjusted = qt::CheckGridRow(code % 10, FieldNumber(t), {s.dblQTPVg, s.dblQTPVgProc, w.dblVgStep});
+    case 43:
+      adjusted = CheckRowField(kGridRange, column, {w.txtVg, w.txtVgProc, w.txtVgStep},
+                               {s.dblQTPVg, s.dblQTPVgProc, w.dblVgStep});
       break;
-    }
     case 11:
       adjusted = qt::CheckNominalCurrent(FieldNumber(w.txtIaNom), s.dblQTPIaNom);
       break;

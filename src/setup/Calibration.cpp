@@ -58,7 +58,10 @@ void LoadCalFile(App& app) {
     const std::optional<int16> v = leadingInt16(lines[static_cast<std::size_t>(i)]);
     if (!v) continue;
     if (i < kFactors) {
-      s.dblCalVar[static_cast<std::size_t>(i + 1)] = *v / 1000.0;
+      // A gain of zero or below (only a hand-edited file can hold one) would
+      // divide the measured voltages by zero or turn them over: it is read
+      // like a line without a number.
+      if (*v > 0) s.dblCalVar[static_cast<std::size_t>(i + 1)] = *v / 1000.0;
     } else {
       s.intCOMport = *v;
     }

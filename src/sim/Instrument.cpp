@@ -87,6 +87,19 @@ bool ParseCount(std::string_view s, int& n) {
   return n > 0;
 }
 
+// "M" or "M@K": replies cut after M characters (M may be 0), from the command
+// that ends at character K on.
+bool ParseCut(std::string_view arg, Faults& faults) {
+  const std::size_t at = arg.find('@');
+  const std::string_view length = arg.substr(0, at);
+  int m = 0, from = 0;
+  if (!(length == "0" || ParseCount(length, m))) return false;
+  if (at != std::string_view::npos && !ParseCount(arg.substr(at + 1), from)) return false;
+  faults.cutReplyAfter = m;
+  faults.cutReplyFrom = from;
+  return true;
+}
+
 }  // namespace
 
 bool ParseFaults(std::string_view spec, Faults& faults, std::string& error) {
@@ -107,11 +120,14 @@ bool ParseFaults(std::string_view spec, Faults& faults, std::string& error) {
       faults.noEchoFrom = n;
     } else if (name == "wrongecho" && ParseCount(arg, n)) {
       faults.wrongEchoAt = n;
-    } else if (name == "cut" && (arg == "0" || ParseCount(arg, n))) {
-      faults.cutReplyAfter = n;
+    } else if (name == "cut" && ParseCut(arg, faults)) {
+      // length and start are set
+    } else if (name == "garbage" && ParseCount(arg, n)) {
+      faults.garbageAfter = n;
     } else {
       error = "unknown fault \"" + std::string(item) +
-              "\" (use noecho:K, wrongecho:K, cut:M, silence or compliance, separated by commas)";
+              "\" (use noecho:K, wrongecho:K, cut:M[@K], garbage:K, silence or compliance, separated by "
+              "commas)";
       return false;
     }
   }
@@ -144,9 +160,11 @@ void Instrument::receive(char c, std::string& out) {
   send(std::string_view(&echo, 1), out);
   if (!reply_.empty()) {
     std::string_view reply(reply_);
-    if (faults.cutReplyAfter >= 0) reply = reply.substr(0, static_cast<std::size_t>(faults.cutReplyAfter));
+    if (faults.cutReplyAfter >= 0 && counted_ >= faults.cutReplyFrom)
+      reply = reply.substr(0, static_cast<std::size_t>(faults.cutReplyAfter));
     send(reply, out);
   }
+  if (counted_ == faults.garbageAfter) send(kGarbage, out);
 }
 
 void Instrument::send(std::string_view s, std::string& out) {

@@ -18,12 +18,18 @@ struct Faults {
   int noEchoFrom = 0;            // from this character on nothing is sent back (0: never)
   int wrongEchoAt = 0;           // this character is echoed wrong (0: never)
   int cutReplyAfter = -1;        // each reply stops after this many characters (-1: whole)
+  int cutReplyFrom = 0;          // ... but only replies to commands ending at or after this character
+  int garbageAfter = 0;          // stray characters follow the answer to this character (0: never)
   bool forceCompliance = false;  // every reply reports a compliance error
 };
 
+// What a noisy line sends between replies with "garbage:K".
+inline constexpr std::string_view kGarbage{"\xFF\x00#", 3};
+
 // Parses a fault specification: a comma-separated list of "noecho:K",
-// "wrongecho:K", "cut:M", "silence" (no answer at all) and "compliance".
-// False with a reason in error for anything else.
+// "wrongecho:K", "cut:M" (every reply) or "cut:M@K" (replies from the command
+// that ends at character K on), "garbage:K", "silence" (no answer at all)
+// and "compliance". False with a reason in error for anything else.
 bool ParseFaults(std::string_view spec, Faults& faults, std::string& error);
 
 // What the instrument applied and measured for its last reply.

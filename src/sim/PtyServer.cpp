@@ -24,6 +24,8 @@ namespace kx::sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How long the paced server keeps polling after the last character.
+constexpr auto kHotWindow = std::chrono::milliseconds(50);
 
 std::string Reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -59,8 +61,7 @@ bool PtyServer::serve(Instrument& instrument, double charSeconds, const volatile
                       bool log, std::string& error) {
   const bool paced = charSeconds > 0.0;
 #if defined(__linux__)
-  // Wake-ups on time, not up to 50 microseconds late: a late character adds
-  // to every round trip of the echo handshake.
+  // Timer wake-ups on time, not up to 50 microseconds late.
   if (paced) ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #endif
   const auto charTime =
@@ -71,30 +72,39 @@ bool PtyServer::serve(Instrument& instrument, double charSeconds, const volatile
   };
   std::deque<Out> out;
   Clock::time_point lineFree{};
+  Clock::time_point lastTraffic{};
   std::size_t loggedCommands = instrument.commands().size();
 
   while (!stop) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(master_, &readable);
-    timeval tv{0, 200000};  // look at the stop flag now and then
-    if (!out.empty()) {
-      const auto wait = std::max(Clock::duration::zero(), out.front().due - Clock::now());
-      const auto us = std::chrono::duration_cast<std::chrono::microseconds>(wait).count();
-      tv = timeval{static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000)};
+    // Paced, and while characters flow, the server polls instead of
+    // sleeping: a process woken by the kernel starts tens of microseconds
+    // late, and with one round trip per character of the echo handshake that
+    // lateness would be counted against the program. Idle, it sleeps.
+    const bool hot = paced && Clock::now() - lastTraffic < kHotWindow;
+    if (!hot) {
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(master_, &readable);
+      timeval tv{0, 200000};  // look at the stop flag now and then
+      if (!out.empty()) {
+        const auto wait = std::max(Clock::duration::zero(), out.front().due - Clock::now());
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(wait).count();
+        tv = timeval{static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000)};
+      }
+      if (::select(master_ + 1, &readable, nullptr, nullptr, &tv) < 0 && errno != EINTR)
+        return error = Reason("select"), false;
     }
-    const int n = ::select(master_ + 1, &readable, nullptr, nullptr, &tv);
-    if (n < 0 && errno != EINTR) return error = Reason("select"), false;
-    if (n > 0 && FD_ISSET(master_, &readable)) {
-      char buf[256];
-      const ssize_t got = ::read(master_, buf, sizeof buf);
-      if (got < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return error = Reason("read"), false;
+    char buf[256];
+    const ssize_t got = ::read(master_, buf, sizeof buf);
+    if (got < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return error = Reason("read"), false;
+    if (got > 0) {
       const auto now = Clock::now();
+      lastTraffic = now;
       for (ssize_t k = 0; k < got; ++k) {
         std::string answer;
         instrument.receive(buf[k], answer);
-        // Each character took one character time to come in; the answer goes
-        // out character by character after it.
+        // The character took one character time to come in; the answer goes
+        // out after it, one character time each, back to back.
         Clock::time_point t = std::max(now + charTime, lineFree);
         for (char c : answer) {
           t += charTime;
@@ -106,6 +116,9 @@ bool PtyServer::serve(Instrument& instrument, double charSeconds, const volatile
         for (; loggedCommands < instrument.commands().size(); ++loggedCommands)
           std::fprintf(stderr, "kathrix-sim: %s\n", instrument.commands()[loggedCommands].c_str());
       }
+    } else if (got == 0 || (got < 0 && errno == EIO)) {
+      // No reader on the other side at the moment: do not spin on it.
+      if (!hot) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // Send what is due.
     std::string burst;
@@ -114,6 +127,7 @@ bool PtyServer::serve(Instrument& instrument, double charSeconds, const volatile
       burst.push_back(out.front().c);
       out.pop_front();
     }
+    if (!burst.empty()) lastTraffic = now;
     std::size_t done = 0;
     while (done < burst.size()) {
       const ssize_t w = ::write(master_, burst.data() + done, burst.size() - done);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <thread>
 
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
 namespace kx::sim {
 
 namespace {
@@ -23,6 +27,11 @@ SimPort::SimPort(SimPortOptions options)
     : options_(std::move(options)),
       instrument_(TubeOrDefault(options_.tube, tubeKnown_), options_.supplyVolts) {
   instrument_.faults = options_.faults;
+#if defined(__linux__)
+  // Paced, the line times are kept by sleeping until each character is due:
+  // with the default timer slack of 50 microseconds every echo would come late.
+  if (options_.charSeconds > 0.0) ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
   if (!options_.idleWait) {
     options_.idleWait = [](double s) {
       if (s > 0) std::this_thread::sleep_for(Seconds(s));

@@ -5,11 +5,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -33,6 +31,7 @@
 #include "setup/Pinning.h"
 #include "setup/SetupFile.h"
 #include "setup/Validation.h"
+#include "ui/FieldConfirm.h"
 #include "ui/QtCanvas.h"
 
 namespace kx::ui {
@@ -404,24 +403,13 @@ void MainWindow::syncFromModel() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
   auto* edit = qobject_cast<QLineEdit*>(watched);
-  if (edit && (e->type() == QEvent::KeyPress || e->type() == QEvent::FocusOut)) {
-    bool fire = false;
-    if (e->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(e)->key();
-      fire = key == Qt::Key_Return || key == Qt::Key_Enter;
-    } else {
-      // Leaving the field. A message box or a menu taking the focus for a
-      // moment is not the user leaving it.
-      const auto reason = static_cast<QFocusEvent*>(e)->reason();
-      fire = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !closing_;
-    }
-    if (fire) {
-      for (auto& t : texts_) {
-        if (t.edit == edit && t.confirm) {
-          hub_.app().s.*(t.field) = edit->text().toStdString();
-          hub_.call(t.confirm);
-          break;
-        }
+  // Leaving a field while the window closes confirms nothing.
+  if (edit && IsFieldConfirm(e) && !(closing_ && e->type() == QEvent::FocusOut)) {
+    for (auto& t : texts_) {
+      if (t.edit == edit && t.confirm) {
+        hub_.app().s.*(t.field) = edit->text().toStdString();
+        hub_.call(t.confirm);
+        break;
       }
     }
   }

@@ -129,7 +129,12 @@ void QtEventPump::sleepMs(int ms) {
 
 void QtEventPump::repaint(Window) {
   // Show the traffic while the program waits for the instrument, without
-  // letting a user action run in the middle of a transfer.
+  // letting a user action run in the middle of a transfer. The codec and the
+  // link ask after every character; the eye needs far fewer pictures, and
+  // painting each one would cost more than the wire time of the character.
+  const double now = clock_.now();
+  if (now - lastRepaint_ < kRepaintInterval) return;
+  lastRepaint_ = now;
   hub_.syncAll();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

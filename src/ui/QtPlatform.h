@@ -41,6 +41,11 @@ class QtDialogs : public Dialogs {
   UiHub& hub_;
 };
 
+class SteadyClock : public Clock {
+ public:
+  double now() const override;
+};
+
 class QtEventPump : public EventPump {
  public:
   explicit QtEventPump(UiHub& hub) : hub_(hub) {}
@@ -49,12 +54,10 @@ class QtEventPump : public EventPump {
   void repaint(Window w) override;
 
  private:
+  static constexpr double kRepaintInterval = 0.04;  // seconds: 25 pictures a second
   UiHub& hub_;
-};
-
-class SteadyClock : public Clock {
- public:
-  double now() const override;
+  SteadyClock clock_;
+  double lastRepaint_ = -1.0;
 };
 
 // "Kathrix setup-file (*.kxs)|*.kxs" -> "Kathrix setup-file (*.kxs);;..."

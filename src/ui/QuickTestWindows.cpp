@@ -2,11 +2,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "quicktest/QuickTest.h"
+#include "ui/FieldConfirm.h"
 #include "ui/UiHub.h"
 
 namespace kx::ui {
@@ -196,26 +195,15 @@ class QuickTestWindow : public QWidget, public SyncedWindow {
 
   bool eventFilter(QObject* watched, QEvent* e) override {
     auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (edit && (e->type() == QEvent::KeyPress || e->type() == QEvent::FocusOut)) {
-      bool fire = false;
-      if (e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        fire = key == Qt::Key_Return || key == Qt::Key_Enter;
-      } else {
-        // A message box or another window taking the focus is not the user
-        // leaving the field.
-        const auto reason = static_cast<QFocusEvent*>(e)->reason();
-        fire = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && model().loaded;
-      }
-      if (fire) {
-        for (auto& t : fields_) {
-          if (t.edit != edit) continue;
-          model().*(t.field) = edit->text().toStdString();
-          const int code = t.code;
-          const CheckFields check = checkFields_;
-          hub_.call([check, code](App& app) { check(app, code); });
-          break;
-        }
+    // Leaving a field of a window that is being unloaded confirms nothing.
+    if (edit && IsFieldConfirm(e) && (model().loaded || e->type() != QEvent::FocusOut)) {
+      for (auto& t : fields_) {
+        if (t.edit != edit) continue;
+        model().*(t.field) = edit->text().toStdString();
+        const int code = t.code;
+        const CheckFields check = checkFields_;
+        hub_.call([check, code](App& app) { check(app, code); });
+        break;
       }
     }
     return QWidget::eventFilter(watched, e);
@@ -256,25 +244,50 @@ class QuickTestWindow : public QWidget, public SyncedWindow {
 };
 
 // One settings row: name, center field "V", percent field "%", step field "V".
+template <class Panel>
 struct SettingsRow {
   const char* name;
-  const char* center;
-  const char* percent;
-  const char* step;
+  const char* centerName;
+  const char* percentName;
+  const char* stepName;
   int tens;  // the field codes' tens digit
+  std::string Panel::*center;
+  std::string Panel::*percent;
+  std::string Panel::*step;
 };
 
 template <class Panel>
-void AddSettingsRow(QuickTestWindow<Panel>& w, QGridLayout* g, int r, const SettingsRow& row,
-                    std::string Panel::*center, std::string Panel::*percent, std::string Panel::*step,
+void AddSettingsRow(QuickTestWindow<Panel>& w, QGridLayout* g, int r, const SettingsRow<Panel>& row,
                     QWidget* frame) {
   g->addWidget(Plain(row.name, frame), r, 0);
-  g->addWidget(w.field(row.center, center, row.tens * 10 + 1, frame), r, 1);
+  g->addWidget(w.field(row.centerName, row.center, row.tens * 10 + 1, frame), r, 1);
   g->addWidget(Plain("V", frame), r, 2);
-  g->addWidget(w.field(row.percent, percent, row.tens * 10 + 2, frame), r, 3);
+  g->addWidget(w.field(row.percentName, row.percent, row.tens * 10 + 2, frame), r, 3);
   g->addWidget(Plain("%", frame), r, 4);
-  g->addWidget(w.field(row.step, step, row.tens * 10 + 3, frame), r, 5);
+  g->addWidget(w.field(row.stepName, row.step, row.tens * 10 + 3, frame), r, 5);
   g->addWidget(Plain("V", frame), r, 6);
+}
+
+// The "Settings" frame: three rows of set points, the test button and the two
+// check boxes that switch between the windows (the one of its own window has
+// no handler).
+template <class Panel>
+QGroupBox* MakeSettings(QuickTestWindow<Panel>& w, const SettingsRow<Panel> (&rows)[3],
+                        typename QuickTestWindow<Panel>::Handler test,
+                        typename QuickTestWindow<Panel>::Handler triodeClick,
+                        typename QuickTestWindow<Panel>::Handler pentodeClick) {
+  auto* settings = new QGroupBox("Settings", &w);
+  settings->setObjectName("frameSettings");
+  auto* sg = new QGridLayout(settings);
+  sg->addWidget(Plain("center", settings), 0, 1, 1, 2);
+  sg->addWidget(Plain("stepping", settings), 0, 3, 1, 4);
+  for (int i = 0; i < 3; ++i) AddSettingsRow(w, sg, i + 1, rows[i], settings);
+  sg->addWidget(w.button("cmdTest", &Panel::cmdTestCaption, std::move(test), settings), 4, 0, 1, 3);
+  sg->addWidget(w.check("chkTriode", "triode", &Panel::chkTriode, std::move(triodeClick), settings), 4, 3, 1,
+                2);
+  sg->addWidget(w.check("chkPentode", "pentode", &Panel::chkPentode, std::move(pentodeClick), settings), 4, 5,
+                1, 2);
+  return settings;
 }
 
 // One derivative: its name (may be empty), the fraction, the value and the
@@ -298,22 +311,12 @@ QWidget* MakeTriode(UiHub& hub) {
                                    QTT_CheckFields);
   auto* top = new QGridLayout(w);
 
-  auto* settings = new QGroupBox("Settings", w);
-  settings->setObjectName("frameSettings");
-  auto* sg = new QGridLayout(settings);
-  sg->addWidget(Plain("center", settings), 0, 1, 1, 2);
-  sg->addWidget(Plain("stepping", settings), 0, 3, 1, 4);
-  AddSettingsRow(*w, sg, 1, {"Va1", "txtVa1", "txtVa1Proc", "txtVa1Step", 2}, &P::txtVa1, &P::txtVa1Proc,
-                 &P::txtVa1Step, settings);
-  AddSettingsRow(*w, sg, 2, {"Va2", "txtVa2", "txtVa2Proc", "txtVa2Step", 3}, &P::txtVa2, &P::txtVa2Proc,
-                 &P::txtVa2Step, settings);
-  AddSettingsRow(*w, sg, 3, {"Vg", "txtVg", "txtVgProc", "txtVgStep", 4}, &P::txtVg, &P::txtVgProc,
-                 &P::txtVgStep, settings);
-  sg->addWidget(w->button("cmdTest", &P::cmdTestCaption, QTT_cmdTest_Click, settings), 4, 0, 1, 3);
-  sg->addWidget(w->check("chkTriode", "triode", &P::chkTriode, nullptr, settings), 4, 3, 1, 2);
-  sg->addWidget(w->check("chkPentode", "pentode", &P::chkPentode, QTT_chkPentode_Click, settings), 4, 5, 1,
-                2);
-  top->addWidget(settings, 0, 0);
+  const SettingsRow<P> rows[3] = {
+      {"Va1", "txtVa1", "txtVa1Proc", "txtVa1Step", 2, &P::txtVa1, &P::txtVa1Proc, &P::txtVa1Step},
+      {"Va2", "txtVa2", "txtVa2Proc", "txtVa2Step", 3, &P::txtVa2, &P::txtVa2Proc, &P::txtVa2Step},
+      {"Vg", "txtVg", "txtVgProc", "txtVgStep", 4, &P::txtVg, &P::txtVgProc, &P::txtVgStep},
+  };
+  top->addWidget(MakeSettings(*w, rows, QTT_cmdTest_Click, nullptr, QTT_chkPentode_Click), 0, 0);
 
   auto* deriv = new QGroupBox("Derivatives", w);
   deriv->setObjectName("frameDerivatives");
@@ -378,21 +381,12 @@ QWidget* MakePentode(UiHub& hub) {
                                    QTP_CheckFields);
   auto* top = new QGridLayout(w);
 
-  auto* settings = new QGroupBox("Settings", w);
-  settings->setObjectName("frameSettings");
-  auto* sg = new QGridLayout(settings);
-  sg->addWidget(Plain("center", settings), 0, 1, 1, 2);
-  sg->addWidget(Plain("stepping", settings), 0, 3, 1, 4);
-  AddSettingsRow(*w, sg, 1, {"Va", "txtVa", "txtVaProc", "txtVaStep", 2}, &P::txtVa, &P::txtVaProc,
-                 &P::txtVaStep, settings);
-  AddSettingsRow(*w, sg, 2, {"Vs", "txtVs", "txtVsProc", "txtVsStep", 3}, &P::txtVs, &P::txtVsProc,
-                 &P::txtVsStep, settings);
-  AddSettingsRow(*w, sg, 3, {"Vg", "txtVg", "txtVgProc", "txtVgStep", 4}, &P::txtVg, &P::txtVgProc,
-                 &P::txtVgStep, settings);
-  sg->addWidget(w->button("cmdTest", &P::cmdTestCaption, QTP_cmdTest_Click, settings), 4, 0, 1, 3);
-  sg->addWidget(w->check("chkTriode", "triode", &P::chkTriode, QTP_chkTriode_Click, settings), 4, 3, 1, 2);
-  sg->addWidget(w->check("chkPentode", "pentode", &P::chkPentode, nullptr, settings), 4, 5, 1, 2);
-  top->addWidget(settings, 0, 0);
+  const SettingsRow<P> rows[3] = {
+      {"Va", "txtVa", "txtVaProc", "txtVaStep", 2, &P::txtVa, &P::txtVaProc, &P::txtVaStep},
+      {"Vs", "txtVs", "txtVsProc", "txtVsStep", 3, &P::txtVs, &P::txtVsProc, &P::txtVsStep},
+      {"Vg", "txtVg", "txtVgProc", "txtVgStep", 4, &P::txtVg, &P::txtVgProc, &P::txtVgStep},
+  };
+  top->addWidget(MakeSettings(*w, rows, QTP_cmdTest_Click, QTP_chkTriode_Click, nullptr), 0, 0);
 
   auto* deriv = new QGroupBox("Derivatives", w);
   deriv->setObjectName("frameDerivatives");

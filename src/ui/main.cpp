@@ -1,8 +1,10 @@
 #include <QApplication>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "app/NumberText.h"
 #include "app/Startup.h"
 #include "ui/Batch.h"
 #include "ui/MainWindow.h"
@@ -44,7 +46,11 @@ int main(int argc, char** argv) {
       std::string spec = a.size() > 6 ? a.substr(7) : (i + 1 < argc ? argv[++i] : "");
       const auto eq = spec.find('=');
       int n = 0;
-      if (eq != std::string::npos) n = std::atoi(spec.substr(0, eq).c_str());
+      if (eq != std::string::npos) {
+        const auto number = kx::ParseNumber(spec.substr(0, eq));
+        if (number && *number >= 1 && *number <= 10 && *number == std::floor(*number))
+          n = static_cast<int>(*number);
+      }
       if (n < 1 || n > 10 || eq + 1 >= spec.size()) {
         std::fprintf(stderr, "kathrix: --port wants N=DEVICE with N from 1 to 10, got \"%s\"\n",
                      spec.c_str());

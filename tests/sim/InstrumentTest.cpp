@@ -205,12 +205,43 @@ INSTANTIATE_TEST_SUITE_P(Specs, InstrumentFaultTest,
                                            FaultCase{"cut:0", 18, false},
                                            FaultCase{"wrongecho:5,cut:20", 38, true}));
 
+// Faults that start in the middle of a session, as a run meets them: the
+// first ping is answered whole, the second one is not.
+TEST(InstrumentFaults, CutFromALaterCommandAndGarbageBetweenReplies) {
+  struct Case {
+    const char* spec;
+    std::string secondAnswer;  // what the second ping gets back
+    std::size_t firstAnswer;   // characters sent back for the first ping
+  };
+  Instrument clean(*FindTube("12AX7"));
+  std::string whole;
+  for (char ch : kPing) clean.receive(ch, whole);
+  ASSERT_EQ(whole.size(), 56u);
+  const std::string garbage(kGarbage);
+  for (const Case& c : {Case{"cut:20@36", whole.substr(0, 38), 56}, Case{"cut:0@19", whole.substr(0, 18), 56},
+                        Case{"cut:20@18", whole.substr(0, 38), 38}, Case{"garbage:18", whole, 56 + 3},
+                        Case{"garbage:20", whole.substr(0, 2) + garbage + whole.substr(2), 56}}) {
+    SCOPED_TRACE(c.spec);
+    Instrument inst(*FindTube("12AX7"));
+    std::string error;
+    ASSERT_TRUE(ParseFaults(c.spec, inst.faults, error)) << error;
+    std::string first, second;
+    for (char ch : kPing) inst.receive(ch, first);
+    EXPECT_EQ(first.size(), c.firstAnswer);
+    for (char ch : kPing) inst.receive(ch, second);
+    EXPECT_EQ(second, c.secondAnswer);
+  }
+  // The stray characters are no echo of anything the program sends.
+  for (char g : garbage) EXPECT_EQ(std::string("0123456789ABCDEF'").find(g), std::string::npos);
+}
+
 TEST(InstrumentFaults, ForcedComplianceAndBadSpecs) {
   Faults f;
   std::string error;
   ASSERT_TRUE(ParseFaults("compliance", f, error));
   EXPECT_TRUE(f.forceCompliance);
-  for (const char* bad : {"noecho", "noecho:", "noecho:x", "cut:-1", "wrongecho:0", "loud", "silence:3"}) {
+  for (const char* bad : {"noecho", "noecho:", "noecho:x", "cut:-1", "wrongecho:0", "loud", "silence:3",
+                          "cut:5@", "cut:5@0", "cut:@3", "garbage", "garbage:0"}) {
     Faults g;
     std::string e;
     EXPECT_FALSE(ParseFaults(bad, g, e)) << bad;

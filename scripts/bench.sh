@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, -DKATHRIX_BENCH=ON), runs them all and
+# prints one table of the figures against their targets. The raw results are
+# kept as JSON in build/bench/results/. Options:
+#   --markdown FILE   also write the table, with the machine's description, to FILE
+#                     (bench/RESULTS.md is the one the README links to)
+#   --no-build        use the benchmarks already built
+#   --no-run          only print the table again from the last results
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+markdown=""
+build=1
+run=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --markdown) markdown="$2"; shift 2 ;;
+    --no-build) build=0; shift ;;
+    --no-run) build=0; run=0; shift ;;
+    *) echo "usage: scripts/bench.sh [--markdown FILE] [--no-build] [--no-run]" >&2; exit 2 ;;
+  esac
+done
+
+dir="$root/build/bench"
+out="$dir/results"
+if [ "$build" = 1 ]; then
+  "$root/scripts/deps.sh"
+  # The benchmarks share the machine with nothing else of ours: a few jobs only.
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKATHRIX_BENCH=ON -DKATHRIX_TESTS=OFF >/dev/null
+  cmake --build "$dir" -j "${KATHRIX_BENCH_JOBS:-4}" >/dev/null
+fi
+mkdir -p "$out"
+export QT_QPA_PLATFORM=offscreen
+export KATHRIX_BIN_DIR="$dir"  # where the link benchmark finds kathrix-sim
+
+for b in bench_link bench_redraw bench_fit bench_startup; do
+  if [ "$run" = 0 ]; then
+    continue
+  elif [ -x "$dir/$b" ]; then
+    echo "running $b ..." >&2
+    "$dir/$b" --benchmark_format=json --benchmark_out_format=json --benchmark_out="$out/$b.json" >/dev/null
+  else
+    echo "no $b in $dir: its rows stay empty" >&2
+    rm -f "$out/$b.json"
+  fi
+done
+
+# value FILE PATTERN KEY: the field KEY of the first benchmark result whose
+# name matches the regular expression PATTERN (a run, or an aggregate such as
+# BM_X/repeats:9_mean) in Google Benchmark's JSON; empty when absent.
+value() {
+  [ -f "$1" ] || return 0
+  awk -v want="$2" -v key="$3" '
+    /^ *\{/ { name = ""; found = "" }
+    /"name":/ { line = $0; sub(/^[^:]*: *"/, "", line); sub(/",? *$/, "", line); name = line }
+    $0 ~ "^ *\"" key "\":" { v = $0; sub(/^[^:]*: */, "", v); sub(/,? *$/, "", v); found = v }
+    /^ *\}/ { if (name ~ want && found != "") { print found; exit } }
+  ' "$1"
+}
+
+# ms FILE PATTERN: the real time of a result in milliseconds, whatever its unit.
+ms() {
+  local t u
+  t="$(value "$1" "$2" real_time)"
+  u="$(value "$1" "$2" time_unit | tr -d '"')"
+  [ -n "$t" ] || return 0
+  case "$u" in
+    ns) scale "$t" 1e-6 ;;
+    us) scale "$t" 1e-3 ;;
+    ms) echo "$t" ;;
+    s) scale "$t" 1e3 ;;
+    *) echo "" ;;
+  esac
+}
+
+# A figure converted to the table's unit: scale VALUE FACTOR (empty stays empty).
+scale() { [ -n "$1" ] && awk -v v="$1" -v f="$2" 'BEGIN { printf "%.6g", v * f }' || true; }
+fmt() { [ -n "$1" ] && awk -v v="$1" -v d="$2" 'BEGIN { printf "%." d "f", v }' || echo "n/a"; }
+# meets VALUE OP TARGET -> yes / NO / n/a
+meets() {
+  [ -n "$1" ] || { echo "n/a"; return; }
+  awk -v v="$1" -v op="$2" -v t="$3" 'BEGIN {
+    ok = (op == "<=") ? v <= t : v < t; print ok ? "yes" : "NO" }'
+}
+# The larger of two figures (either may be empty).
+larger() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "") print b; else if (b == "" || a + 0 >= b + 0) print a; else print b }'; }
+
+L="$out/bench_link.json"
+R="$out/bench_redraw.json"
+F="$out/bench_fit.json"
+S="$out/bench_startup.json"
+
+# Link over the pseudo-terminal: the real serial code alone, and inside the
+# program's windows (the larger of the two is what the program achieves).
+ratioPty="$(value "$L" '^BM_MeasurePointPty/' ratio)"
+ratioWin="$(value "$L" '^BM_MeasurePointPtyWindows/' ratio)"
+pointPty="$(value "$L" '^BM_MeasurePointPty/' point_ms)"
+pointWin="$(value "$L" '^BM_MeasurePointPtyWindows/' point_ms)"
+wireMs="$(value "$L" '^BM_MeasurePointPty/' wire_ms)"
+cpuMsPty="$(value "$L" '^BM_MeasurePointPty/' cpu_ms)"
+cpuMsWin="$(value "$L" '^BM_MeasurePointPtyWindows/' cpu_ms)"
+cpuPctPty="$(value "$L" '^BM_MeasurePointPty/' cpu_pct)"
+cpuPctWin="$(value "$L" '^BM_MeasurePointPtyWindows/' cpu_pct)"
+# Full redraw on the real canvas (QImage), the slower of its two scenes.
+redraw0="$(ms "$R" '^BM_RedrawQImage/scene:0/.*_mean$')"
+redraw1="$(ms "$R" '^BM_RedrawQImage/scene:1/.*_mean$')"
+redraw="$(larger "$redraw0" "$redraw1")"
+redrawLogic="$(larger "$(ms "$R" '^BM_RedrawRecording/scene:0/.*_mean$')" \
+  "$(ms "$R" '^BM_RedrawRecording/scene:1/.*_mean$')")"
+# Fitting: ten curves of 101 points at the highest degree (25), in ms.
+fit="$(ms "$F" '^BM_FitTenCurvesDegree25/.*_mean$')"
+fitMax="$(ms "$F" '^BM_FitTenCurvesDegree25/.*_max$')"
+# Start-up to the first picture (s), peak memory (MB).
+startup="$(scale "$(ms "$S" '^BM_StartupToFirstPicture/.*_mean$')" 0.001)"
+startupMax="$(scale "$(ms "$S" '^BM_StartupToFirstPicture/.*_max$')" 0.001)"
+peak="$(value "$S" '^BM_StartupToFirstPicture/.*_max$' peak_mb)"
+
+rows=(
+  "Time per measure point / 9600-baud wire time (windows)|$(fmt "$ratioWin" 3) ($(fmt "$pointWin" 1) ms / $(fmt "$wireMs" 2) ms)|<= 1.02|$(meets "$ratioWin" "<=" 1.02)"
+  "Time per measure point / 9600-baud wire time (link alone)|$(fmt "$ratioPty" 3) ($(fmt "$pointPty" 1) ms)|<= 1.02|$(meets "$ratioPty" "<=" 1.02)"
+  "CPU per point, share of wall time (windows)|$(fmt "$cpuPctWin" 2) % ($(fmt "$cpuMsWin" 3) ms)|< 2 %|$(meets "$cpuPctWin" "<" 2)"
+  "CPU per point, share of wall time (link alone)|$(fmt "$cpuPctPty" 2) % ($(fmt "$cpuMsPty" 3) ms)|< 2 %|$(meets "$cpuPctPty" "<" 2)"
+  "Full redraw, 1000 measured + 1000 stored + 10 fitted (QImage)|$(fmt "$redraw" 2) ms (drawing logic alone $(fmt "$redrawLogic" 2) ms)|< 5 ms|$(meets "$redraw" "<" 5)"
+  "Fitting, 10 curves x 101 points, degree 25|$(fmt "$fit" 3) ms (slowest $(fmt "$fitMax" 3) ms)|< 1 ms|$(meets "$fit" "<" 1)"
+  "Start-up to the first drawn picture|$(fmt "$startup" 3) s (slowest $(fmt "$startupMax" 3) s)|< 0.5 s|$(meets "$startup" "<" 0.5)"
+  "Peak memory of the program (to its first picture)|$(fmt "$peak" 1) MB|< 120 MB|$(meets "$peak" "<" 120)"
+)
+
+printf '%-62s %-44s %-9s %s\n' "Figure" "Measured" "Target" "Met"
+printf '%-62s %-44s %-9s %s\n' "------" "--------" "------" "---"
+for r in "${rows[@]}"; do
+  IFS='|' read -r a b c d <<<"$r"
+  printf '%-62s %-44s %-9s %s\n' "$a" "$b" "$c" "$d"
+done
+
+if [ -n "$markdown" ]; then
+  {
+    echo "# Benchmark results"
+    echo
+    echo "Written by \`scripts/bench.sh --markdown bench/RESULTS.md\` on $(date -u +%Y-%m-%d)."
+    echo "Machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)," \
+      "$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo); commit $(git -C "$root" rev-parse --short HEAD)."
+    echo
+    echo "| Figure | Measured | Target | Met |"
+    echo "| --- | --- | --- | --- |"
+    for r in "${rows[@]}"; do
+      IFS='|' read -r a b c d <<<"$r"
+      echo "| $a | $b | $c | $d |"
+    done
+    cat <<'EOF_NOTES'
+
+Where each figure comes from (Google Benchmark programs in `bench/`, JSON in `build/bench/results/`):
+
+- Measure point: `bench_link`, the measure command (18 characters, each echoed) and its 38-character
+  reply against `kathrix-sim --baud 9600` on a pseudo-terminal, through the real QSerialPort code; the
+  median point over the wire-time limit of 74 character times (77.08 ms). "Link alone" is the serial code
+  without windows; "windows" is the same inside the program's windows (offscreen), with the communications
+  window shown, as the program runs it.
+- CPU per point: the program's process CPU time over the wall time of the same points (the simulator is
+  another process and not counted).
+- Full redraw: `bench_redraw`, one `DrawPicture` of ten curves of 100 points measured, their stored copy and
+  the fitted curves, on the real QImage canvas (the slower of its two scenes); the drawing logic alone is the
+  same on a recording canvas.
+- Fitting: `bench_fit`, ten curves of 101 points fitted at degree 25, as one redraw with a fitted quantity does.
+- Start-up and peak memory: `bench_startup`, a fresh process that does what `kathrix` does at start (Qt, the
+  windows, start-up with its calibration file, show) and stops after the graph's first paint, offscreen;
+  the time from the fork to that paint, and the child's peak resident memory (getrusage), largest of ten.
+EOF_NOTES
+  } >"$markdown"
+  echo "table written to $markdown" >&2
+fi
