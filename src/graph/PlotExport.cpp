@@ -94,6 +94,8 @@ void cmdSavePlot1_Click(App& app) {
   if (savePicture(app, path, formatFor(path, selectedFilter))) frmSavePlot_Unload(app);
 }
 
+bool SavePlotToPath(App& app, const std::string& path) { return savePicture(app, path, formatFor(path, 0)); }
+
 void cmdSavePlot2_Click(App& app) {
   if (savePicture(app, app.savePlot.titleFileName, "bmp")) frmSavePlot_Unload(app);
 }

@@ -1,11 +1,13 @@
 // The end-to-end tests run the real serial-port code, which wants a Qt
-// application object.
+// application object; the batch tests also drive the real main window, so it
+// is a widget application on the offscreen platform.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -12,7 +12,9 @@ namespace kx::test {
 
 class SimProcess {
  public:
-  explicit SimProcess(const QStringList& args) {
+  // With a log file, the simulator's standard error (its --log of every
+  // command received) goes there instead of a pipe.
+  explicit SimProcess(const QStringList& args, const QString& stderrFile = QString()) {
     // The build directory: from ctest's environment, else beside this test.
     const char* dir = std::getenv("KATHRIX_BIN_DIR");
     const QString binDir = dir && *dir ? QString::fromUtf8(dir) : QCoreApplication::applicationDirPath();
@@ -20,6 +22,7 @@ class SimProcess {
     proc_.setProgram(bin);
     proc_.setArguments(args);
     proc_.setProcessChannelMode(QProcess::SeparateChannels);
+    if (!stderrFile.isEmpty()) proc_.setStandardErrorFile(stderrFile);
     proc_.start();
     if (!proc_.waitForStarted(10000)) {
       error_ = "cannot start " + bin.toStdString() + ": " + proc_.errorString().toStdString();
