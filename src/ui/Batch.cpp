@@ -161,7 +161,8 @@ void usageMeasure(std::FILE* out) {
       "  --no-text  list and block files without their text lines (\"Add Text\" unchecked)\n"
       "  --plot     the graph as the set-up's graph settings draw it: BMP, or PNG/SVG by extension\n"
       "Output files are checked before anything is measured; each is written whole or not at all.\n"
-      "Exit status: 0 run ended normally; 1 link fault (after its messages); 2 bad arguments,\n"
+      "Exit status: 0 run ended normally; 1 link fault (after its messages; the files asked for\n"
+      "hold the points measured before it, none when there are none); 2 bad arguments,\n"
       "unreadable or refused set-up file, or an output file that cannot be written; 130 interrupted\n"
       "(Ctrl-C, SIGTERM or SIGHUP; the files asked for hold what was measured, and none is\n"
       "written when the run had not begun).\n",
@@ -529,7 +530,6 @@ int RunBatch(int argc, char** argv) {
 
   if (measure) {
     cmdMeasStart_Click(app);  // state 4: the run
-    if (dialogs.faultSeen) return finish(kExitLinkFault);
     // The redraw after the run: the run itself draws without fits, so the
     // fitted curves (and the final picture for --plot) come from this one.
     DrawPicture(app);
@@ -537,11 +537,18 @@ int RunBatch(int argc, char** argv) {
     app.saveData.Option1.fill(false);
     app.saveData.Option1[static_cast<std::size_t>(args.param)] = true;
     app.saveData.chkAddText = args.addText;
-    if (!args.matrix.empty()) ok = SaveMeasMXToPath(app, args.matrix) && ok;
-    if (!args.list.empty()) ok = SaveDataListToPath(app, args.list) && ok;
-    if (!args.block.empty()) ok = SaveDataBlockToPath(app, args.block) && ok;
-    if (!args.csv.empty()) ok = SaveCsvToPath(app, args.csv) && ok;
-    if (!args.plot.empty()) ok = SavePlotToPath(app, args.plot) && ok;
+    // After a link fault in the run the points measured before it are kept,
+    // and written too: the status 1 tells that the family is not complete.
+    // A file with no point at all (list, block) is not written.
+    const bool any = !WalkRegion(app.s.dblMeasMX, kMeasRegion).empty();
+    const bool partial = dialogs.faultSeen;
+    if (!partial || any) {
+      if (!args.matrix.empty()) ok = SaveMeasMXToPath(app, args.matrix) && ok;
+      if (!args.list.empty()) ok = SaveDataListToPath(app, args.list) && ok;
+      if (!args.block.empty()) ok = SaveDataBlockToPath(app, args.block) && ok;
+      if (!args.csv.empty()) ok = SaveCsvToPath(app, args.csv) && ok;
+      if (!args.plot.empty()) ok = SavePlotToPath(app, args.plot) && ok;
+    }
     return finish(ok ? normalEnd() : kExitUsage);
   }
 

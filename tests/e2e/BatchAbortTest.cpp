@@ -2,6 +2,7 @@
 // and link faults injected into the simulated instrument.
 #include <algorithm>
 
+#include "app/FileIO.h"
 #include "e2e/BatchSupport.h"
 #include "e2e/SimProcess.h"
 
@@ -147,7 +148,7 @@ void PrintTo(const FaultCase& f, std::ostream* os) { *os << f.name; }
 
 class BatchLinkFault : public BatchFixture, public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(BatchLinkFault, GivesItsMessagesAndStatusOneAndWritesNothing) {
+TEST_P(BatchLinkFault, GivesItsMessagesAndStatusOneAndKeepsWhatWasMeasured) {
   const FaultCase& f = GetParam();
   const std::string setup = setupPath("faulty.kxs");
   ASSERT_TRUE(WriteSetup(setup, 2, [](App& app) { SmallFamily(app, 0.0); }));
@@ -165,8 +166,8 @@ TEST_P(BatchLinkFault, GivesItsMessagesAndStatusOneAndWritesNothing) {
   }
   QStringList args;
   if (std::string(f.command) == "measure") {
-    args = {"measure",  QString::fromStdString(setup), "--port", device, "--matrix", "never.kxd", "--csv",
-            "never.csv"};
+    args = {"measure",    QString::fromStdString(setup), "--port", device, "--matrix", "partial.kxd", "--csv",
+            "partial.csv"};
   } else {
     args = {"quicktest", f.command, QString::fromStdString(setup), "--port", device, "--tsv"};
   }
@@ -185,7 +186,17 @@ TEST_P(BatchLinkFault, GivesItsMessagesAndStatusOneAndWritesNothing) {
   }
   EXPECT_EQ(lines[2], kFixConnection);
   EXPECT_TRUE(r.out.empty()) << "no results after a fault: " << r.out;
-  EXPECT_EQ(runFiles(), std::vector<std::string>{"Kathrix_3d10.cal"}) << "no data files after a fault";
+  if (std::string(f.command) == "measure" && f.measured > 0) {
+    // The points measured before the fault are written, and only they.
+    EXPECT_EQ(runFiles(), (std::vector<std::string>{"Kathrix_3d10.cal", "partial.csv", "partial.kxd"}));
+    std::string error;
+    const auto matrix = ReadWholeFile(runPath("partial.kxd").toStdString(), error);
+    ASSERT_TRUE(matrix) << error;
+    EXPECT_EQ(SplitLines(*matrix).size(), 1u + static_cast<std::size_t>(f.measured)) << *matrix;
+  } else {
+    EXPECT_EQ(runFiles(), std::vector<std::string>{"Kathrix_3d10.cal"})
+        << "nothing measured, nothing written";
+  }
 
   if (!sim) return;
   const auto commands = SimCommands(log);
