@@ -26,7 +26,7 @@ struct Faults {
 // What a noisy line sends between replies with "garbage:K".
 inline constexpr std::string_view kGarbage{"\xFF\x00#", 3};
 
-// Parses a fault specification: a comma-separated list of "noecho:K",
+// Parses the faults to inject: a comma-separated list of "noecho:K",
 // "wrongecho:K", "cut:M" (every reply) or "cut:M@K" (replies from the command
 // that ends at character K on), "garbage:K", "silence" (no answer at all)
 // and "compliance". False with a reason in error for anything else.
