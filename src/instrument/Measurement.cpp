@@ -45,8 +45,6 @@ constexpr int kDebugPollMs = 100;
 
 constexpr int kLastMeasRow = 999;
 
-const char* const kFixConnection = "Fix Connection with Kathrix and Restart Measurement";
-
 // Waits `seconds` of monotonic time while intMeasStat stays `state`, sleeping
 // at most `pollMs` at a time and letting user actions run after each sleep.
 // Leaves early as soon as a nested handler has changed the state.
@@ -168,7 +166,7 @@ void cmdMeasStop_Click(App& app) {
 }
 
 void FaultPath(App& app) {
-  app.dlg.warning(kFixConnection);
+  app.dlg.warning(kFixConnectionMessage);
   GotoGroundState(app);
 }
 

@@ -6,6 +6,9 @@
 
 namespace kx {
 
+// What the fault path asks of the user after the link's own message.
+inline constexpr const char* kFixConnectionMessage = "Fix Connection with Kathrix and Restart Measurement";
+
 void CommandUpdate(App& app);
 void cmdMeasStart_Click(App& app);
 void cmdMeasStop_Click(App& app);

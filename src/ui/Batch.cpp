@@ -48,8 +48,6 @@ constexpr int kExitInterrupted = 130;
 
 constexpr int16 kStateReady = 4;
 
-const char* const kFaultMessage = "Fix Connection with Kathrix and Restart Measurement";
-
 // Every message box text goes to standard error, one line each; questions
 // are answered Yes (a batch run has nobody to ask). While `quiet` is set the
 // texts are only kept: the batch run's own attempts after a fault are not the
@@ -80,7 +78,7 @@ class BatchDialogs : public Dialogs {
       if (c == '\n' || c == '\r') c = ' ';
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
-    if (t == kFaultMessage) faultSeen = true;
+    if (t == kFixConnectionMessage) faultSeen = true;
   }
 };
 
