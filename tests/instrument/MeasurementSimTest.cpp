@@ -14,6 +14,7 @@
 #include "instrument/Measurement.h"
 #include "sim/SimPort.h"
 #include "support/Fakes.h"
+#include "support/Instrument.h"
 
 namespace kx {
 namespace {
@@ -24,22 +25,7 @@ const char* const kFix = "Fix Connection with Kathrix and Restart Measurement";
 struct SimRig {
   explicit SimRig(double supply = 19.5, const std::string& tube = "12AX7")
       : port(Options(supply, tube, clock)) {
-    AppState& s = app.s;
-    for (int k = 1; k <= 10; ++k) s.dblCalVar[k] = 1.0;
-    // Type 0 with its defaults: Vg -10 .. 0 at Va 200, Vs 200, Vh 6.3.
-    s.intMeasType = 0;
-    s.dblVar1Start = -10;
-    s.dblVar1Stop = 0;
-    s.intVar1Nintv = 10;
-    s.dblVar2[0] = 200;
-    s.intVar2Count = 1;
-    s.dblConst1 = 200;
-    s.dblConst2 = 6.3;
-    s.intCOMport = 1;
-    s.dblMeasMX(kMeasRegion, kColCurve) = kEndMarker;
-    s.dblMeasMX(kStoredRegion, kColCurve) = kEndMarker;
-    s.dblMeasMX(kFitRegion, kColCurve) = kEndMarker;
-    EnsureComLoaded(app);
+    test::UseType0AtRest(app);
   }
   static sim::SimPortOptions Options(double supply, const std::string& tube, test::FakeClock& clock) {
     sim::SimPortOptions o;

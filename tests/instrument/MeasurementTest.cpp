@@ -17,9 +17,12 @@
 #include "instrument/ComWindow.h"
 #include "instrument/Measurement.h"
 #include "support/Fakes.h"
+#include "support/Instrument.h"
 
 namespace kx {
 namespace {
+
+using test::Hex4;
 
 using test::TestApp;
 
@@ -29,17 +32,9 @@ const char* const kNoEcho = "Error, Kathrix failed to echo character in reasonab
 const char* const kInterrupted = "Error, The result string from the Kathrix was interrupted";
 const std::string kHeaterOff = "40" + std::string(16, '0');
 
-std::string Hex4(int v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%04X", static_cast<unsigned>(v) & 0xFFFFu);
-  return b;
-}
-
-// A reply in the instrument's layout: status, Ia, Ia comp, Is, Is comp, Va,
-// Vs, Vpower, Vneg, gain indexes.
+// A reply in the instrument's layout, as the scripted instrument sends it.
 std::string Reply(int ia = 0x0100, int is = 0x0040, int vpower = 0x032E, const std::string& status = "00") {
-  return status + Hex4(ia) + Hex4(ia) + Hex4(is) + Hex4(is) + Hex4(0x0200) + Hex4(0x0200) + Hex4(vpower) +
-         Hex4(0x0100) + "0000";
+  return test::InstrumentReply(ia, is, vpower, status);
 }
 
 struct Sent {
@@ -50,25 +45,7 @@ struct Sent {
 class MeasurementTest : public ::testing::Test {
  protected:
   MeasurementTest() {
-    AppState& s = app.s;
-    // Type 0 with its defaults: Vg -10 .. 0 in 10 intervals at Va 200, Vs 200,
-    // Vh 6.3: eleven points of one curve.
-    s.intMeasType = 0;
-    s.cboMeasType = 0;
-    s.dblVar1Start = -10;
-    s.dblVar1Stop = 0;
-    s.intVar1Nintv = 10;
-    s.dblVar2[0] = 200;
-    s.intVar2Count = 1;
-    s.dblConst1 = 200;
-    s.dblConst2 = 6.3;
-    s.dblDelay = 0;
-    for (int k = 1; k <= 10; ++k) s.dblCalVar[k] = 1.0;
-    s.intCOMport = 1;
-    s.dblMeasMX(kMeasRegion, kColCurve) = kEndMarker;
-    s.dblMeasMX(kStoredRegion, kColCurve) = kEndMarker;
-    s.dblMeasMX(kFitRegion, kColCurve) = kEndMarker;
-    EnsureComLoaded(app);
+    test::UseType0AtRest(app);
     port.onCommand = [this](const std::string& cmd) -> std::string {
       sent.push_back({cmd, t.clock.now()});
       if (cmd.starts_with("10") || cmd.starts_with("50")) return replyFor ? replyFor(cmd) : Reply();

@@ -11,22 +11,14 @@
 #include "instrument/Measurement.h"
 #include "quicktest/QuickTest.h"
 #include "support/Fakes.h"
+#include "support/Instrument.h"
 
 namespace kx {
 namespace {
 
-std::string Hex4(int v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%04X", static_cast<unsigned>(v) & 0xFFFFu);
-  return b;
-}
-
-// A reply in the instrument's layout with the given raw current fields, gain
-// index 0 for both currents and a supply reading of about 19 V.
-std::string Reply(int ia, int is) {
-  return "00" + Hex4(ia) + Hex4(ia) + Hex4(is) + Hex4(is) + Hex4(0x0200) + Hex4(0x0200) + Hex4(0x032E) +
-         Hex4(0x0100) + "0000";
-}
+// A reply with the given raw current fields, gain index 0 for both currents
+// and a supply reading of about 19 V.
+std::string Reply(int ia, int is) { return test::InstrumentReply(ia, is); }
 
 // One raw converter step of current in mA, with neutral calibration.
 constexpr double kMilliampsPerStep = 5.0 / 1024.0 * 1000.0 / 17.8;
@@ -34,23 +26,9 @@ constexpr double kMilliampsPerStep = 5.0 / 1024.0 * 1000.0 / 17.8;
 class QuickTestRun : public ::testing::Test {
  protected:
   QuickTestRun() {
-    AppState& s = app.s;
     // Type 0 with its defaults (heater constant 6.3 V).
-    s.intMeasType = 0;
-    s.cboMeasType = 0;
-    s.dblVar1Start = -10;
-    s.dblVar1Stop = 0;
-    s.intVar1Nintv = 10;
-    s.dblVar2[0] = 200;
-    s.intVar2Count = 1;
-    s.dblConst1 = 200;
-    s.dblConst2 = 6.3;
-    s.dblDelay = 0;
-    for (int k = 1; k <= 10; ++k) s.dblCalVar[k] = 1.0;
-    s.dblMeasMX(kMeasRegion, kColCurve) = kEndMarker;
-    s.dblMeasMX(kStoredRegion, kColCurve) = kEndMarker;
-    s.dblMeasMX(kFitRegion, kColCurve) = kEndMarker;
-    EnsureComLoaded(app);
+    test::UseType0AtRest(app);
+    AppState& s = app.s;
     // The set voltages stay in the rows, so the analysis sees known steps.
     app.com.chkcorrection = false;
     port.onCommand = [this](const std::string& cmd) -> std::string {

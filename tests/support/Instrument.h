@@ -1,0 +1,50 @@
+#pragma once
+// Pieces the run-loop tests share: the instrument's reply layout and a
+// program at rest with the type-0 defaults.
+
+#include <cstdio>
+#include <string>
+
+#include "app/App.h"
+#include "instrument/ComWindow.h"
+
+namespace kx::test {
+
+// A raw field in four capital hex digits (16-bit two's complement).
+inline std::string Hex4(int v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%04X", static_cast<unsigned>(v) & 0xFFFFu);
+  return b;
+}
+
+// A reply in the instrument's layout: status, Ia, Ia comp, Is, Is comp, Va,
+// Vs, Vpower, Vneg, gain indexes (0 and 0). Vpower 0x032E reads about 19 V.
+inline std::string InstrumentReply(int ia, int is, int vpower = 0x032E, const std::string& status = "00") {
+  return status + Hex4(ia) + Hex4(ia) + Hex4(is) + Hex4(is) + Hex4(0x0200) + Hex4(0x0200) + Hex4(vpower) +
+         Hex4(0x0100) + "0000";
+}
+
+// Type 0 with its defaults (Vg -10 .. 0 in 10 intervals at Va 200, Vs 200,
+// Vh 6.3: eleven points of one curve), neutral calibration, port 1, every
+// region empty and the communications window created.
+inline void UseType0AtRest(App& app) {
+  AppState& s = app.s;
+  s.intMeasType = 0;
+  s.cboMeasType = 0;
+  s.dblVar1Start = -10;
+  s.dblVar1Stop = 0;
+  s.intVar1Nintv = 10;
+  s.dblVar2[0] = 200;
+  s.intVar2Count = 1;
+  s.dblConst1 = 200;
+  s.dblConst2 = 6.3;
+  s.dblDelay = 0;
+  for (int k = 1; k <= 10; ++k) s.dblCalVar[k] = 1.0;
+  s.intCOMport = 1;
+  s.dblMeasMX(kMeasRegion, kColCurve) = kEndMarker;
+  s.dblMeasMX(kStoredRegion, kColCurve) = kEndMarker;
+  s.dblMeasMX(kFitRegion, kColCurve) = kEndMarker;
+  EnsureComLoaded(app);
+}
+
+}  // namespace kx::test
