@@ -21,6 +21,7 @@
 
 #include "FuzzApp.h"
 #include "FuzzCheck.h"
+#include "app/FileIO.h"
 #include "app/NumberText.h"
 #include "instrument/Codec.h"
 #include "setup/Calibration.h"
@@ -28,24 +29,6 @@
 namespace {
 
 using kx::fuzz::Num;
-
-// Lines at CR LF, LF or CR.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string cur;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(cur);
-      cur.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      cur.push_back(c);
-    }
-  }
-  if (!cur.empty()) lines.push_back(cur);
-  return lines;
-}
 
 std::optional<std::int16_t> Leading16(const std::string& line) {
   const auto v = kx::LeadingInteger(line);
@@ -81,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kx::LoadCalFile(app);
 
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> lines = Lines(text);
+  const std::vector<std::string> lines = kx::SplitLines(text);
   kx::AppState expect = before;
   for (int n = 1; n <= 10; ++n) {
     std::optional<std::int16_t> v;

@@ -305,6 +305,17 @@ void AddDerivative(QuickTestWindow<Panel>& w, QGridLayout* g, int r, int c, cons
   g->addWidget(w.value(unitName, unit, frame), r, c + 3);
 }
 
+// One row of the currents frame: its name, the current "@" the voltage.
+template <class Panel>
+void AddCurrentRow(QuickTestWindow<Panel>& w, QGridLayout* g, int r, const char* name,
+                   const char* currentName, std::string Panel::*current, const char* voltageName,
+                   std::string Panel::*voltage, QWidget* frame) {
+  g->addWidget(Plain(name, frame), r, 0);
+  g->addWidget(w.value(currentName, current, frame), r, 1);
+  g->addWidget(Plain("@", frame), r, 2);
+  g->addWidget(w.value(voltageName, voltage, frame), r, 3);
+}
+
 QWidget* MakeTriode(UiHub& hub) {
   using P = QTTriodePanel;
   auto* w = new QuickTestWindow<P>(hub, &App::qtt, "frmQTtriode", "Quick Test triode", frmQTtriode_Unload,
@@ -343,18 +354,12 @@ QWidget* MakeTriode(UiHub& hub) {
   auto* cg = new QGridLayout(cur);
   cg->addWidget(Plain("I (mA)", cur), 0, 1);
   cg->addWidget(Plain("V (V)", cur), 0, 3);
-  cg->addWidget(Plain("A1", cur), 1, 0);
-  cg->addWidget(w->value("lblIa1", &P::lblIa1, cur), 1, 1);
-  cg->addWidget(Plain("@", cur), 1, 2);
-  cg->addWidget(w->value("lblVa1", &P::lblVa1, cur), 1, 3);
+  AddCurrentRow(*w, cg, 1, "A1", "lblIa1", &P::lblIa1, "lblVa1", &P::lblVa1, cur);
   cg->addWidget(w->bar("ProgressBar1", &P::ProgressBar1, cur), 1, 4);
   cg->addWidget(w->value("lblIa1Proc", &P::lblIa1Proc, cur, true), 1, 5);
   cg->addWidget(Plain("%", cur, true), 1, 6);
   cg->addWidget(new EmissionScale(cur), 2, 4);
-  cg->addWidget(Plain("A2", cur), 3, 0);
-  cg->addWidget(w->value("lblIa2", &P::lblIa2, cur), 3, 1);
-  cg->addWidget(Plain("@", cur), 3, 2);
-  cg->addWidget(w->value("lblVa2", &P::lblVa2, cur), 3, 3);
+  AddCurrentRow(*w, cg, 3, "A2", "lblIa2", &P::lblIa2, "lblVa2", &P::lblVa2, cur);
   cg->addWidget(w->bar("ProgressBar2", &P::ProgressBar2, cur), 3, 4);
   cg->addWidget(w->value("lblIa2Proc", &P::lblIa2Proc, cur, true), 3, 5);
   cg->addWidget(Plain("%", cur, true), 3, 6);
@@ -410,15 +415,9 @@ QWidget* MakePentode(UiHub& hub) {
   auto* cg = new QGridLayout(cur);
   cg->addWidget(Plain("I  (mA)", cur), 0, 1);
   cg->addWidget(Plain("V (V)", cur), 0, 3);
-  cg->addWidget(Plain("A", cur), 1, 0);
-  cg->addWidget(w->value("lblIa", &P::lblIa, cur), 1, 1);
-  cg->addWidget(Plain("@", cur), 1, 2);
-  cg->addWidget(w->value("lblVa", &P::lblVa, cur), 1, 3);
+  AddCurrentRow(*w, cg, 1, "A", "lblIa", &P::lblIa, "lblVa", &P::lblVa, cur);
   cg->addWidget(new EmissionScale(cur), 1, 4);
-  cg->addWidget(Plain("S", cur), 2, 0);
-  cg->addWidget(w->value("lblIs", &P::lblIs, cur), 2, 1);
-  cg->addWidget(Plain("@", cur), 2, 2);
-  cg->addWidget(w->value("lblVs", &P::lblVs, cur), 2, 3);
+  AddCurrentRow(*w, cg, 2, "S", "lblIs", &P::lblIs, "lblVs", &P::lblVs, cur);
   cg->addWidget(w->bar("ProgressBar1", &P::ProgressBar1, cur), 2, 4);
   cg->addWidget(w->value("lblIaProc", &P::lblIaProc, cur, true), 2, 5);
   cg->addWidget(Plain("%", cur, true), 2, 6);
