@@ -66,6 +66,8 @@ void cmdStore_Click(App& app) {
   MeasMatrix& mx = app.s.dblMeasMX;
   for (int r = kMeasRegion; r < kStoredRegion; ++r)
     for (int c = 0; c < kMatrixCols; ++c) mx(r + kStoredRegion, c) = mx(r, c);
+  app.s.dblStoredVar2 = app.s.dblVar2;
+  app.s.strStoredNameVar2 = app.s.lblNameVar2;
 }
 
 }  // namespace kx
