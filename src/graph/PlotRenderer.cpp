@@ -10,7 +10,6 @@
 #include "graph/Fitting.h"
 #include "graph/GraphSettings.h"
 #include "graph/Overlays.h"
-#include "setup/Validation.h"
 
 namespace kx {
 
@@ -332,17 +331,6 @@ void DrawPicture(App& app) {
             s.dblY2axisMax, s.cboY2Marker, s.cboY2Line, y2.index);
   if (s.blnCursor) PlotCursor(app);
 }
-
-void picScreen_MouseDown(App& app, double x, double y) {
-  AppState& s = app.s;
-  s.intCursorX = ToInt16Clamped(x);
-  s.intCursorY = ToInt16Clamped(y);
-  ProcessFields(app);
-  s.blnCursor = s.intCursorX >= 0 && s.intCursorX <= 1000 && s.intCursorY >= 0 && s.intCursorY <= 1000;
-  DrawPicture(app);
-}
-
-void picScreen_Click(App& app) { ProcessFields(app); }
 
 void txtTitle_Confirm(App& app) { DrawPicture(app); }
 
