@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "graph/PlotRenderer.h"
 #include "instrument/Codec.h"
@@ -59,20 +58,13 @@ void WaitInState(App& app, double seconds, int pollMs, int16 state) {
   }
 }
 
-// The heater target: the heater voltage of the first composed point. The sweep
-// is composed into the matrix to find it, and the rows are put back afterwards:
-// switching the heater off after a run must not throw away the curves just
-// measured.
-double HeaterTarget(App& app) {
-  MeasMatrix& mx = app.s.dblMeasMX;
-  std::vector<std::array<double, kMatrixCols>> saved(kLastMeasRow + 1);
-  for (int r = 0; r <= kLastMeasRow; ++r)
-    for (int c = 0; c < kMatrixCols; ++c) saved[r][c] = mx(r, c);
-  ComposeMatrix(app);
-  const double vh = mx(kMeasRegion, kColVf);
-  for (int r = 0; r <= kLastMeasRow; ++r)
-    for (int c = 0; c < kMatrixCols; ++c) mx(r, c) = saved[r][c];
-  return vh;
+// The heater target: the heater voltage of the first composed point. It is
+// computed from the set-up, not composed into the matrix: switching the
+// heater off after a run must not touch the curves just measured. A type
+// that places nothing leaves row 0 as it is, and its heater voltage is used.
+double HeaterTarget(const App& app) {
+  const auto vh = FirstPointHeater(app.s);
+  return vh ? *vh : app.s.dblMeasMX(kMeasRegion, kColVf);
 }
 
 bool DebugPauseOn(App& app) {
