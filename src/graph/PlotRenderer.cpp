@@ -12,7 +12,6 @@
 #include "graph/Fitting.h"
 #include "graph/GraphSettings.h"
 #include "graph/Overlays.h"
-#include "setup/Validation.h"
 
 namespace kx {
 
@@ -404,17 +403,6 @@ void DrawPicture(App& app) {
     }
   }
 }
-
-void picScreen_MouseDown(App& app, double x, double y) {
-  AppState& s = app.s;
-  s.intCursorX = ToInt16Clamped(x);
-  s.intCursorY = ToInt16Clamped(y);
-  ProcessFields(app);
-  s.blnCursor = s.intCursorX >= 0 && s.intCursorX <= 1000 && s.intCursorY >= 0 && s.intCursorY <= 1000;
-  DrawPicture(app);
-}
-
-void picScreen_Click(App& app) { ProcessFields(app); }
 
 void txtTitle_Confirm(App& app) { DrawPicture(app); }
 

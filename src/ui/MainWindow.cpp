@@ -18,7 +18,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "app/Startup.h"
 #include "export/DataFiles.h"
 #include "graph/Fitting.h"
 #include "graph/GraphSettings.h"
@@ -26,6 +25,8 @@
 #include "graph/PlotRenderer.h"
 #include "instrument/ComWindow.h"
 #include "instrument/Measurement.h"
+#include "program/MainWindowEvents.h"
+#include "program/Startup.h"
 #include "quicktest/QuickTest.h"
 #include "setup/Calibration.h"
 #include "setup/MeasTypes.h"

@@ -6,10 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/Startup.h"
 #include "graph/Fitting.h"
 #include "graph/GraphSettings.h"
 #include "graph/PlotRenderer.h"
+#include "program/MainWindowEvents.h"
+#include "program/Startup.h"
 #include "support/Fakes.h"
 
 namespace kx {
