@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/NumberText.h"
-#include "app/Startup.h"
 #include "graph/Fitting.h"
 #include "graph/GraphSettings.h"
 #include "graph/Overlays.h"
@@ -266,13 +265,6 @@ void PlotCursor(App& app, const CursorFind& f) {
         kBlack);
 }
 
-// The quantity's name as its list shows it, without the leading blanks.
-std::string quantityName(int index) {
-  std::string name = kYVarList[std::clamp(index, 0, 7)];
-  name.erase(0, name.find_first_not_of(' '));
-  return name;
-}
-
 // The status line of a read-out: the curve by its stepping value, the X value
 // and the value of each shown quantity of that same curve, 4 significant
 // digits each: "Vg = -1.5 V: Va 150.0 V, Ia 3.612 mA".
@@ -299,7 +291,7 @@ std::string CursorStatusText(const AppState& s, const CursorFind& f) {
       if (c.ordinal == f.curve.ordinal)
         value = CurveValueAt(s.dblMeasMX, c, s.intXaxisCol, axis.q.column, f.t);
     if (!value) continue;
-    text += ", " + quantityName(axis.q.index) + " " + SignificantForm(*value, kDigits) + " " + axis.q.unit;
+    text += ", " + axis.q.name + " " + SignificantForm(*value, kDigits) + " " + axis.q.unit;
     shownIndex = axis.q.index;
   }
   return text;
