@@ -1,54 +1,25 @@
 #include "batch/ResultPrinting.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "quicktest/ResultLabels.h"
 
 namespace kx::batch {
 
 namespace {
 
-using Labels = std::vector<std::pair<const char*, const std::string*>>;
-
-// The result labels in the order the windows lay them out.
-Labels triodeLabels(const QTTriodePanel& p) {
-  return {{"lblVa1Ia1", &p.lblVa1Ia1},
-          {"lblVa1Ia1ohm", &p.lblVa1Ia1ohm},
-          {"lblIa1Vg", &p.lblIa1Vg},
-          {"lblIa1VgmA", &p.lblIa1VgmA},
-          {"lblMu1", &p.lblMu1},
-          {"lblVa2Ia2", &p.lblVa2Ia2},
-          {"lblVa2Ia2ohm", &p.lblVa2Ia2ohm},
-          {"lblIa2Vg", &p.lblIa2Vg},
-          {"lblIa2VgmA", &p.lblIa2VgmA},
-          {"lblMu2", &p.lblMu2},
-          {"lblIa1", &p.lblIa1},
-          {"lblVa1", &p.lblVa1},
-          {"lblIa1Proc", &p.lblIa1Proc},
-          {"lblIa2", &p.lblIa2},
-          {"lblVa2", &p.lblVa2},
-          {"lblIa2Proc", &p.lblIa2Proc}};
-}
-
-Labels pentodeLabels(const QTPentodePanel& p) {
-  return {{"lblVaIa", &p.lblVaIa},       {"lblVaIaohm", &p.lblVaIaohm}, {"lblIaVs", &p.lblIaVs},
-          {"lblIaVsmA", &p.lblIaVsmA},   {"lblIaVg", &p.lblIaVg},       {"lblIaVgmA", &p.lblIaVgmA},
-          {"lblIsVa", &p.lblIsVa},       {"lblIsVamA", &p.lblIsVamA},   {"lblVsIs", &p.lblVsIs},
-          {"lblVsIsohm", &p.lblVsIsohm}, {"lblIsVg", &p.lblIsVg},       {"lblIsVgmA", &p.lblIsVgmA},
-          {"lblMu", &p.lblMu},           {"lblIa", &p.lblIa},           {"lblVa", &p.lblVa},
-          {"lblIs", &p.lblIs},           {"lblVs", &p.lblVs},           {"lblIaProc", &p.lblIaProc}};
-}
-
-void printTsv(const Labels& labels) {
-  for (const auto& [name, value] : labels) std::printf("%s\t%s\n", name, value->c_str());
+template <class Panel, std::size_t N>
+void printTsv(const Panel& p, const std::array<ResultLabel<Panel>, N>& labels) {
+  for (const auto& [name, text] : labels) std::printf("%s\t%s\n", name, (p.*text).c_str());
 }
 
 }  // namespace
 
 void PrintTriode(const QTTriodePanel& p, bool tsv) {
   if (tsv) {
-    printTsv(triodeLabels(p));
+    printTsv(p, kTriodeResults);
     return;
   }
   std::printf("%-10s %-16s %-16s\n", "", "section 1", "section 2");
@@ -65,7 +36,7 @@ void PrintTriode(const QTTriodePanel& p, bool tsv) {
 
 void PrintPentode(const QTPentodePanel& p, bool tsv) {
   if (tsv) {
-    printTsv(pentodeLabels(p));
+    printTsv(p, kPentodeResults);
     return;
   }
   std::printf("%-10s %-16s %-10s %-16s\n", "Ra", (p.lblVaIa + " " + p.lblVaIaohm).c_str(), "dIs/dVa",
