@@ -2,6 +2,11 @@
 
 namespace kx {
 
+SteppingLabels SteppingOf(const AppState& s, int startRow) {
+  if (startRow >= kStoredRegion && startRow < kFitRegion) return {s.strStoredNameVar2, s.dblStoredVar2};
+  return {s.lblNameVar2, s.dblVar2};
+}
+
 void ResetMeasMX(AppState& s) {
   s.dblMeasMX(kMeasRegion, kColCurve) = kEndMarker;
   s.dblMeasMX(kFitRegion, kColCurve) = kEndMarker;

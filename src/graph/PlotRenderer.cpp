@@ -10,7 +10,6 @@
 #include "graph/Fitting.h"
 #include "graph/GraphSettings.h"
 #include "graph/Overlays.h"
-#include "setup/Validation.h"
 
 namespace kx {
 
@@ -123,6 +122,30 @@ void Yaxis(App& app, const std::string& strYname, double dblYmin, double dblYmax
   }
 }
 
+// Stepping-value labels of one region's curves, 60 units apart from
+// `firstY` down, each in its curve's colour; a curve of a single point gets
+// none. Returns the ordinal of the last curve walked (0 when there was none).
+int PlotSteppingLabels(App& app, int startRow, double firstY) {
+  const AppState& s = app.s;
+  const SteppingLabels steps = SteppingOf(s, startRow);
+  int last = 0;
+  for (const CurveSpan& c : WalkRegion(s.dblMeasMX, startRow)) {
+    last = c.ordinal;
+    if (c.points() < 2) continue;
+    const double y = firstY - 60.0 * (c.ordinal - 1);
+    if (y - kLineHeight < kPictureBottom) break;  // no room left below
+    // Curve k belongs to stepping value k - 1; the list has 21 entries.
+    const double* value = steps.value(c.ordinal);
+    if (!value) break;
+    print(app, 1175, y, GraphPrintForm(Decimals(*value, 1)), shown(app, CurveColor(c.ordinal)));
+  }
+  return last;
+}
+
+bool showsStored(const AppState& s) {
+  return YQuantityOf(s, s.cboY1Var).row == kStoredRegion || YQuantityOf(s, s.cboY2Var).row == kStoredRegion;
+}
+
 void PlotLegend(App& app) {
   const AppState& s = app.s;
   if (s.lblNameConst2Visible) {
@@ -130,15 +153,20 @@ void PlotLegend(App& app) {
     print(app, 1175, 930, GraphPrintForm(Decimals(s.dblConst1, 1)), kBlack);
   }
   print(app, 1175, 830, s.lblNameVar2, kBlack);
-  for (const CurveSpan& c : WalkRegion(s.dblMeasMX, kMeasRegion)) {
-    if (c.points() < 2) continue;
-    const double y = 820.0 - 60.0 * c.ordinal;
-    if (y - kLineHeight < kPictureBottom) break;  // no room left below
-    // Curve k belongs to stepping value k - 1; the list has 21 entries.
-    if (c.ordinal > static_cast<int>(s.dblVar2.size())) break;
-    const double value = s.dblVar2[static_cast<std::size_t>(c.ordinal - 1)];
-    print(app, 1175, y, GraphPrintForm(Decimals(value, 1)), shown(app, CurveColor(c.ordinal)));
-  }
+  const int measured = PlotSteppingLabels(app, kMeasRegion, 760);
+  if (!showsStored(s) || WalkRegion(s.dblMeasMX, kStoredRegion).empty()) return;
+  // The stored curves below the measured ones, under their own heading; their
+  // stepping variable is named too when it is not the current one.
+  double y = 760.0 - 60.0 * measured;
+  auto heading = [&](const std::string& text) {
+    if (y - kLineHeight < kPictureBottom) return false;
+    print(app, 1175, y, text, kBlack);
+    y -= 60.0;
+    return true;
+  };
+  if (!heading("stored")) return;
+  if (s.strStoredNameVar2 != s.lblNameVar2 && !heading(s.strStoredNameVar2)) return;
+  PlotSteppingLabels(app, kStoredRegion, y);
 }
 
 void drawcurve(App& app, int intRow, int intXcol, int intYcol, double dblXmin, double dblXmax, double dblYmin,
@@ -303,17 +331,6 @@ void DrawPicture(App& app) {
             s.dblY2axisMax, s.cboY2Marker, s.cboY2Line, y2.index);
   if (s.blnCursor) PlotCursor(app);
 }
-
-void picScreen_MouseDown(App& app, double x, double y) {
-  AppState& s = app.s;
-  s.intCursorX = ToInt16Clamped(x);
-  s.intCursorY = ToInt16Clamped(y);
-  ProcessFields(app);
-  s.blnCursor = s.intCursorX >= 0 && s.intCursorX <= 1000 && s.intCursorY >= 0 && s.intCursorY <= 1000;
-  DrawPicture(app);
-}
-
-void picScreen_Click(App& app) { ProcessFields(app); }
 
 void txtTitle_Confirm(App& app) { DrawPicture(app); }
 

@@ -17,7 +17,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/Startup.h"
 #include "export/DataFiles.h"
 #include "graph/Fitting.h"
 #include "graph/GraphSettings.h"
@@ -25,6 +24,8 @@
 #include "graph/PlotRenderer.h"
 #include "instrument/ComWindow.h"
 #include "instrument/Measurement.h"
+#include "program/MainWindowEvents.h"
+#include "program/Startup.h"
 #include "quicktest/QuickTest.h"
 #include "setup/Calibration.h"
 #include "setup/MeasTypes.h"

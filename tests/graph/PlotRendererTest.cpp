@@ -6,10 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/Startup.h"
 #include "graph/Fitting.h"
 #include "graph/GraphSettings.h"
 #include "graph/PlotRenderer.h"
+#include "program/MainWindowEvents.h"
+#include "program/Startup.h"
 #include "support/Fakes.h"
 
 namespace kx {
@@ -256,6 +257,58 @@ TEST_F(Graph, LegendOfThreeCurves) {
     EXPECT_EQ(legend[i + 1].text, texts[i]);
     EXPECT_EQ(legend[i + 1].y1, ys[i]);
     EXPECT_EQ(legend[i + 1].color, colors[i]);
+  }
+}
+
+// With a stored quantity on either axis the legend goes on below the measured
+// curves with a "stored" heading and the steps the stored family was measured
+// with, in the stored curves' own colours.
+TEST_F(Graph, LegendOfStoredCurvesUnderTheirOwnHeading) {
+  struct Case {
+    const char* name;
+    int y1, y2;              // quantity indexes
+    int measuredCurves;      // measured after Store
+    const char* storedName;  // stepping variable when Store was pressed
+    bool storedShown;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"stored Ia on Y2", 1, 6, 2, "Vg", true, {"Vg", "-1 ", "-2 ", "stored", "-3 ", "-4.5 "}},
+      {"stored Is on Y1, nothing measured since", 7, 0, 0, "Vg", true, {"Vg", "stored", "-3 ", "-4.5 "}},
+      {"another stepping variable", 6, 1, 1, "Vs", true, {"Vg", "-1 ", "stored", "Vs", "-3 ", "-4.5 "}},
+      {"no stored quantity shown", 1, 2, 2, "Vg", false, {"Vg", "-1 ", "-2 "}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    nextRow = 0;
+    s.lblNameVar2 = c.storedName;
+    s.dblVar2[0] = -3;
+    s.dblVar2[1] = -4.5;
+    addCurve(1, {{100, 1}, {200, 2}});
+    addCurve(2, {{100, 2}, {200, 3}});
+    cmdStore_Click(t.app);
+    // The next measurement: other steps, perhaps another stepping variable.
+    s.lblNameVar2 = "Vg";
+    s.dblVar2[0] = -1;
+    s.dblVar2[1] = -2;
+    nextRow = 0;
+    s.dblMeasMX(0, 0) = kEndMarker;
+    for (int k = 1; k <= c.measuredCurves; ++k) addCurve(k, {{100, 5}, {200, 6}});
+    s.cboY1Var = c.y1;
+    s.cboY2Var = c.y2;
+    draw();
+    const auto legend = textsAt(1175);
+    ASSERT_EQ(legend.size(), c.texts.size()) << c.name;
+    for (std::size_t i = 0; i < legend.size(); ++i) {
+      EXPECT_EQ(legend[i].text, c.texts[i]) << c.name << " line " << i;
+      EXPECT_EQ(legend[i].y1, i == 0 ? 830 : 760 - 60.0 * static_cast<double>(i - 1))
+          << c.name << " line " << i;
+    }
+    if (c.storedShown) {
+      // The two stored labels in the colours of the first two curves.
+      EXPECT_EQ(legend[legend.size() - 2].color, kBlack) << c.name;
+      EXPECT_EQ(legend.back().color, kRed) << c.name;
+    }
   }
 }
 
