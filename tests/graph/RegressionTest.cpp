@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The same at x values that binary fractions cannot hold, where rounding
         // leaves a tiny pivot instead of a zero one: still the line.
         FitCase{"TwoDistinctInexactXGiveALine", 2, {{0.1, 1}, {0.1, 3}, {0.7, 5}}, 1, {1.5, 5}},
+        FitCase{"TwoDistinctXAtTheHighestDegree",
+                25,
+                {{0.1, 1}, {0.1, 3}, {0.1, 1}, {0.1, 3}, {0.7, 5}, {0.7, 5}, {0.7, 5}, {0.7, 5}},
+                1,
+                {1.5, 5}},
         FitCase{"ThreeDistinctInexactXAtDegreeFive",
                 5,
                 {{0.1, 1.11}, {0.1, 1.11}, {0.3, 1.39}, {0.3, 1.39}, {0.7, 2.19}, {0.7, 2.19}},
