@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Startup.h"
+#include "program/Startup.h"
 #include "e2e/SimProcess.h"
 #include "instrument/Codec.h"
 #include "instrument/ComWindow.h"

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Startup.h"
+#include "program/Startup.h"
 #include "setup/Calibration.h"
 #include "support/Fakes.h"
 #include "ui/MainWindow.h"

@@ -13,7 +13,7 @@
 
 #include "app/FileIO.h"
 #include "app/NumberText.h"
-#include "app/Startup.h"
+#include "program/Startup.h"
 #include "setup/Calibration.h"
 #include "support/Fakes.h"
 

@@ -20,6 +20,7 @@
 #include "FuzzApp.h"
 #include "FuzzCheck.h"
 #include "graph/PlotRenderer.h"
+#include "program/MainWindowEvents.h"
 #include "setup/SetupFile.h"
 #include "setup/SweepComposer.h"
 #include "support/RichSetup.h"

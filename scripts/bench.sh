@@ -32,7 +32,7 @@ mkdir -p "$out"
 export QT_QPA_PLATFORM=offscreen
 export KATHRIX_BIN_DIR="$dir"  # where the link benchmark finds kathrix-sim
 
-for b in bench_link bench_redraw bench_fit bench_startup; do
+for b in bench_window bench_link bench_redraw bench_fit bench_startup; do
   if [ "$run" = 0 ]; then
     continue
   elif [ -x "$dir/$b" ]; then
@@ -84,10 +84,19 @@ meets() {
 # The larger of two figures (either may be empty).
 larger() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "") print b; else if (b == "" || a + 0 >= b + 0) print a; else print b }'; }
 
+W="$out/bench_window.json"
 L="$out/bench_link.json"
 R="$out/bench_redraw.json"
 F="$out/bench_fit.json"
 S="$out/bench_startup.json"
+
+# Whole runs of 101 points over the fastest host of the same benchmark run,
+# and the program's CPU share of the run's wall time.
+runRatio() { value "$W" "^BM_Run$1/" ratio; }
+runCpu() { value "$W" "^BM_Run$1/" cpu_pct; }
+runPoint() { value "$W" "^BM_Run$1/" point_ms; }
+hostPoint="$(value "$W" '^BM_RunWindowsComShown/' host_point_ms)"
+hostCpu="$(value "$W" '^BM_RunWindowsComShown/' host_cpu_pct)"
 
 # Link over the pseudo-terminal: the real serial code alone, and inside the
 # program's windows (the larger of the two is what the program achieves).
@@ -115,6 +124,11 @@ startupMax="$(scale "$(ms "$S" '^BM_StartupToFirstPicture/.*_max$')" 0.001)"
 peak="$(value "$S" '^BM_StartupToFirstPicture/.*_max$' peak_mb)"
 
 rows=(
+  "Run of 101 points / fastest host, communications window shown|$(fmt "$(runRatio WindowsComShown)" 3) ($(fmt "$(runPoint WindowsComShown)" 1) ms / $(fmt "$hostPoint" 1) ms a point)|<= 1.02|$(meets "$(runRatio WindowsComShown)" "<=" 1.02)"
+  "CPU share of the run, communications window shown|$(fmt "$(runCpu WindowsComShown)" 2) % (fastest host $(fmt "$hostCpu" 2) %)|<= 2 %|$(meets "$(runCpu WindowsComShown)" "<=" 2)"
+  "Run of 101 points / fastest host, communications window hidden|$(fmt "$(runRatio WindowsComHidden)" 3) ($(fmt "$(runPoint WindowsComHidden)" 1) ms a point)|<= 1.01|$(meets "$(runRatio WindowsComHidden)" "<=" 1.01)"
+  "CPU share of the run, communications window hidden|$(fmt "$(runCpu WindowsComHidden)" 2) %|<= 1 %|$(meets "$(runCpu WindowsComHidden)" "<=" 1)"
+  "Run of 101 points / fastest host, batch (no windows)|$(fmt "$(runRatio Batch)" 3) ($(fmt "$(runPoint Batch)" 1) ms a point; CPU $(fmt "$(runCpu Batch)" 2) %)|<= 1.01|$(meets "$(runRatio Batch)" "<=" 1.01)"
   "Time per measure point / 9600-baud wire time (windows)|$(fmt "$ratioWin" 3) ($(fmt "$pointWin" 1) ms / $(fmt "$wireMs" 2) ms)|<= 1.02|$(meets "$ratioWin" "<=" 1.02)"
   "Time per measure point / 9600-baud wire time (link alone)|$(fmt "$ratioPty" 3) ($(fmt "$pointPty" 1) ms)|<= 1.02|$(meets "$ratioPty" "<=" 1.02)"
   "CPU per point, share of wall time (windows)|$(fmt "$cpuPctWin" 2) % ($(fmt "$cpuMsWin" 3) ms)|< 2 %|$(meets "$cpuPctWin" "<" 2)"
@@ -149,6 +163,15 @@ if [ -n "$markdown" ]; then
     cat <<'EOF_NOTES'
 
 Where each figure comes from (Google Benchmark programs in `bench/`, JSON in `build/bench/results/`):
+
+- Run of 101 points: `bench_window`, one curve of 101 points started with the main window's start button
+  (heater already on) against `kathrix-sim --baud 9600` on a pseudo-terminal, through the real windows
+  (offscreen) with the communications window shown or hidden, and without windows as a batch run measures.
+  Each run is followed by the fastest possible host, written into the benchmark: it sends the same commands
+  (taken from the simulator's log) with a blocking write and read per character and reads each reply, nothing
+  else. The ratio is the median run over the fastest host run of the benchmark (three runs each,
+  `KATHRIX_BENCH_RUNS` to change). CPU share: the program's process CPU time over the run's wall time; the
+  fastest host's own share (the terminal's system calls) is shown beside it as the floor on this machine.
 
 - Measure point: `bench_link`, the measure command (18 characters, each echoed) and its 38-character
   reply against `kathrix-sim --baud 9600` on a pseudo-terminal, through the real QSerialPort code; the

@@ -2,11 +2,17 @@
 
 namespace kx {
 
+SteppingLabels SteppingOf(const AppState& s, int startRow) {
+  if (startRow >= kStoredRegion && startRow < kFitRegion) return {s.strStoredNameVar2, s.dblStoredVar2};
+  return {s.lblNameVar2, s.dblVar2};
+}
+
 void ResetMeasMX(AppState& s) {
   s.dblMeasMX(kMeasRegion, kColCurve) = kEndMarker;
   s.dblMeasMX(kFitRegion, kColCurve) = kEndMarker;
   s.blnComplianceError = false;
   s.blnCursor = false;
+  s.lblCursorStatus.clear();
 }
 
 }  // namespace kx

@@ -93,6 +93,9 @@ struct AppState {
   std::string txtRload = "0", txtPmax = "0", txtDegree = "3";
   int16 intCursorX = 0, intCursorY = 0;
   bool blnCursor = false;
+  // The status line of the last read-out ("Vg = -1.5 V: Va 150.0 V, Ia 3.612
+  // mA"); empty when no read-out is drawn.
+  std::string lblCursorStatus;
   bool blnDrawEnabled = false;
 
   // ---- quick-test set points ---------------------------------------------
@@ -118,11 +121,30 @@ struct AppState {
   // Scratch row for the supply check's reply, so that a ping never touches a
   // measured point (row 999 is the last point of a full sweep).
   std::array<double, kMatrixCols> pingRow{};
+  // What labels the stored copy (rows 1000..1999): the stepping values and the
+  // stepping variable's name as they stood when Store was pressed, so that a
+  // later measurement with other steps cannot relabel the kept curves.
+  std::array<double, 21> dblStoredVar2{};
+  std::string strStoredNameVar2;
 
   // ---- main window ----------------------------------------------------------
   bool mainVisible = false;
   bool mainClosed = false;
 };
+
+// What labels the curves of the region that starts at `startRow`: the stored
+// copy keeps its own name and stepping values; the measurement and the fits
+// (made from the measurement) use the current ones.
+struct SteppingLabels {
+  const std::string& name;
+  const std::array<double, 21>& values;
+  // The stepping value of the curve with this ordinal (1-based), or none.
+  const double* value(int ordinal) const {
+    if (ordinal < 1 || ordinal > static_cast<int>(values.size())) return nullptr;
+    return &values[static_cast<std::size_t>(ordinal - 1)];
+  }
+};
+SteppingLabels SteppingOf(const AppState& s, int startRow);
 
 // Empties the current measurement and the fits (the stored copy is kept) and
 // clears the compliance and cursor flags.

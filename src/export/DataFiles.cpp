@@ -59,10 +59,12 @@ std::string Num(double v, int decimals) { return FilePrintForm(Decimals(v, decim
 // state can never index outside the matrix.
 int XColumn(const AppState& s) { return std::clamp<int>(s.intXaxisCol, kColVf, kColVa); }
 
-std::string SteppingLabel(const AppState& s, int ordinal) {
-  std::string label = s.lblNameVar2 + " = ";
-  if (ordinal >= 1 && ordinal <= static_cast<int>(s.dblVar2.size()))
-    label += Num(s.dblVar2[static_cast<std::size_t>(ordinal - 1)], 1);
+// The label line of a curve: the stored copy is labelled with the steps it was
+// measured with, not with those of the measurement that followed.
+std::string SteppingLabel(const AppState& s, const Quantity& q, int ordinal) {
+  const SteppingLabels steps = SteppingOf(s, q.startRow);
+  std::string label = steps.name + " = ";
+  if (const double* v = steps.value(ordinal)) label += Num(*v, 1);
   return label + " V";
 }
 
@@ -111,7 +113,7 @@ std::string ListText(const App& app, const Quantity& q, const std::vector<CurveS
   std::string text;
   if (addText) text += QuantityHeader(s, q) + " " + kEol;
   for (const CurveSpan& c : curves) {
-    if (addText) text += " " + SteppingLabel(s, c.ordinal) + kEol;
+    if (addText) text += " " + SteppingLabel(s, q, c.ordinal) + kEol;
     for (int r = c.first; r <= c.last; ++r)
       text += TextLine().add(Num(mx(r, xCol), 2)).nextZone().add(Num(mx(r, q.column), 2)).str() + kEol;
     text += std::string(" ") + kEol;
@@ -131,7 +133,7 @@ std::string BlockText(const App& app, const Quantity& q, const std::vector<Curve
     text += QuantityHeader(s, q);
     TextLine labels;
     for (const CurveSpan& c : curves)
-      labels.tab(static_cast<std::size_t>(15 * c.ordinal + 1)).add(SteppingLabel(s, c.ordinal));
+      labels.tab(static_cast<std::size_t>(15 * c.ordinal + 1)).add(SteppingLabel(s, q, c.ordinal));
     text += labels.add(" ").str() + kEol;
   }
   int points = 0;

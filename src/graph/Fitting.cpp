@@ -1,7 +1,6 @@
 #include "graph/Fitting.h"
 
 #include <algorithm>
-#include <array>
 
 #include "app/MeasMatrix.h"
 #include "graph/Regression.h"
@@ -45,20 +44,12 @@ void FitCurves(App& app, int startRow, std::int16_t degree, double xMin, double 
     ++k;
     reg.Init();
     for (int r = curve.first; r <= curve.last; ++r) reg.XYAdd(mx(r, xCol), mx(r, kColIa));
-    // One solve per curve; coefficients above the degree used read as 0.
-    std::array<double, RegressionObject::kMaxDegree + 1> coeff{};
-    for (int e = 0; e <= d; ++e) coeff[static_cast<std::size_t>(e)] = reg.Coeff(e);
-
     double x = xMin;
     for (int p = 0; p < kPointsPerFit; ++p) {
-      // Horner's scheme for the value and the slope together.
-      double v = 0.0;
-      double slope = 0.0;
-      for (int e = d; e >= 0; --e) {
-        const double c = coeff[static_cast<std::size_t>(e)];
-        v = x * v + c;
-        if (e > 0) slope = e * c + x * slope;
-      }
+      // The fit's own value and slope: its power form would cancel away
+      // every digit at high degrees (one solve per curve, reused here).
+      const double v = reg.RegVal(x);
+      const double slope = reg.RegSlope(x);
       mx(w, kColCurve) = k;
       mx(w, xCol) = x;
       mx(w, kColIa) = v;
@@ -75,6 +66,8 @@ void cmdStore_Click(App& app) {
   MeasMatrix& mx = app.s.dblMeasMX;
   for (int r = kMeasRegion; r < kStoredRegion; ++r)
     for (int c = 0; c < kMatrixCols; ++c) mx(r + kStoredRegion, c) = mx(r, c);
+  app.s.dblStoredVar2 = app.s.dblVar2;
+  app.s.strStoredNameVar2 = app.s.lblNameVar2;
 }
 
 }  // namespace kx

@@ -14,14 +14,12 @@
 #include "app/FileIO.h"
 #include "app/NumberText.h"
 #include "graph/GraphSettings.h"
-#include "quicktest/QuickTest.h"
 #include "setup/MeasTypes.h"
 
 namespace kx {
 
 namespace {
 
-constexpr const char* kSetupFilter = "Kathrix setup-file (*.kxs)|*.kxs";
 constexpr int kMaxStepping = 21;
 constexpr int kPinEntries = 21;
 constexpr int kShownPins = 13;
@@ -427,7 +425,8 @@ void SetTitleOption(App& app, bool AppState::*option, std::int32_t flag) {
   GraphControl_Click(app);
 }
 
-void ApplySetupRecord(App& app, const SetupRecord& r) {
+// True when the record carried the quick-test set points.
+bool ApplySetupRecord(App& app, const SetupRecord& r) {
   AppState& s = app.s;
   // The voltage first, so that a change of the heater source below already
   // uses it as its limit.
@@ -488,12 +487,11 @@ void ApplySetupRecord(App& app, const SetupRecord& r) {
 
   s.intPins = r.pins;
 
-  if (!r.hasQuickTest) return;  // the older layout ends at the marker
+  if (!r.hasQuickTest) return false;  // the older layout ends at the marker
   s.intQTtype = r.qtType;
   const auto qt = QuickTestFields(s);
   for (int i = 0; i < kQuickTestValues; ++i) *qt[i] = r.qt[i] / 1000.0;
-  QTT_UpdateFields(app);
-  QTP_UpdateFields(app);
+  return true;
 }
 
 }  // namespace
@@ -502,12 +500,6 @@ void SaveSetupFile(App& app) {
   const std::string name = app.dlg.saveFileName(kSetupFilter);
   if (name.empty()) return;
   SaveSetupToPath(app, name);
-}
-
-void LoadSetupFile(App& app) {
-  const std::string name = app.dlg.openFileName(kSetupFilter);
-  if (name.empty()) return;
-  LoadSetupFromPath(app, name);
 }
 
 bool SaveSetupToPath(App& app, const std::string& path) {
@@ -520,22 +512,21 @@ bool SaveSetupToPath(App& app, const std::string& path) {
   return true;
 }
 
-bool LoadSetupFromPath(App& app, const std::string& path) {
+SetupRead ReadSetupFromPath(App& app, const std::string& path) {
   std::string error;
   const auto text = ReadWholeFile(path, error);
   if (!text) {
     app.dlg.warning("The set-up file \"" + path + "\" could not be read: " + error);
-    return false;
+    return SetupRead::refused;
   }
   std::string problem;
   const auto record = ParseSetupText(*text, problem);
   if (!record) {
     app.dlg.warning("The set-up file \"" + path + "\" was not loaded. " + problem +
                     ". Nothing has been changed.");
-    return false;
+    return SetupRead::refused;
   }
-  ApplySetupRecord(app, *record);
-  return true;
+  return ApplySetupRecord(app, *record) ? SetupRead::loadedWithQuickTest : SetupRead::loaded;
 }
 
 }  // namespace kx

@@ -7,11 +7,21 @@
 
 namespace kx {
 
+// The file dialog's filter for set-up files.
+inline constexpr const char* kSetupFilter = "Kathrix setup-file (*.kxs)|*.kxs";
+
 void SaveSetupFile(App& app);  // cmdSaveSetup
-void LoadSetupFile(App& app);  // cmdOpenSetup
 // The same without the dialog. False (after a warning) when the file cannot
-// be written, or is refused.
+// be written.
 bool SaveSetupToPath(App& app, const std::string& path);
-bool LoadSetupFromPath(App& app, const std::string& path);
+
+// What reading a set-up file into the record did. The quick-test windows show
+// the file's quick-test set points, but they live in a higher layer: the
+// caller refreshes them when the file carried that part
+// (program/MainWindowEvents.h, LoadSetupFromPath).
+enum class SetupRead { refused, loaded, loadedWithQuickTest };
+// Reads and applies a set-up file; refused (after a warning) when it cannot be
+// read or is not a set-up file, and then nothing has been changed.
+SetupRead ReadSetupFromPath(App& app, const std::string& path);
 
 }  // namespace kx

@@ -15,9 +15,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "app/Startup.h"
 #include "export/DataFiles.h"
 #include "graph/Fitting.h"
 #include "graph/GraphSettings.h"
@@ -25,6 +25,8 @@
 #include "graph/PlotRenderer.h"
 #include "instrument/ComWindow.h"
 #include "instrument/Measurement.h"
+#include "program/MainWindowEvents.h"
+#include "program/Startup.h"
 #include "quicktest/QuickTest.h"
 #include "setup/Calibration.h"
 #include "setup/MeasTypes.h"
@@ -363,6 +365,9 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   fits->addWidget(text("txtDegree", &AppState::txtDegree, ProcessFields, true));
   fits->addWidget(button("cmdStore", "Store", cmdStore_Click));
   top->addWidget(curveFrame, 0, 1, 2, 1);
+
+  // The read-out of the last click in words, beside the one drawn on the plot.
+  statusBar()->addWidget(label("lblCursorStatus", &AppState::lblCursorStatus), 1);
 
   hub_.setDialogParent(this);
   hub_.registerWindow(this);

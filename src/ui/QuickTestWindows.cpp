@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "quicktest/QuickTest.h"
+#include "quicktest/ResultLabels.h"
 #include "ui/FieldConfirm.h"
 #include "ui/UiHub.h"
 
@@ -119,9 +120,10 @@ class QuickTestWindow : public QWidget, public SyncedWindow {
     return e;
   }
 
-  QLabel* value(const char* name, std::string Panel::*f, QWidget* parent, bool bold = false) {
+  // A result label, named from the quick test's table of results.
+  QLabel* value(std::string Panel::*f, QWidget* parent, bool bold = false) {
     auto* l = Plain("", parent, bold);
-    l->setObjectName(name);
+    l->setObjectName(QString::fromUtf8(ResultName(f).data(), static_cast<qsizetype>(ResultName(f).size())));
     l->setMinimumWidth(l->fontMetrics().horizontalAdvance("-00000"));
     labels_.push_back({l, f});
     return l;
@@ -294,26 +296,24 @@ QGroupBox* MakeSettings(QuickTestWindow<Panel>& w, const SettingsRow<Panel> (&ro
 // unit label, from column `c` on.
 template <class Panel>
 void AddDerivative(QuickTestWindow<Panel>& w, QGridLayout* g, int r, int c, const char* name,
-                   const char* numerator, const char* denominator, const char* valueName,
-                   std::string Panel::*value, const char* unitName, std::string Panel::*unit,
-                   QWidget* frame) {
+                   const char* numerator, const char* denominator, std::string Panel::*value,
+                   std::string Panel::*unit, QWidget* frame) {
   g->addWidget(Plain(name, frame), r, c);
   g->addWidget(Fraction(numerator, denominator, frame), r, c + 1);
-  auto* v = w.value(valueName, value, frame);
+  auto* v = w.value(value, frame);
   v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   g->addWidget(v, r, c + 2);
-  g->addWidget(w.value(unitName, unit, frame), r, c + 3);
+  g->addWidget(w.value(unit, frame), r, c + 3);
 }
 
 // One row of the currents frame: its name, the current "@" the voltage.
 template <class Panel>
 void AddCurrentRow(QuickTestWindow<Panel>& w, QGridLayout* g, int r, const char* name,
-                   const char* currentName, std::string Panel::*current, const char* voltageName,
-                   std::string Panel::*voltage, QWidget* frame) {
+                   std::string Panel::*current, std::string Panel::*voltage, QWidget* frame) {
   g->addWidget(Plain(name, frame), r, 0);
-  g->addWidget(w.value(currentName, current, frame), r, 1);
+  g->addWidget(w.value(current, frame), r, 1);
   g->addWidget(Plain("@", frame), r, 2);
-  g->addWidget(w.value(voltageName, voltage, frame), r, 3);
+  g->addWidget(w.value(voltage, frame), r, 3);
 }
 
 QWidget* MakeTriode(UiHub& hub) {
@@ -335,18 +335,14 @@ QWidget* MakeTriode(UiHub& hub) {
   dg->setColumnMinimumWidth(4, 16);
   dg->addWidget(Plain("section 1", deriv), 0, 0, 1, 4, Qt::AlignHCenter);
   dg->addWidget(Plain("section 2", deriv), 0, 5, 1, 4, Qt::AlignHCenter);
-  AddDerivative(*w, dg, 1, 0, "Ra1=", "dVa1", "dIa1", "lblVa1Ia1", &P::lblVa1Ia1, "lblVa1Ia1ohm",
-                &P::lblVa1Ia1ohm, deriv);
-  AddDerivative(*w, dg, 2, 0, "gm1=", "dIa1", "dVg", "lblIa1Vg", &P::lblIa1Vg, "lblIa1VgmA", &P::lblIa1VgmA,
-                deriv);
+  AddDerivative(*w, dg, 1, 0, "Ra1=", "dVa1", "dIa1", &P::lblVa1Ia1, &P::lblVa1Ia1ohm, deriv);
+  AddDerivative(*w, dg, 2, 0, "gm1=", "dIa1", "dVg", &P::lblIa1Vg, &P::lblIa1VgmA, deriv);
   dg->addWidget(Plain("mu1", deriv), 3, 0);
-  dg->addWidget(w->value("lblMu1", &P::lblMu1, deriv), 3, 2);
-  AddDerivative(*w, dg, 1, 5, "Ra2=", "dVa2", "dIa2", "lblVa2Ia2", &P::lblVa2Ia2, "lblVa2Ia2ohm",
-                &P::lblVa2Ia2ohm, deriv);
-  AddDerivative(*w, dg, 2, 5, "gm2=", "dIa2", "dVg", "lblIa2Vg", &P::lblIa2Vg, "lblIa2VgmA", &P::lblIa2VgmA,
-                deriv);
+  dg->addWidget(w->value(&P::lblMu1, deriv), 3, 2);
+  AddDerivative(*w, dg, 1, 5, "Ra2=", "dVa2", "dIa2", &P::lblVa2Ia2, &P::lblVa2Ia2ohm, deriv);
+  AddDerivative(*w, dg, 2, 5, "gm2=", "dIa2", "dVg", &P::lblIa2Vg, &P::lblIa2VgmA, deriv);
   dg->addWidget(Plain("mu2", deriv), 3, 5);
-  dg->addWidget(w->value("lblMu2", &P::lblMu2, deriv), 3, 7);
+  dg->addWidget(w->value(&P::lblMu2, deriv), 3, 7);
   top->addWidget(deriv, 0, 1);
 
   auto* cur = new QGroupBox("Currents", w);
@@ -354,14 +350,14 @@ QWidget* MakeTriode(UiHub& hub) {
   auto* cg = new QGridLayout(cur);
   cg->addWidget(Plain("I (mA)", cur), 0, 1);
   cg->addWidget(Plain("V (V)", cur), 0, 3);
-  AddCurrentRow(*w, cg, 1, "A1", "lblIa1", &P::lblIa1, "lblVa1", &P::lblVa1, cur);
+  AddCurrentRow(*w, cg, 1, "A1", &P::lblIa1, &P::lblVa1, cur);
   cg->addWidget(w->bar("ProgressBar1", &P::ProgressBar1, cur), 1, 4);
-  cg->addWidget(w->value("lblIa1Proc", &P::lblIa1Proc, cur, true), 1, 5);
+  cg->addWidget(w->value(&P::lblIa1Proc, cur, true), 1, 5);
   cg->addWidget(Plain("%", cur, true), 1, 6);
   cg->addWidget(new EmissionScale(cur), 2, 4);
-  AddCurrentRow(*w, cg, 3, "A2", "lblIa2", &P::lblIa2, "lblVa2", &P::lblVa2, cur);
+  AddCurrentRow(*w, cg, 3, "A2", &P::lblIa2, &P::lblVa2, cur);
   cg->addWidget(w->bar("ProgressBar2", &P::ProgressBar2, cur), 3, 4);
-  cg->addWidget(w->value("lblIa2Proc", &P::lblIa2Proc, cur, true), 3, 5);
+  cg->addWidget(w->value(&P::lblIa2Proc, cur, true), 3, 5);
   cg->addWidget(Plain("%", cur, true), 3, 6);
   auto* noms = new QHBoxLayout();
   noms->addWidget(Plain("Ia1 nom", cur));
@@ -399,15 +395,14 @@ QWidget* MakePentode(UiHub& hub) {
   dg->setColumnMinimumWidth(4, 16);
   dg->addWidget(Plain("Ia", deriv), 0, 0, 1, 4, Qt::AlignHCenter);
   dg->addWidget(Plain("Is", deriv), 0, 5, 1, 4, Qt::AlignHCenter);
-  AddDerivative(*w, dg, 1, 0, "Ra=", "dVa", "dIa", "lblVaIa", &P::lblVaIa, "lblVaIaohm", &P::lblVaIaohm,
-                deriv);
-  AddDerivative(*w, dg, 2, 0, "", "dIa", "dVs", "lblIaVs", &P::lblIaVs, "lblIaVsmA", &P::lblIaVsmA, deriv);
-  AddDerivative(*w, dg, 3, 0, "gm=", "dIa", "dVg", "lblIaVg", &P::lblIaVg, "lblIaVgmA", &P::lblIaVgmA, deriv);
-  AddDerivative(*w, dg, 1, 5, "", "dIs", "dVa", "lblIsVa", &P::lblIsVa, "lblIsVamA", &P::lblIsVamA, deriv);
-  AddDerivative(*w, dg, 2, 5, "", "dVs", "dIs", "lblVsIs", &P::lblVsIs, "lblVsIsohm", &P::lblVsIsohm, deriv);
-  AddDerivative(*w, dg, 3, 5, "", "dIs", "dVg", "lblIsVg", &P::lblIsVg, "lblIsVgmA", &P::lblIsVgmA, deriv);
+  AddDerivative(*w, dg, 1, 0, "Ra=", "dVa", "dIa", &P::lblVaIa, &P::lblVaIaohm, deriv);
+  AddDerivative(*w, dg, 2, 0, "", "dIa", "dVs", &P::lblIaVs, &P::lblIaVsmA, deriv);
+  AddDerivative(*w, dg, 3, 0, "gm=", "dIa", "dVg", &P::lblIaVg, &P::lblIaVgmA, deriv);
+  AddDerivative(*w, dg, 1, 5, "", "dIs", "dVa", &P::lblIsVa, &P::lblIsVamA, deriv);
+  AddDerivative(*w, dg, 2, 5, "", "dVs", "dIs", &P::lblVsIs, &P::lblVsIsohm, deriv);
+  AddDerivative(*w, dg, 3, 5, "", "dIs", "dVg", &P::lblIsVg, &P::lblIsVgmA, deriv);
   dg->addWidget(Plain("mu = Ra*gm", deriv), 4, 0, 1, 2);
-  dg->addWidget(w->value("lblMu", &P::lblMu, deriv), 4, 2);
+  dg->addWidget(w->value(&P::lblMu, deriv), 4, 2);
   top->addWidget(deriv, 0, 1);
 
   auto* cur = new QGroupBox("Currents", w);
@@ -415,11 +410,11 @@ QWidget* MakePentode(UiHub& hub) {
   auto* cg = new QGridLayout(cur);
   cg->addWidget(Plain("I  (mA)", cur), 0, 1);
   cg->addWidget(Plain("V (V)", cur), 0, 3);
-  AddCurrentRow(*w, cg, 1, "A", "lblIa", &P::lblIa, "lblVa", &P::lblVa, cur);
+  AddCurrentRow(*w, cg, 1, "A", &P::lblIa, &P::lblVa, cur);
   cg->addWidget(new EmissionScale(cur), 1, 4);
-  AddCurrentRow(*w, cg, 2, "S", "lblIs", &P::lblIs, "lblVs", &P::lblVs, cur);
+  AddCurrentRow(*w, cg, 2, "S", &P::lblIs, &P::lblVs, cur);
   cg->addWidget(w->bar("ProgressBar1", &P::ProgressBar1, cur), 2, 4);
-  cg->addWidget(w->value("lblIaProc", &P::lblIaProc, cur, true), 2, 5);
+  cg->addWidget(w->value(&P::lblIaProc, cur, true), 2, 5);
   cg->addWidget(Plain("%", cur, true), 2, 6);
   auto* noms = new QHBoxLayout();
   noms->addWidget(Plain("Ia nom", cur));

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "app/NumberText.h"
-#include "app/Startup.h"
-#include "ui/Batch.h"
+#include "batch/BatchRun.h"
+#include "program/Startup.h"
+#include "ui/BatchHost.h"
 #include "ui/MainWindow.h"
 #include "ui/UiHub.h"
 
@@ -30,7 +31,10 @@ void usage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (kx::ui::IsBatchCommand(argc, argv)) return kx::ui::RunBatch(argc, argv);
+  if (kx::batch::IsBatchCommand(argc, argv)) {
+    kx::ui::QtBatchHost host(argv);
+    return kx::batch::RunBatch(argc, argv, host);
+  }
   kx::ui::Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];

@@ -24,8 +24,9 @@
 
 #include "app/FileIO.h"
 #include "app/MeasMatrix.h"
-#include "app/Startup.h"
 #include "export/DataFiles.h"
+#include "program/MainWindowEvents.h"
+#include "program/Startup.h"
 #include "setup/Calibration.h"
 #include "setup/SetupFile.h"
 #include "support/Fakes.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "app/MeasMatrix.h"
-#include "app/Startup.h"
+#include "program/Startup.h"
 #include "support/Fakes.h"
 
 namespace kx {

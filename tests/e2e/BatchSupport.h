@@ -26,7 +26,7 @@
 
 #include "app/FileIO.h"
 #include "app/NumberText.h"
-#include "app/Startup.h"
+#include "program/Startup.h"
 #include "setup/MeasTypes.h"
 #include "setup/SetupFile.h"
 #include "support/Fakes.h"

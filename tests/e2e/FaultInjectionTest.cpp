@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/MeasMatrix.h"
-#include "app/Startup.h"
+#include "program/Startup.h"
 #include "e2e/SimProcess.h"
 #include "graph/Fitting.h"
 #include "instrument/Measurement.h"

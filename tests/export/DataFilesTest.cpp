@@ -292,6 +292,37 @@ TEST_F(DataFiles, ParameterTable) {
   EXPECT_EQ(Lines("p.kxd")[0].substr(15), "Is stored (mA)");
 }
 
+// A stored family keeps the steps it was measured with: after Store, a new
+// measurement type steps Va over other values, yet the stored curves are still
+// labelled Vg = -1 and Vg = -2, while the measurement takes the new labels.
+TEST_F(DataFiles, StoredCurvesKeepTheirOwnSteppingLabels) {
+  MakeSweep(2, 3);
+  cmdStore_Click(t.app);
+  s.lblNameVar2 = "Va";
+  s.dblVar2.fill(0);
+  s.dblVar2[0] = 100;
+  s.dblVar2[1] = 250.5;
+  struct Case {
+    int option;
+    const char* first;
+    const char* second;
+  };
+  for (const Case& c : {Case{0, "Va =  100  V", "Va =  250.5  V"}, Case{5, "Vg = -1  V", "Vg = -2  V"},
+                        Case{6, "Vg = -1  V", "Vg = -2  V"}}) {
+    Choose(c.option);
+    ASSERT_TRUE(SaveDataListToPath(t.app, Path("list.kxd"))) << c.option;
+    const auto list = Lines("list.kxd");
+    ASSERT_EQ(list.size(), 2u + 2u * 5u) << c.option;
+    EXPECT_EQ(list[2], std::string(" ") + c.first) << c.option;
+    EXPECT_EQ(list[7], std::string(" ") + c.second) << c.option;
+
+    ASSERT_TRUE(SaveDataBlockToPath(t.app, Path("block.kxd"))) << c.option;
+    const auto block = Lines("block.kxd");
+    ASSERT_EQ(block.size(), 2u + 3u) << c.option;
+    EXPECT_EQ(block[1], TextLine().tab(16).add(c.first).tab(31).add(c.second).add(" ").str()) << c.option;
+  }
+}
+
 TEST_F(DataFiles, HeaterSweepExportsXAndDvDiaFromTheirOwnColumns) {
   s.lblNameVar1 = "Vh";
   s.lblNameVar2 = "Va";

@@ -6,10 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/Startup.h"
 #include "graph/Fitting.h"
 #include "graph/GraphSettings.h"
 #include "graph/PlotRenderer.h"
+#include "program/MainWindowEvents.h"
+#include "program/Startup.h"
 #include "support/Fakes.h"
 
 namespace kx {
@@ -256,6 +257,58 @@ TEST_F(Graph, LegendOfThreeCurves) {
     EXPECT_EQ(legend[i + 1].text, texts[i]);
     EXPECT_EQ(legend[i + 1].y1, ys[i]);
     EXPECT_EQ(legend[i + 1].color, colors[i]);
+  }
+}
+
+// With a stored quantity on either axis the legend goes on below the measured
+// curves with a "stored" heading and the steps the stored family was measured
+// with, in the stored curves' own colours.
+TEST_F(Graph, LegendOfStoredCurvesUnderTheirOwnHeading) {
+  struct Case {
+    const char* name;
+    int y1, y2;              // quantity indexes
+    int measuredCurves;      // measured after Store
+    const char* storedName;  // stepping variable when Store was pressed
+    bool storedShown;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"stored Ia on Y2", 1, 6, 2, "Vg", true, {"Vg", "-1 ", "-2 ", "stored", "-3 ", "-4.5 "}},
+      {"stored Is on Y1, nothing measured since", 7, 0, 0, "Vg", true, {"Vg", "stored", "-3 ", "-4.5 "}},
+      {"another stepping variable", 6, 1, 1, "Vs", true, {"Vg", "-1 ", "stored", "Vs", "-3 ", "-4.5 "}},
+      {"no stored quantity shown", 1, 2, 2, "Vg", false, {"Vg", "-1 ", "-2 "}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    nextRow = 0;
+    s.lblNameVar2 = c.storedName;
+    s.dblVar2[0] = -3;
+    s.dblVar2[1] = -4.5;
+    addCurve(1, {{100, 1}, {200, 2}});
+    addCurve(2, {{100, 2}, {200, 3}});
+    cmdStore_Click(t.app);
+    // The next measurement: other steps, perhaps another stepping variable.
+    s.lblNameVar2 = "Vg";
+    s.dblVar2[0] = -1;
+    s.dblVar2[1] = -2;
+    nextRow = 0;
+    s.dblMeasMX(0, 0) = kEndMarker;
+    for (int k = 1; k <= c.measuredCurves; ++k) addCurve(k, {{100, 5}, {200, 6}});
+    s.cboY1Var = c.y1;
+    s.cboY2Var = c.y2;
+    draw();
+    const auto legend = textsAt(1175);
+    ASSERT_EQ(legend.size(), c.texts.size()) << c.name;
+    for (std::size_t i = 0; i < legend.size(); ++i) {
+      EXPECT_EQ(legend[i].text, c.texts[i]) << c.name << " line " << i;
+      EXPECT_EQ(legend[i].y1, i == 0 ? 830 : 760 - 60.0 * static_cast<double>(i - 1))
+          << c.name << " line " << i;
+    }
+    if (c.storedShown) {
+      // The two stored labels in the colours of the first two curves.
+      EXPECT_EQ(legend[legend.size() - 2].color, kBlack) << c.name;
+      EXPECT_EQ(legend.back().color, kRed) << c.name;
+    }
   }
 }
 
@@ -552,6 +605,52 @@ TEST_F(ReadOut, SecondAxisFind) {
   draw();
   EXPECT_EQ(circles().back().y1, 400);
   EXPECT_NE(findText("X=  100   Y2= 2 "), nullptr);
+}
+
+// The status line names the picked curve by its stepping value and gives X
+// and each shown quantity of that curve with 4 significant digits.
+TEST_F(ReadOut, StatusLineNamesTheCurve) {
+  struct Case {
+    const char* name;
+    int y2;       // Y2 quantity (Y1 is Ia)
+    int cursorY;  // where the click is, in plot units
+    bool cursor;  // blnCursor
+    const char* status;
+  };
+  const Case cases[] = {
+      {"Ia only", 0, 360, true, "Vg = -1.5 V: Va 150.0 V, Ia 3.612 mA"},
+      {"Is shown on Y2", 2, 360, true, "Vg = -1.5 V: Va 150.0 V, Ia 3.612 mA, Is 0.02500 mA"},
+      {"the same quantity on both axes", 1, 360, true, "Vg = -1.5 V: Va 150.0 V, Ia 3.612 mA"},
+      {"picked on Y2's stored curve", 6, 900, true, "Vg = 0 V: Va 150.0 V, stored Ia 9.000 mA"},
+      {"picked on Y1 beside a stored Y2", 6, 360, true, "Vg = -1.5 V: Va 150.0 V, Ia 3.612 mA"},
+      {"no read-out", 2, 360, false, ""},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    nextRow = 0;
+    s.lblNameVar1 = "Va";
+    s.dblVar2[0] = 0;
+    addCurve(1, {{100, 8}, {200, 10}});  // stored: 9 mA at 150 V
+    cmdStore_Click(t.app);
+    nextRow = 0;
+    s.dblVar2[0] = -1.5;
+    addCurve(1, {{100, 2}, {200, 5.224}});  // 3.612 mA at 150 V
+    s.dblMeasMX(0, kColIs) = 0.02;
+    s.dblMeasMX(1, kColIs) = 0.03;
+    s.cboY2Var = c.y2;
+    s.cboY2Scale = 1;
+    s.dblY2axisMin = 0;
+    s.dblY2axisMax = 10;
+    s.blnCursor = c.cursor;
+    s.intCursorX = 750;
+    s.intCursorY = static_cast<int16>(c.cursorY);
+    draw();
+    EXPECT_EQ(s.lblCursorStatus, c.status) << c.name;
+  }
+  // Nothing under the click: no status either.
+  s.intCursorX = 100;
+  draw();
+  EXPECT_EQ(s.lblCursorStatus, "");
 }
 
 TEST_F(ReadOut, MouseDownSetsTheCursorAndAClickOutsideRemovesIt) {

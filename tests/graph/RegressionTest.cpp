@@ -134,19 +134,50 @@ TEST(Regression, InitKeepsTheDegree) {
   EXPECT_EQ(reg.RegVal(1), 0.0);
 }
 
-TEST(Regression, OverflowingPowersLowerTheDegree) {
-  // x^50 of 1e10 overflows; the fit must still be finite and exact for a line.
+TEST(Regression, HugeXValuesKeepTheFullDegree) {
+  // x up to 4e11, whose 50th power no double holds: mapped onto [-1, 1] the
+  // solve still carries degree 25, and the line comes out exact.
   RegressionObject reg;
   reg.Degree(25);
   for (int i = 0; i < 40; ++i) {
     const double x = 1e10 * i;
     reg.XYAdd(x, 3.0 + 2e-10 * x);
   }
-  const int used = reg.EffectiveDegree();
-  EXPECT_GE(used, 0);
-  EXPECT_LT(used, 25);
+  EXPECT_EQ(reg.EffectiveDegree(), 25);
   for (int e = 0; e <= 25; ++e) EXPECT_TRUE(std::isfinite(reg.Coeff(e))) << e;
-  EXPECT_NEAR(reg.RegVal(5e10), 13.0, 1e-6);
+  EXPECT_NEAR(reg.RegVal(5e10), 13.0, 1e-9);
+  EXPECT_NEAR(reg.RegSlope(5e10), 2e-10, 1e-18);
+}
+
+TEST(Regression, NearlyCoincidentXLowersTheDegree) {
+  // Four distinct x values, two of them one rounding step apart: the cubic
+  // term rests on nothing but that step, so the parabola is solved instead.
+  RegressionObject reg;
+  reg.Degree(3);
+  for (double x : {1.0, std::nextafter(1.0, 2.0), 2.0, 3.0}) reg.XYAdd(x, x * x);
+  EXPECT_EQ(reg.EffectiveDegree(), 2);
+  EXPECT_NEAR(reg.RegVal(2.5), 6.25, 1e-9);
+  EXPECT_NEAR(reg.RegSlope(2.5), 5.0, 1e-9);
+}
+
+TEST(Regression, SlopeIsTheDerivative) {
+  struct SlopeCase {
+    int degree;
+    std::vector<std::pair<double, double>> points;
+    double x, slope;
+  };
+  for (const SlopeCase& c : {SlopeCase{2, {{0, 1}, {1, 3}, {2, 7}}, 3.0, 7.0},  // 1 + x + x^2
+                             SlopeCase{0, {{1, 2}, {2, 4}}, 1.5, 0.0},          // a constant
+                             SlopeCase{5, {{4, -1.5}}, 4.0, 0.0},               // one point
+                             SlopeCase{1, {{0, 0}, {1, 1}, {2, 1}, {3, 3}}, -7.0, 0.9},
+                             SlopeCase{3, {{-2, -7}, {-1, 0}, {0, 1}, {1, 2}, {2, 9}}, 2.0, 12.0}}) {
+    RegressionObject reg;
+    reg.Degree(c.degree);
+    for (const auto& [x, y] : c.points) reg.XYAdd(x, y);
+    EXPECT_NEAR(reg.RegSlope(c.x), c.slope, 1e-9) << "degree " << c.degree << " at " << c.x;
+  }
+  RegressionObject empty;
+  EXPECT_EQ(empty.RegSlope(1.0), 0.0);
 }
 
 TEST(Regression, HighDegreeOverASweepStaysFiniteAndClose) {

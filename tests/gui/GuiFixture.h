@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/Startup.h"
+#include "program/Startup.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
 #include "ui/UiHub.h"

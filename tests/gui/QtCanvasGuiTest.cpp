@@ -19,8 +19,9 @@
 #include <iterator>
 #include <string>
 
-#include "app/Startup.h"
 #include "graph/PlotRenderer.h"
+#include "program/MainWindowEvents.h"
+#include "program/Startup.h"
 #include "setup/MeasTypes.h"
 #include "setup/SweepComposer.h"
 #include "setup/Validation.h"

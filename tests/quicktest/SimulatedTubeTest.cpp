@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/NumberText.h"
-#include "app/Startup.h"
+#include "program/Startup.h"
 #include "instrument/Circuit.h"
 #include "instrument/Measurement.h"
 #include "quicktest/QuickTest.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/FileIO.h"
-#include "app/Startup.h"
+#include "program/Startup.h"
 #include "setup/Calibration.h"
 #include "support/Fakes.h"
 #include "support/TempFiles.h"

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "app/Startup.h"
+#include "program/MainWindowEvents.h"
+#include "program/Startup.h"
 #include "setup/Pinning.h"
 #include "setup/SetupFile.h"
 #include "support/Fakes.h"

@@ -6,7 +6,8 @@
 
 #include "app/FileIO.h"
 #include "app/NumberText.h"
-#include "app/Startup.h"
+#include "program/MainWindowEvents.h"
+#include "program/Startup.h"
 #include "setup/Pinning.h"
 #include "setup/SetupFile.h"
 #include "support/Fakes.h"

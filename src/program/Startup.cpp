@@ -1,4 +1,4 @@
-#include "app/Startup.h"
+#include "program/Startup.h"
 
 #include "graph/PlotRenderer.h"
 #include "instrument/ComWindow.h"

@@ -1,0 +1,60 @@
+# cmake -DSRC=<src folder> -DTABLE=<build>/layers/allowed.txt -P CheckLayerIncludes.cmake
+#
+# Fails when a file of a layer includes a header of a layer it may not use,
+# includes a header by a relative path that leaves its folder, or includes Qt
+# outside a layer built on Qt. The build's include roots refuse the first
+# already; this check names every offence at once and covers the others.
+
+cmake_policy(VERSION 3.25)
+
+if(NOT SRC OR NOT TABLE)
+  message(FATAL_ERROR "SRC and TABLE must be given")
+endif()
+# Layers whose job is a Qt module, declared in their own CMakeLists.txt.
+set(qt_layers ui)
+file(STRINGS ${TABLE} rows)
+set(layers "")
+foreach(row IN LISTS rows)
+  string(REGEX MATCH "^([a-z_]+): (.*)$" _ "${row}")
+  set(layer ${CMAKE_MATCH_1})
+  string(REPLACE " " ";" allowed_${layer} "${CMAKE_MATCH_2}")
+  list(APPEND layers ${layer})
+endforeach()
+
+set(offences "")
+file(GLOB folders LIST_DIRECTORIES true RELATIVE ${SRC} ${SRC}/*)
+foreach(folder IN LISTS folders)
+  if(NOT IS_DIRECTORY ${SRC}/${folder})
+    continue()
+  endif()
+  if(NOT folder IN_LIST layers)
+    list(APPEND offences "src/${folder}/ is no layer: give it a CMakeLists.txt with kathrix_layer()")
+    continue()
+  endif()
+  file(GLOB_RECURSE files ${SRC}/${folder}/*.h ${SRC}/${folder}/*.cpp)
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH name ${SRC} ${file})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS includes)
+      string(REGEX MATCH "[<\"]([^>\"]+)[>\"]" _ "${line}")
+      set(header ${CMAKE_MATCH_1})
+      if(line MATCHES "\"" AND header MATCHES "^\\.\\./|/\\.\\./")
+        list(APPEND offences "src/${name}: \"${header}\" climbs out of its folder")
+      elseif(line MATCHES "\"" AND header MATCHES "^([a-z_]+)/")
+        set(used ${CMAKE_MATCH_1})
+        if(used IN_LIST layers AND NOT used IN_LIST allowed_${folder})
+          list(APPEND offences "src/${name}: ${folder}/ may not include \"${header}\"")
+        endif()
+      elseif(line MATCHES "<" AND header MATCHES "^Q[A-Za-z]*(/|$)" AND NOT folder IN_LIST qt_layers)
+        list(APPEND offences "src/${name}: Qt header <${header}> outside a Qt layer")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(offences)
+  list(JOIN offences "\n  " text)
+  message(FATAL_ERROR "Layer rules broken:\n  ${text}")
+endif()
+list(LENGTH layers count)
+message(STATUS "Includes of the ${count} layers keep to the table")

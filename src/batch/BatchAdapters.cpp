@@ -1,0 +1,37 @@
+#include "batch/BatchAdapters.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "batch/Signals.h"
+#include "instrument/Measurement.h"
+
+namespace kx::batch {
+
+void BatchDialogs::show(const std::string& t) {
+  if (quiet) {
+    held.push_back(t);
+    return;
+  }
+  std::string line = t;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  if (t == kFixConnectionMessage) faultSeen = true;
+}
+
+void BatchPump::sleepMs(int ms) {
+  checkInterrupt();
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void BatchPump::checkInterrupt() {
+  if (Interrupted() && !aborted && app) {
+    aborted = true;
+    cmdMeasStop_Click(*app);
+  }
+}
+
+}  // namespace kx::batch

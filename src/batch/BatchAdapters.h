@@ -1,0 +1,71 @@
+#pragma once
+// The program's interfaces as a batch run implements them: message boxes go
+// to standard error, events are only the signals, and the port notes whether
+// the instrument ever answered.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+
+namespace kx::batch {
+
+// Every message box text goes to standard error, one line each; questions
+// are answered Yes (a batch run has nobody to ask). While `quiet` is set the
+// texts are only kept: the batch run's own attempts after a fault are not the
+// window's messages.
+class BatchDialogs : public Dialogs {
+ public:
+  void warning(const std::string& t) override { show(t); }
+  bool question(const std::string& t) override {
+    show(t);
+    return true;
+  }
+  void message(const std::string& t) override { show(t); }
+  std::string saveFileName(const std::string&) override { return ""; }
+  std::string openFileName(const std::string&) override { return ""; }
+
+  bool faultSeen = false;
+  bool quiet = false;
+  std::vector<std::string> held;
+
+ private:
+  void show(const std::string& t);
+};
+
+// Events of a batch run: only a signal, which acts as "Abort !" would.
+class BatchPump : public EventPump {
+ public:
+  App* app = nullptr;
+  void processEvents() override { checkInterrupt(); }
+  void sleepMs(int ms) override;
+  void repaint(Window) override {}
+  bool aborted = false;
+
+ private:
+  void checkInterrupt();
+};
+
+// The port, noting whether the instrument ever answered: only then can its
+// heater be on.
+class WatchedPort : public SerialPort {
+ public:
+  explicit WatchedPort(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {}
+  bool open(int portNumber, std::string& error) override { return port_->open(portNumber, error); }
+  void close() override { port_->close(); }
+  bool isOpen() const override { return port_->isOpen(); }
+  bool writeByte(char c) override { return port_->writeByte(c); }
+  bool waitForByte(double timeoutSeconds) override { return port_->waitForByte(timeoutSeconds); }
+  bool readByte(char& c) override {
+    const bool got = port_->readByte(c);
+    answered = answered || got;
+    return got;
+  }
+  bool answered = false;
+
+ private:
+  std::unique_ptr<SerialPort> port_;
+};
+
+}  // namespace kx::batch

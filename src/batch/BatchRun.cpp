@@ -1,0 +1,154 @@
+#include "batch/BatchRun.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/App.h"
+#include "app/MeasMatrix.h"
+#include "batch/BatchAdapters.h"
+#include "batch/OutputChecks.h"
+#include "batch/ResultPrinting.h"
+#include "batch/Signals.h"
+#include "export/DataFiles.h"
+#include "graph/PlotExport.h"
+#include "graph/PlotRenderer.h"
+#include "instrument/Codec.h"
+#include "instrument/Link.h"
+#include "instrument/Measurement.h"
+#include "program/MainWindowEvents.h"
+#include "program/Startup.h"
+#include "quicktest/QuickTest.h"
+
+namespace kx::batch {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitLinkFault = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+constexpr int16 kStateReady = 4;
+
+// After a link fault the window leaves the instrument as it is: there is a
+// user in front of it. Nobody watches a batch run, so one attempt is made to
+// switch the heater off: the escape drops whatever part of a command the
+// instrument holds, then the heater command for 0 V follows. The attempt's
+// own messages are not the window's; only its failure is told.
+void switchHeaterOffAfterFault(App& app, BatchDialogs& dialogs) {
+  dialogs.quiet = true;
+  dialogs.held.clear();
+  SndEsc(app);
+  app.pump.sleepMs(100);
+  bool fault = false;
+  SetFilament(app, 0.0, fault);
+  dialogs.quiet = false;
+  if (fault) {
+    const std::string why = dialogs.held.empty() ? "" : ": " + dialogs.held.front();
+    std::fprintf(stderr, "kathrix: the heater could not be switched off%s\n", why.c_str());
+  }
+}
+
+}  // namespace
+
+bool IsBatchCommand(int argc, char** argv) {
+  return argc >= 2 && (std::strcmp(argv[1], "measure") == 0 || std::strcmp(argv[1], "quicktest") == 0);
+}
+
+int RunBatch(int argc, char** argv, Host& host) {
+  const bool measure = std::strcmp(argv[1], "measure") == 0;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      measure ? UsageMeasure(stdout) : UsageQuicktest(stdout);
+      return kExitOk;
+    }
+  }
+  Args args;
+  if (!ParseArgs(argc, argv, args)) {
+    measure ? UsageMeasure(stderr) : UsageQuicktest(stderr);
+    return kExitUsage;
+  }
+  PortChoice choice;
+  if (!ResolveDevice(args.device, choice)) return kExitUsage;
+  if (!CheckOutputs(args, host.canWriteSvg())) return kExitUsage;
+  if (measure && args.param >= kFirstStoredParam && (!args.list.empty() || !args.block.empty())) {
+    // Stored curves are kept by the window's "Store" button only.
+    std::fprintf(stderr, "kathrix: --param %s: a batch run has no stored curves to write\n",
+                 kParams[args.param]);
+    return kExitUsage;
+  }
+
+  host.start();
+  BatchDialogs dialogs;
+  BatchPump pump;
+  WatchedPort port(host.makePort(choice));
+  App app(dialogs, pump, host.clock(), host.canvas(), port);
+  pump.app = &app;
+
+  InstallSignalHandlers();
+
+  Form1_Load(app);
+  app.s.intCOMport = static_cast<int16>(choice.portNumber);
+  if (!LoadSetupFromPath(app, args.setup)) return kExitUsage;
+
+  // Heater off and port closed however the run ended. A link fault decides
+  // the status over everything else: the instrument's state is unknown.
+  auto finish = [&](int status) {
+    if (app.s.intMeasStat == kStateReady) cmdMeasStop_Click(app);
+    if (dialogs.faultSeen && port.answered) switchHeaterOffAfterFault(app, dialogs);
+    CloseComPort(app);
+    if (dialogs.faultSeen) return kExitLinkFault;
+    return status;
+  };
+  auto normalEnd = [] { return Interrupted() ? kExitInterrupted : kExitOk; };
+
+  if (Interrupted()) return finish(kExitInterrupted);  // nothing sent yet
+
+  // Supply check and heater ramp, as the start button does them.
+  cmdMeasStart_Click(app);
+  if (app.s.intMeasStat != kStateReady) return finish(Interrupted() ? kExitInterrupted : kExitLinkFault);
+
+  if (measure) {
+    cmdMeasStart_Click(app);  // state 4: the run
+    // The redraw after the run: the run itself draws without fits, so the
+    // fitted curves (and the final picture for --plot) come from this one.
+    DrawPicture(app);
+    bool ok = true;
+    app.saveData.Option1.fill(false);
+    app.saveData.Option1[static_cast<std::size_t>(args.param)] = true;
+    app.saveData.chkAddText = args.addText;
+    // After a link fault in the run the points measured before it are kept,
+    // and written too: the status 1 tells that the family is not complete.
+    // A file with no point at all (list, block) is not written.
+    const bool any = !WalkRegion(app.s.dblMeasMX, kMeasRegion).empty();
+    const bool partial = dialogs.faultSeen;
+    if (!partial || any) {
+      if (!args.matrix.empty()) ok = SaveMeasMXToPath(app, args.matrix) && ok;
+      if (!args.list.empty()) ok = SaveDataListToPath(app, args.list) && ok;
+      if (!args.block.empty()) ok = SaveDataBlockToPath(app, args.block) && ok;
+      if (!args.csv.empty()) ok = SaveCsvToPath(app, args.csv) && ok;
+      if (!args.plot.empty()) ok = SavePlotToPath(app, args.plot) && ok;
+    }
+    return finish(ok ? normalEnd() : kExitUsage);
+  }
+
+  // Quick test, from the window of its kind.
+  app.s.intQTtype = args.kind == "triode" ? 1 : 2;
+  cmdQT_Click(app);
+  if (args.kind == "triode") {
+    QTT_cmdTest_Click(app);
+  } else {
+    QTP_cmdTest_Click(app);
+  }
+  if (dialogs.faultSeen) return finish(kExitLinkFault);
+  if (args.kind == "triode") {
+    PrintTriode(app.qtt, args.tsv);
+  } else {
+    PrintPentode(app.qtp, args.tsv);
+  }
+  std::fflush(stdout);
+  return finish(normalEnd());
+}
+
+}  // namespace kx::batch

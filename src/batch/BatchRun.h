@@ -1,0 +1,33 @@
+#pragma once
+// Headless batch runs: `kathrix measure ...` and `kathrix quicktest ...`. They
+// run the same start-up, set-up loading, supply check, heater ramp, run loop,
+// analysis and exports as the windows, without a window.
+
+#include <memory>
+
+#include "app/Interfaces.h"
+#include "batch/BatchArgs.h"
+
+namespace kx::batch {
+
+// What the platform side (the Qt layer) supplies to a batch run. The run
+// itself needs no Qt; the plot's drawing surface, the clock and the serial
+// port are the platform's.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Whether --plot can write an SVG file.
+  virtual bool canWriteSvg() const = 0;
+  // Called once the arguments have been accepted, before start-up: makes the
+  // drawing surface (whose texts need fonts).
+  virtual void start() = 0;
+  virtual Canvas& canvas() = 0;
+  virtual Clock& clock() = 0;
+  virtual std::unique_ptr<SerialPort> makePort(const PortChoice& choice) = 0;
+};
+
+bool IsBatchCommand(int argc, char** argv);
+// Returns the process's exit status.
+int RunBatch(int argc, char** argv, Host& host);
+
+}  // namespace kx::batch

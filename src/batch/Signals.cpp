@@ -1,0 +1,39 @@
+#include "batch/Signals.h"
+
+#include <csignal>
+
+namespace kx::batch {
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void onSignal(int) { gInterrupted = 1; }
+
+}  // namespace
+
+bool Interrupted() { return gInterrupted != 0; }
+
+void InstallSignalHandlers() {
+#if defined(__unix__) || defined(__APPLE__)
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;  // the link's waits are bounded; the run notices the flag between commands
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  // A closed terminal ends the run the same way, so the heater is switched off.
+  sigaction(SIGHUP, &sa, nullptr);
+  // Results piped into a program that has already quit must not kill the run
+  // with the heater on; the failed write is simply lost.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+#else
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+#endif
+}
+
+}  // namespace kx::batch

@@ -1,0 +1,44 @@
+#include "ui/BatchHost.h"
+
+#include <cstdio>
+
+#include "ui/UiHub.h"
+
+namespace kx::ui {
+
+namespace {
+
+// Standard error carries the windows' messages, one per line, for scripts to
+// read; Qt's own notes about the environment (a missing runtime directory, a
+// platform plugin's limits) are no such message. Its errors still show.
+void qtMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "kathrix: %s\n", qPrintable(text));
+}
+
+}  // namespace
+
+bool QtBatchHost::canWriteSvg() const {
+#ifdef KATHRIX_HAVE_SVG
+  return true;
+#else
+  return false;
+#endif
+}
+
+void QtBatchHost::start() {
+  // The plot's texts need fonts, hence a GUI application, but never a display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(qtMessages);
+  qapp_ = std::make_unique<QGuiApplication>(qargc_, argv_);
+  canvas_ = std::make_unique<QtCanvas>();
+}
+
+std::unique_ptr<SerialPort> QtBatchHost::makePort(const batch::PortChoice& choice) {
+  Options options;
+  options.simulate = choice.simulate;
+  if (!choice.simTube.empty()) options.simTube = choice.simTube;
+  options.portOverrides = choice.portOverrides;
+  return MakeSerialPort(options);
+}
+
+}  // namespace kx::ui

@@ -1,0 +1,31 @@
+#pragma once
+// The Qt side of a batch run: a GUI application for the plot's fonts (never a
+// display), the drawing surface, the clock and the serial port.
+
+#include <QGuiApplication>
+#include <memory>
+
+#include "batch/BatchRun.h"
+#include "ui/QtCanvas.h"
+#include "ui/QtPlatform.h"
+
+namespace kx::ui {
+
+class QtBatchHost : public batch::Host {
+ public:
+  explicit QtBatchHost(char** argv) : argv_(argv) {}
+  bool canWriteSvg() const override;
+  void start() override;
+  Canvas& canvas() override { return *canvas_; }
+  Clock& clock() override { return clock_; }
+  std::unique_ptr<SerialPort> makePort(const batch::PortChoice& choice) override;
+
+ private:
+  char** argv_;
+  int qargc_ = 1;
+  std::unique_ptr<QGuiApplication> qapp_;
+  std::unique_ptr<QtCanvas> canvas_;
+  SteadyClock clock_;
+};
+
+}  // namespace kx::ui
