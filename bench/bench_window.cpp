@@ -43,13 +43,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/Startup.h"
 #include "e2e/SimProcess.h"
 #include "graph/PlotRenderer.h"
 #include "instrument/Codec.h"
 #include "instrument/ComWindow.h"
 #include "instrument/Link.h"
 #include "instrument/Measurement.h"
+#include "program/Startup.h"
 #include "setup/SweepComposer.h"
 #include "setup/Validation.h"
 #include "ui/MainWindow.h"

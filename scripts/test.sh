@@ -6,6 +6,16 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
+# One PostgreSQL server for the library tests of both runs, stopped however
+# this script ends.
+pgstate="$root/build/pg-test-server.state"
+mkdir -p "$root/build"
+stop_pg() { bash "$root/scripts/pg-test-server.sh" stop "$pgstate"; }
+trap stop_pg EXIT
+trap 'exit 130' INT TERM HUP
+bash "$root/scripts/pg-test-server.sh" start "$pgstate" >/dev/null
+KATHRIX_TEST_PG_URL="$(head -n 1 "$pgstate")"
+export KATHRIX_TEST_PG_URL
 for variant in plain sanitize; do
   dir="$root/build/test-$variant"
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)

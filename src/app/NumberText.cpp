@@ -1,5 +1,6 @@
 #include "app/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -65,6 +66,24 @@ std::string ShortForm(double v) {
   while (mantissa.back() == '0') mantissa.pop_back();
   if (mantissa.back() == '.') mantissa.pop_back();
   return mantissa + t.substr(exp);
+}
+
+std::string SignificantForm(double v, int digits) {
+  if (v == 0.0) return "0";
+  if (!std::isfinite(v) || std::fabs(v) >= 1e15 || digits < 1) return ShortForm(v);
+  const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+  int decimals = std::max(0, digits - 1 - exponent);
+  auto fixed = [&](int d) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+    return std::string(buf, res.ptr);
+  };
+  std::string s = fixed(decimals);
+  // Rounding up may carry into one more digit (9.9996 gives 10.000): one
+  // decimal fewer keeps the count.
+  if (decimals > 0 && std::fabs(std::strtod(s.c_str(), nullptr)) >= std::pow(10.0, exponent + 1))
+    s = fixed(--decimals);
+  return s;
 }
 
 std::string GraphPrintForm(double v) {

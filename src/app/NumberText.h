@@ -27,6 +27,11 @@ std::int32_t ToInt32Clamped(double v);
 // trailing zeros: 6.3, -10, 200, 0.5.
 std::string ShortForm(double v);
 
+// A read-out value with `digits` significant digits, rounded, in fixed
+// notation: 150.0, 3.612, -0.01250, 1235 (4 digits). Zero is "0"; a value of
+// 10^15 or more, or one that is not finite, falls back to ShortForm.
+std::string SignificantForm(double v, int digits);
+
 // Print form on the graph: a blank before a value that is not negative, the
 // digits of ShortForm without the zero before the point below 1 in magnitude,
 // then one blank: " .5 ", "-10 ", "-.25 ".

@@ -12,6 +12,7 @@ void ResetMeasMX(AppState& s) {
   s.dblMeasMX(kFitRegion, kColCurve) = kEndMarker;
   s.blnComplianceError = false;
   s.blnCursor = false;
+  s.lblCursorStatus.clear();
 }
 
 }  // namespace kx

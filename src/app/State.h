@@ -93,6 +93,9 @@ struct AppState {
   std::string txtRload = "0", txtPmax = "0", txtDegree = "3";
   int16 intCursorX = 0, intCursorY = 0;
   bool blnCursor = false;
+  // The status line of the last read-out ("Vg = -1.5 V: Va 150.0 V, Ia 3.612
+  // mA"); empty when no read-out is drawn.
+  std::string lblCursorStatus;
   bool blnDrawEnabled = false;
 
   // ---- quick-test set points ---------------------------------------------

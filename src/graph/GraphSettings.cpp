@@ -45,22 +45,22 @@ std::optional<int16> degreeOf(const std::string& text) {
 YQuantity YQuantityOf(const AppState& s, int index) {
   switch (index) {
     case 1:
-      return {1, kMeasRegion, kColIa, "mA", "Ia (mA)"};
+      return {1, kMeasRegion, kColIa, "mA", "Ia (mA)", "Ia"};
     case 2:
-      return {2, kMeasRegion, kColIs, "mA", "Is (ma)"};
+      return {2, kMeasRegion, kColIs, "mA", "Is (ma)", "Is"};
     case 3:
-      return {3, kFitRegion, kColIa, "mA", "Ia fit (mA)"};
+      return {3, kFitRegion, kColIa, "mA", "Ia fit (mA)", "Ia fit"};
     case 4:
-      return {4, kFitRegion, kColIs, "mA/V", "dIa/dV (mA/V)"};
+      return {4, kFitRegion, kColIs, "mA/V", "dIa/dV (mA/V)", "dIa/dV"};
     case 5:
-      return {5, kFitRegion, FitDvDiaColumn(s), "kohm", "dV/dIa (kohm)"};
+      return {5, kFitRegion, FitDvDiaColumn(s), "kohm", "dV/dIa (kohm)", "dV/dIa"};
     case 6:
-      return {6, kStoredRegion, kColIa, "mA", "store Ia (mA)"};
+      return {6, kStoredRegion, kColIa, "mA", "store Ia (mA)", "stored Ia"};
     case 7:
-      return {7, kStoredRegion, kColIs, "mA", "store Is (mA)"};
+      return {7, kStoredRegion, kColIs, "mA", "store Is (mA)", "stored Is"};
     default:
       // "  none": nothing is drawn, but Auto still scales to the curve numbers.
-      return {0, kMeasRegion, kColCurve, "", ""};
+      return {0, kMeasRegion, kColCurve, "", "", ""};
   }
 }
 

@@ -25,6 +25,7 @@ struct YQuantity {
   int column;
   std::string unit;     // text of lblY1Unit / lblY2Unit
   std::string caption;  // axis caption on the plot
+  std::string name;     // as the read-out's status line names it: "Ia", "stored Is"
 };
 YQuantity YQuantityOf(const AppState& s, int index);
 // First stage of a redraw: the axis controls' enabling and the unit labels.

@@ -1,6 +1,7 @@
 #include "graph/PlotRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -189,33 +190,56 @@ void drawcurve(App& app, int intRow, int intXcol, int intYcol, double dblXmin, d
   }
 }
 
-void PlotCursor(App& app) {
-  const AppState& s = app.s;
+// The segment's value at t, in the read-out's own arithmetic.
+double Interpolate(double x0, double y0, double x1, double y1, double t) {
+  const double w = (y0 - y1) / (x0 - x1);
+  return t * w + (y0 - x0 * w);
+}
+
+// The value of one curve at x = t by linear interpolation on the segment
+// X(j) <= t < X(j + 1); none when no segment of the curve spans t.
+std::optional<double> CurveValueAt(const MeasMatrix& mx, const CurveSpan& c, int xCol, int yCol, double t) {
+  for (int j = c.first; j < c.last; ++j) {
+    const double x0 = mx(j, xCol), x1 = mx(j + 1, xCol);
+    if (!(x0 <= t && t < x1)) continue;
+    return Interpolate(x0, mx(j, yCol), x1, mx(j + 1, yCol), t);
+  }
+  return std::nullopt;
+}
+
+struct CursorAxis {
+  YQuantity q;
+  double minimum, maximum;
+  const char* text;
+};
+
+std::array<CursorAxis, 2> cursorAxes(const AppState& s) {
+  return {CursorAxis{YQuantityOf(s, s.cboY1Var), s.dblY1axisMin, s.dblY1axisMax, "  Y1="},
+          CursorAxis{YQuantityOf(s, s.cboY2Var), s.dblY2axisMin, s.dblY2axisMax, "  Y2="}};
+}
+
+// The curve point nearest to the last click, on the vertical through it.
+struct CursorFind {
+  double t = 0, a = 0;
+  int b = 0;
+  int axis = 0;  // 0 Y1, 1 Y2
+  CurveSpan curve{};
+};
+
+std::optional<CursorFind> FindCursor(const AppState& s) {
   const MeasMatrix& mx = s.dblMeasMX;
   int best = 10000;
-  bool found = false;
-  double keptT = 0, keptA = 0;
-  int keptB = 0;
-  const char* keptAxis = "";
+  std::optional<CursorFind> found;
   const double t = s.dblXaxisMin + (s.dblXaxisMax - s.dblXaxisMin) * (s.intCursorX / 1000.0);
-
-  struct Axis {
-    int index;
-    double minimum, maximum;
-    const char* text;
-  };
-  const Axis axes[2] = {{s.cboY1Var, s.dblY1axisMin, s.dblY1axisMax, "  Y1="},
-                        {s.cboY2Var, s.dblY2axisMin, s.dblY2axisMax, "  Y2="}};
-  for (const Axis& axis : axes) {
-    const YQuantity q = YQuantityOf(s, axis.index);
-    if (q.index == 0) continue;
-    for (const CurveSpan& c : WalkRegion(mx, q.row)) {
+  const auto axes = cursorAxes(s);
+  for (int ai = 0; ai < 2; ++ai) {
+    const CursorAxis& axis = axes[static_cast<std::size_t>(ai)];
+    if (axis.q.index == 0) continue;
+    for (const CurveSpan& c : WalkRegion(mx, axis.q.row)) {
       for (int j = c.first; j < c.last; ++j) {
         const double x0 = mx(j, s.intXaxisCol), x1 = mx(j + 1, s.intXaxisCol);
         if (!(x0 <= t && t < x1)) continue;
-        const double y0 = mx(j, q.column), y1 = mx(j + 1, q.column);
-        const double w = (y0 - y1) / (x0 - x1);
-        const double a = t * w + (y0 - x0 * w);
+        const double a = Interpolate(x0, mx(j, axis.q.column), x1, mx(j + 1, axis.q.column), t);
         const double b = (a - axis.minimum) * 1000.0 / (axis.maximum - axis.minimum);
         if (std::isnan(b)) continue;
         // On the plot box: a value far off the axis reads out on its edge.
@@ -223,20 +247,54 @@ void PlotCursor(App& app) {
         const int distance = std::abs(bb - s.intCursorY);
         if (distance < best) {
           best = distance;
-          keptT = t;
-          keptA = a;
-          keptB = bb;
-          keptAxis = axis.text;
-          found = true;
+          found = CursorFind{t, a, bb, ai, c};
         }
       }
     }
   }
-  if (!found) return;
-  app.canvas.circle(s.intCursorX, keptB, 8, kBlack, shown(app, kRed));
+  return found;
+}
+
+void PlotCursor(App& app, const CursorFind& f) {
+  const AppState& s = app.s;
+  app.canvas.circle(s.intCursorX, f.b, 8, kBlack, shown(app, kRed));
   app.canvas.line(s.intCursorX, 0, s.intCursorX, 1000, shown(app, kGreen), LineStyle::Dot);
   print(app, 950, -125,
-        "X= " + GraphPrintForm(Decimals(keptT, 1)) + keptAxis + GraphPrintForm(Decimals(keptA, 1)), kBlack);
+        "X= " + GraphPrintForm(Decimals(f.t, 1)) + cursorAxes(s)[static_cast<std::size_t>(f.axis)].text +
+            GraphPrintForm(Decimals(f.a, 1)),
+        kBlack);
+}
+
+// The status line of a read-out: the curve by its stepping value, the X value
+// and the value of each shown quantity of that same curve, 4 significant
+// digits each: "Vg = -1.5 V: Va 150.0 V, Ia 3.612 mA".
+std::string CursorStatusText(const AppState& s, const CursorFind& f) {
+  constexpr int kDigits = 4;
+  const auto axes = cursorAxes(s);
+  const int pickedRow = axes[static_cast<std::size_t>(f.axis)].q.row;
+  const SteppingLabels steps = SteppingOf(s, pickedRow);
+  std::string text;
+  if (const double* v = steps.value(f.curve.ordinal)) {
+    text = steps.name + " = " + ShortForm(*v) + " V: ";
+  } else {
+    text = "curve " + std::to_string(f.curve.ordinal) + ": ";
+  }
+  text += s.lblNameVar1 + " " + SignificantForm(f.t, kDigits) + " V";
+  const bool pickedStored = pickedRow == kStoredRegion;
+  int shownIndex = -1;
+  for (const CursorAxis& axis : axes) {
+    // Only quantities of the picked curve: the stored copy is another family.
+    if (axis.q.index == 0 || axis.q.index == shownIndex || (axis.q.row == kStoredRegion) != pickedStored)
+      continue;
+    std::optional<double> value;
+    for (const CurveSpan& c : WalkRegion(s.dblMeasMX, axis.q.row))
+      if (c.ordinal == f.curve.ordinal)
+        value = CurveValueAt(s.dblMeasMX, c, s.intXaxisCol, axis.q.column, f.t);
+    if (!value) continue;
+    text += ", " + axis.q.name + " " + SignificantForm(*value, kDigits) + " " + axis.q.unit;
+    shownIndex = axis.q.index;
+  }
+  return text;
 }
 
 // The degree typed in txtDegree, when the fit can take it; the field checks
@@ -329,7 +387,13 @@ void DrawPicture(App& app) {
             s.dblY1axisMax, s.cboY1Marker, s.cboY1Line, y1.index);
   drawcurve(app, y2.row, s.intXaxisCol, y2.column, s.dblXaxisMin, s.dblXaxisMax, s.dblY2axisMin,
             s.dblY2axisMax, s.cboY2Marker, s.cboY2Line, y2.index);
-  if (s.blnCursor) PlotCursor(app);
+  s.lblCursorStatus.clear();
+  if (s.blnCursor) {
+    if (const auto find = FindCursor(s)) {
+      PlotCursor(app, *find);
+      s.lblCursorStatus = CursorStatusText(s, *find);
+    }
+  }
 }
 
 void txtTitle_Confirm(App& app) { DrawPicture(app); }

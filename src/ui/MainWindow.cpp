@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "export/DataFiles.h"
@@ -364,6 +365,9 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   fits->addWidget(text("txtDegree", &AppState::txtDegree, ProcessFields, true));
   fits->addWidget(button("cmdStore", "Store", cmdStore_Click));
   top->addWidget(curveFrame, 0, 1, 2, 1);
+
+  // The read-out of the last click in words, beside the one drawn on the plot.
+  statusBar()->addWidget(label("lblCursorStatus", &AppState::lblCursorStatus), 1);
 
   hub_.setDialogParent(this);
   hub_.registerWindow(this);

@@ -52,6 +52,18 @@ TEST(ShortForm, ShortestDecimal) {
   for (const auto& [in, out] : cases) EXPECT_EQ(ShortForm(in), out);
 }
 
+TEST(SignificantForm, FourDigitsForTheReadOut) {
+  const std::pair<double, const char*> cases[] = {
+      {150, "150.0"},      {3.6123, "3.612"},      {3.61251, "3.613"}, {-1.5, "-1.500"},
+      {0.0125, "0.01250"}, {1234.5, "1234"},       {1235.5, "1236"},   {98765, "98765"},
+      {9.9996, "10.00"},   {-9.99996, "-10.00"},   {0.99996, "1.000"}, {0.0, "0"},
+      {-0.0, "0"},         {1e-7, "0.0000001000"}, {2e15, "2e+15"},    {-0.000123456, "-0.0001235"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(SignificantForm(in, 4), out) << in;
+  EXPECT_EQ(SignificantForm(3.6123, 2), "3.6");
+  EXPECT_EQ(SignificantForm(std::nan(""), 4), ShortForm(std::nan("")));
+}
+
 TEST(PrintForm, GraphAndFile) {
   EXPECT_EQ(GraphPrintForm(0.5), " .5 ");
   EXPECT_EQ(GraphPrintForm(-10), "-10 ");

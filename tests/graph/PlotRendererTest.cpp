@@ -607,6 +607,52 @@ TEST_F(ReadOut, SecondAxisFind) {
   EXPECT_NE(findText("X=  100   Y2= 2 "), nullptr);
 }
 
+// The status line names the picked curve by its stepping value and gives X
+// and each shown quantity of that curve with 4 significant digits.
+TEST_F(ReadOut, StatusLineNamesTheCurve) {
+  struct Case {
+    const char* name;
+    int y2;       // Y2 quantity (Y1 is Ia)
+    int cursorY;  // where the click is, in plot units
+    bool cursor;  // blnCursor
+    const char* status;
+  };
+  const Case cases[] = {
+      {"Ia only", 0, 360, true, "Vg = -1.5 V: Va 150.0 V, Ia 3.612 mA"},
+      {"Is shown on Y2", 2, 360, true, "Vg = -1.5 V: Va 150.0 V, Ia 3.612 mA, Is 0.02500 mA"},
+      {"the same quantity on both axes", 1, 360, true, "Vg = -1.5 V: Va 150.0 V, Ia 3.612 mA"},
+      {"picked on Y2's stored curve", 6, 900, true, "Vg = 0 V: Va 150.0 V, stored Ia 9.000 mA"},
+      {"picked on Y1 beside a stored Y2", 6, 360, true, "Vg = -1.5 V: Va 150.0 V, Ia 3.612 mA"},
+      {"no read-out", 2, 360, false, ""},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    nextRow = 0;
+    s.lblNameVar1 = "Va";
+    s.dblVar2[0] = 0;
+    addCurve(1, {{100, 8}, {200, 10}});  // stored: 9 mA at 150 V
+    cmdStore_Click(t.app);
+    nextRow = 0;
+    s.dblVar2[0] = -1.5;
+    addCurve(1, {{100, 2}, {200, 5.224}});  // 3.612 mA at 150 V
+    s.dblMeasMX(0, kColIs) = 0.02;
+    s.dblMeasMX(1, kColIs) = 0.03;
+    s.cboY2Var = c.y2;
+    s.cboY2Scale = 1;
+    s.dblY2axisMin = 0;
+    s.dblY2axisMax = 10;
+    s.blnCursor = c.cursor;
+    s.intCursorX = 750;
+    s.intCursorY = static_cast<int16>(c.cursorY);
+    draw();
+    EXPECT_EQ(s.lblCursorStatus, c.status) << c.name;
+  }
+  // Nothing under the click: no status either.
+  s.intCursorX = 100;
+  draw();
+  EXPECT_EQ(s.lblCursorStatus, "");
+}
+
 TEST_F(ReadOut, MouseDownSetsTheCursorAndAClickOutsideRemovesIt) {
   picScreen_MouseDown(t.app, 500.4, 299.5);
   EXPECT_EQ(s.intCursorX, 500);
@@ -734,6 +780,25 @@ TEST_F(Overlay, OffForSmallOrNonNumericValues) {
     EXPECT_TRUE(segments(kRed).empty()) << text;
     EXPECT_EQ(findText("Rload (k):"), nullptr) << text;
     EXPECT_EQ(findText("Pmax (W):"), nullptr) << text;
+  }
+}
+
+// The switch-off thresholds themselves: 0.001 kohm for the load line and
+// 1e-6 mW (Pmax in W times 1000) for the dissipation curve; just above either
+// the overlay and its label are drawn.
+TEST_F(Overlay, ThresholdsOfBothOverlays) {
+  struct Row {
+    const char* rload;
+    const char* pmax;
+    bool drawn;
+  };
+  for (const Row& r : {Row{"0.001", "0.0000000009", false}, Row{"0.0011", "0.0000000011", true},
+                       Row{"0.002", "0.000000002", true}}) {
+    s.txtRload = r.rload;
+    s.txtPmax = r.pmax;
+    draw();
+    EXPECT_EQ(findText("Rload (k):") != nullptr, r.drawn) << r.rload;
+    EXPECT_EQ(findText("Pmax (W):") != nullptr, r.drawn) << r.pmax;
   }
 }
 

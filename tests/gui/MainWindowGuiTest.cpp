@@ -3,11 +3,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <cstdlib>
 
+#include "app/NumberText.h"
+#include "graph/PlotRenderer.h"
 #include "gui/GuiFixture.h"
 
 namespace kx::ui::test {
@@ -71,6 +74,38 @@ TEST_F(MainWindowGui, ChoosingAListEntryReachesTheState) {
   hub->app().s.cboAverage = 2;
   hub->syncAll();
   EXPECT_EQ(find<QComboBox>("cboAverage")->currentText(), "4X");
+}
+
+// A click on the plot over a measured curve puts the read-out in words into
+// the window's status line.
+TEST_F(MainWindowGui, ClickOnTheGraphFillsTheStatusLine) {
+  auto* status = find<QLabel>("lblCursorStatus");
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->text().isEmpty());
+  AppState& s = hub->app().s;
+  const double x0 = s.dblXaxisMin, x1 = s.dblXaxisMax;
+  s.dblVar2[0] = 150;
+  for (int r = 0; r <= 10; ++r) {
+    s.dblMeasMX(r, kColCurve) = 1;
+    s.dblMeasMX(r, s.intXaxisCol) = x0 + (x1 - x0) * r / 10;
+    s.dblMeasMX(r, kColIa) = r;  // 0..10 mA across the axis
+  }
+  s.dblMeasMX(11, kColCurve) = 0;
+  hub->call(DrawPicture);
+  auto* pic = find<QWidget>("picScreen");
+  ASSERT_NE(pic, nullptr);
+  // The middle of the plot box: logical (500, 500).
+  const QPointF at(700.0 / 1500 * pic->width(), 700.0 / 1400 * pic->height());
+  QMouseEvent press(QEvent::MouseButtonPress, at, pic->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(pic, &press);
+  QApplication::processEvents();
+  ASSERT_TRUE(s.blnCursor);
+  const double t = x0 + (x1 - x0) * s.intCursorX / 1000.0;
+  const double ia = (t - x0) / (x1 - x0) * 10;
+  EXPECT_EQ(status->text().toStdString(), s.lblNameVar2 + " = 150 V: " + s.lblNameVar1 + " " +
+                                              SignificantForm(t, 4) + " V, Ia " + SignificantForm(ia, 4) +
+                                              " mA");
 }
 
 }  // namespace

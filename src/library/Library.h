@@ -1,0 +1,70 @@
+#pragma once
+// The tube library: kept measurements in an SQLite file or a PostgreSQL
+// database, through Qt SQL's drivers (one code path and one bound-parameter
+// interface for both engines). The schema carries its version; opening a
+// library brings an older schema up to date, and refuses a newer one.
+//
+// Every keep and every delete is one transaction: a record is there whole or
+// not at all, also when the program is killed in the middle, and several
+// programs may keep into one library at once.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/Record.h"
+
+namespace kx::library {
+
+// The schema version this program writes.
+inline constexpr int kSchemaVersion = 2;
+
+// Which records a listing shows. Empty fields do not filter.
+struct Filter {
+  std::string tube;  // the type, compared without regard to case
+  std::string text;  // a piece of the label or the notes, without regard to case
+  std::optional<RecordKind> kind;
+};
+
+class Library {
+ public:
+  // Opens (and creates, or brings up to date) the library named by `where`: a
+  // file path or a postgresql:// URL. Empty, with the reason in `error`, when
+  // it cannot be opened. Needs a QCoreApplication.
+  static std::unique_ptr<Library> open(const std::string& where, std::string& error);
+  ~Library();
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  bool isPostgres() const;
+  // The name for messages, a URL's password masked.
+  const std::string& name() const { return name_; }
+  int schemaVersion() const;
+
+  // Keeps a record in one transaction and sets its id. False with the reason.
+  bool keep(TubeRecord& record, std::string& error);
+  bool list(const Filter& filter, std::vector<RecordSummary>& out, std::string& error);
+  // Empty, with the reason, when there is no such record.
+  std::optional<TubeRecord> load(std::int64_t id, std::string& error);
+  // False with the reason when there is no such record or it cannot be deleted.
+  bool remove(std::int64_t id, std::string& error);
+  // All records of one type with their points, for matching.
+  bool loadType(const std::string& tube, std::vector<TubeRecord>& out, std::string& error);
+
+  // Test hook: called inside a keep, after every row of the record is written
+  // and before the transaction commits. A test that kills the process there
+  // sees what a crash in the middle of a keep leaves.
+  static void setPauseInKeepForTest(std::function<void()> atPause);
+
+  struct Engine;
+
+ private:
+  Library(std::unique_ptr<Engine> engine, std::string name);
+  std::unique_ptr<Engine> engine_;
+  std::string name_;
+};
+
+}  // namespace kx::library

@@ -1,0 +1,196 @@
+#include "library/Location.h"
+
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace kx::library {
+namespace {
+
+constexpr std::array<std::string_view, 2> kSchemes = {"postgresql://", "postgres://"};
+
+// The libpq options a URL may carry beside host, port, user and password.
+constexpr std::array<std::string_view, 8> kOptions = {
+    "sslmode",          "sslrootcert",          "sslcert", "sslkey", "connect_timeout",
+    "application_name", "target_session_attrs", "options"};
+
+std::size_t SchemeLength(const std::string& where) {
+  for (auto s : kSchemes) {
+    if (where.size() >= s.size()) {
+      bool same = true;
+      for (std::size_t i = 0; i < s.size(); ++i)
+        same = same && std::tolower(static_cast<unsigned char>(where[i])) == s[i];
+      if (same) return s.size();
+    }
+  }
+  return 0;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool Decode(std::string_view in, std::string& out, std::string& error) {
+  out.clear();
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '%') {
+      out += in[i];
+      continue;
+    }
+    const int hi = i + 2 < in.size() ? HexDigit(in[i + 1]) : -1;
+    const int lo = i + 2 < in.size() ? HexDigit(in[i + 2]) : -1;
+    if (hi < 0 || lo < 0) {
+      error = "a % in the URL is not followed by two hexadecimal digits";
+      return false;
+    }
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return true;
+}
+
+bool ParsePort(const std::string& text, int& port, std::string& error) {
+  if (text.empty() || text.size() > 5) {
+    error = "the port \"" + text + "\" is not a number from 1 to 65535";
+    return false;
+  }
+  int p = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') {
+      error = "the port \"" + text + "\" is not a number from 1 to 65535";
+      return false;
+    }
+    p = p * 10 + (c - '0');
+  }
+  if (p < 1 || p > 65535) {
+    error = "the port \"" + text + "\" is not a number from 1 to 65535";
+    return false;
+  }
+  port = p;
+  return true;
+}
+
+}  // namespace
+
+bool IsPostgresUrl(const std::string& where) { return SchemeLength(where) > 0; }
+
+std::optional<Location> ParseLocation(const std::string& where, std::string& error) {
+  Location loc;
+  const std::size_t scheme = SchemeLength(where);
+  if (scheme == 0) {
+    if (where.empty()) {
+      error = "no library file was named";
+      return std::nullopt;
+    }
+    loc.file = where;
+    return loc;
+  }
+  loc.postgres = true;
+  std::string_view rest(where);
+  rest.remove_prefix(scheme);
+  std::string_view query;
+  if (const auto q = rest.find('?'); q != std::string_view::npos) {
+    query = rest.substr(q + 1);
+    rest = rest.substr(0, q);
+  }
+  std::string_view authority = rest, path;
+  if (const auto slash = rest.find('/'); slash != std::string_view::npos) {
+    authority = rest.substr(0, slash);
+    path = rest.substr(slash + 1);
+  }
+  PostgresTarget& t = loc.server;
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+    const std::string_view userinfo = authority.substr(0, at);
+    authority = authority.substr(at + 1);
+    const auto colon = userinfo.find(':');
+    if (!Decode(userinfo.substr(0, colon), t.user, error)) return std::nullopt;
+    if (colon != std::string_view::npos && !Decode(userinfo.substr(colon + 1), t.password, error))
+      return std::nullopt;
+  }
+  std::string_view hostPart = authority, portPart;
+  if (!authority.empty() && authority.front() == '[') {  // [::1]:5432
+    const auto close = authority.find(']');
+    if (close == std::string_view::npos) {
+      error = "an IPv6 address in the URL lacks its closing ]";
+      return std::nullopt;
+    }
+    hostPart = authority.substr(1, close - 1);
+    const std::string_view after = authority.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != ':') {
+        error = "unexpected text after the IPv6 address";
+        return std::nullopt;
+      }
+      portPart = after.substr(1);
+    }
+  } else if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
+    hostPart = authority.substr(0, colon);
+    portPart = authority.substr(colon + 1);
+  }
+  if (!Decode(hostPart, t.host, error)) return std::nullopt;
+  if (!portPart.empty() && !ParsePort(std::string(portPart), t.port, error)) return std::nullopt;
+  if (!Decode(path, t.database, error)) return std::nullopt;
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (pair.empty()) continue;
+    const auto eq = pair.find('=');
+    std::string key, value;
+    if (!Decode(pair.substr(0, eq), key, error)) return std::nullopt;
+    if (eq != std::string_view::npos && !Decode(pair.substr(eq + 1), value, error)) return std::nullopt;
+    if (key == "host") {
+      t.host = value;
+    } else if (key == "port") {
+      if (!ParsePort(value, t.port, error)) return std::nullopt;
+    } else if (key == "user") {
+      t.user = value;
+    } else if (key == "password") {
+      t.password = value;
+    } else if (key == "dbname") {
+      t.database = value;
+    } else {
+      bool known = false;
+      for (auto k : kOptions) known = known || key == k;
+      if (!known) {
+        error = "the URL option \"" + key + "\" is not one this program passes on";
+        return std::nullopt;
+      }
+      // The driver takes its options as one text split at semicolons.
+      if (value.find(';') != std::string::npos) {
+        error = "the value of the URL option \"" + key + "\" holds a semicolon";
+        return std::nullopt;
+      }
+      t.options.emplace_back(key, value);
+    }
+  }
+  return loc;
+}
+
+std::string MaskedLocation(const std::string& where) {
+  const std::size_t scheme = SchemeLength(where);
+  if (scheme == 0) return where;
+  std::string out = where;
+  // A password in the user part: scheme user:PASSWORD@ (before the first / ? after the scheme).
+  const std::size_t end = std::min(out.find('/', scheme), out.find('?', scheme));
+  const std::size_t at = out.rfind('@', end == std::string::npos ? std::string::npos : end);
+  if (at != std::string::npos && at >= scheme) {
+    const std::size_t colon = out.find(':', scheme);
+    if (colon != std::string::npos && colon < at) out.replace(colon + 1, at - colon - 1, "***");
+  }
+  // A password in the query.
+  for (std::size_t q = out.find('?'); q != std::string::npos; q = out.find('&', q + 1)) {
+    const std::size_t key = q + 1;
+    if (out.compare(key, 9, "password=") == 0) {
+      const std::size_t value = key + 9;
+      const std::size_t stop = out.find('&', value);
+      out.replace(value, (stop == std::string::npos ? out.size() : stop) - value, "***");
+    }
+  }
+  return out;
+}
+
+}  // namespace kx::library

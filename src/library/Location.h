@@ -1,0 +1,34 @@
+#pragma once
+// Where a tube library lives: an SQLite file named by its path, or a
+// PostgreSQL database named by a postgresql:// URL
+// (postgresql://user:password@host:port/database?sslmode=require, host may
+// also be given as ?host=/socket/dir).
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kx::library {
+
+struct PostgresTarget {
+  std::string host;  // a name, an address or a socket directory; empty: libpq's default
+  int port = 0;      // 0: libpq's default
+  std::string user, password, database;
+  // Further libpq connection options from the URL's query (sslmode, ...).
+  std::vector<std::pair<std::string, std::string>> options;
+};
+
+struct Location {
+  bool postgres = false;
+  std::string file;  // SQLite
+  PostgresTarget server;
+};
+
+bool IsPostgresUrl(const std::string& where);
+// Empty, with the reason in `error`, when a URL cannot be understood.
+std::optional<Location> ParseLocation(const std::string& where, std::string& error);
+// The name for messages: a URL's password is replaced by "***".
+std::string MaskedLocation(const std::string& where);
+
+}  // namespace kx::library

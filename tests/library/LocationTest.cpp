@@ -1,0 +1,90 @@
+// Naming a library: a file path, or a postgresql:// URL taken apart the way
+// libpq reads it; a password never shows in a message.
+#include <gtest/gtest.h>
+
+#include "library/Location.h"
+
+namespace kx::library {
+namespace {
+
+TEST(Location, FilePathsAreSQLiteFiles) {
+  std::string error;
+  for (const std::string where :
+       {"library.sqlite", "/var/lib/kathrix/shop.db", "postgresql.db", "C:\\tubes.db"}) {
+    const auto loc = ParseLocation(where, error);
+    ASSERT_TRUE(loc) << where << ": " << error;
+    EXPECT_FALSE(loc->postgres) << where;
+    EXPECT_EQ(loc->file, where);
+  }
+  EXPECT_FALSE(ParseLocation("", error));
+}
+
+TEST(Location, UrlsAreTakenApart) {
+  struct Case {
+    std::string url;
+    std::string host, user, password, database;
+    int port;
+    std::vector<std::pair<std::string, std::string>> options;
+  };
+  const Case cases[] = {
+      {"postgresql://shop.local/tubes", "shop.local", "", "", "tubes", 0, {}},
+      {"postgres://kx:pa%40ss%3Aw@10.0.0.5:5433/lib", "10.0.0.5", "kx", "pa@ss:w", "lib", 5433, {}},
+      {"PostgreSQL://[::1]:6000/lib?sslmode=require&application_name=bench%203",
+       "::1",
+       "",
+       "",
+       "lib",
+       6000,
+       {{"sslmode", "require"}, {"application_name", "bench 3"}}},
+      {"postgresql://me@/db?host=/tmp/sock&port=7000", "/tmp/sock", "me", "", "db", 7000, {}},
+      {"postgresql:///db?user=u&password=p&dbname=other", "", "u", "p", "other", 0, {}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto loc = ParseLocation(c.url, error);
+    ASSERT_TRUE(loc) << c.url << ": " << error;
+    EXPECT_TRUE(loc->postgres);
+    EXPECT_EQ(loc->server.host, c.host) << c.url;
+    EXPECT_EQ(loc->server.user, c.user) << c.url;
+    EXPECT_EQ(loc->server.password, c.password) << c.url;
+    EXPECT_EQ(loc->server.database, c.database) << c.url;
+    EXPECT_EQ(loc->server.port, c.port) << c.url;
+    EXPECT_EQ(loc->server.options, c.options) << c.url;
+  }
+}
+
+TEST(Location, BadUrlsAreRefusedWithTheReason) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"postgresql://h:0/db", "port"},
+      {"postgresql://h:70000/db", "port"},
+      {"postgresql://h:54x/db", "port"},
+      {"postgresql://h/db?port=", "port"},
+      {"postgresql://h/d%zzb", "hexadecimal"},
+      {"postgresql://[::1/db", "]"},
+      {"postgresql://h/db?frobnicate=1", "frobnicate"},
+      {"postgresql://h/db?options=-c%20a%3D1%3Bb", "semicolon"},
+  };
+  for (const auto& [url, why] : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseLocation(url, error)) << url;
+    EXPECT_NE(error.find(why), std::string::npos) << url << ": " << error;
+  }
+}
+
+TEST(Location, PasswordsAreMaskedInNames) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"postgresql://kx:secret@host/db", "postgresql://kx:***@host/db"},
+      {"postgresql://kx:se@cr:et@host:5432/db?sslmode=require",
+       "postgresql://kx:***@host:5432/db?sslmode=require"},
+      {"postgresql://kx@host/db?password=secret&sslmode=require",
+       "postgresql://kx@host/db?password=***&sslmode=require"},
+      {"postgresql://host/db?sslmode=require&password=secret",
+       "postgresql://host/db?sslmode=require&password=***"},
+      {"postgresql://kx@host/db", "postgresql://kx@host/db"},
+      {"/home/me/my:secret@file.db", "/home/me/my:secret@file.db"},
+  };
+  for (const auto& [url, shown] : cases) EXPECT_EQ(MaskedLocation(url), shown);
+}
+
+}  // namespace
+}  // namespace kx::library
