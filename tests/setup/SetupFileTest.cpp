@@ -599,6 +599,7 @@ const BadFile kBadFiles[] = {
     {"TypeNegative", 11, "-1 measurement type", 0, 11, "measurement type"},
     {"TypeBeyond16Bits", 11, " 70000 measurement type", 0, 11, "16 bits"},
     {"IaRangeOutsideList", 23, " 9 Ia Range", 0, 23, "outside its list"},
+    {"IaRangeBelowNoSelection", 23, "-2 Ia Range", 0, 23, "outside its list"},
     {"Y2ScalingOutsideList", 40, " 4 Y2 axis scaling", 0, 40, "outside its list"},
     {"PinOutsideList", 70, " 15 pinning position            5 ", 0, 70, "outside its list"},
     {"TooManySteppingValues", 19, " 22 number of stepping variables", 0, 19, "stepping"},
