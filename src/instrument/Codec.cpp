@@ -89,15 +89,30 @@ void SndSettings(App& app, bool& blnFault) {
   SndString(app, protocol::SettingsCommand(*codes), blnFault);
 }
 
+namespace {
+
+// The set points of matrix row i as the instrument's integers at the supply
+// voltage vsup.
+protocol::SetPointFields FieldsOfRow(const AppState& s, int i, double vsup, protocol::SetPoints& v) {
+  const MeasMatrix& mx = s.dblMeasMX;
+  v = {mx(i, kColVa), mx(i, kColVs), mx(i, kColVg), mx(i, kColVf)};
+  const double vref = s.chkExtVheat ? s.dblExtVheat : vsup;
+  return protocol::EncodeSetPoints(v, {vsup, vref, s.dblCalVar[1], s.dblCalVar[2], s.dblCalVar[6]});
+}
+
+}  // namespace
+
+std::string SetPointOutOfRange(const AppState& s, int i, double vsup) {
+  protocol::SetPoints v;
+  const protocol::SetPointFields f = FieldsOfRow(s, i, vsup, v);
+  return !f.va ? "Va" : !f.vs ? "Vs" : !f.vg ? "Vg" : !f.vf ? "Vf" : "";
+}
+
 void ComposeMeasString(App& app, int i, std::string& strCommandString, const std::string& strCommand,
                        bool& blnFault) {
   EnsureComLoaded(app);
-  const AppState& s = app.s;
-  const MeasMatrix& mx = s.dblMeasMX;
-  const protocol::SetPoints v{mx(i, kColVa), mx(i, kColVs), mx(i, kColVg), mx(i, kColVf)};
-  const protocol::OutputScale k{s.dblVsup, HeaterReference(s), s.dblCalVar[1], s.dblCalVar[2],
-                                s.dblCalVar[6]};
-  const protocol::SetPointFields f = protocol::EncodeSetPoints(v, k);
+  protocol::SetPoints v;
+  const protocol::SetPointFields f = FieldsOfRow(app.s, i, app.s.dblVsup, v);
   ShowSetPoints(app.com, v, f);
   app.pump.repaint(Window::Com);
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "app/NumberText.h"
+
 namespace kx {
 
 namespace {
@@ -46,11 +48,6 @@ int steppingCount(const AppState& s) {
   return s.intVar2Count > 21 ? 21 : s.intVar2Count;
 }
 
-bool composable(const AppState& s) {
-  return s.intVar1Nintv >= 1 && steppingCount(s) >= 1 &&
-         (!s.chkMeasLog || s.dblVar1Stop - s.dblVar1Start + 1 > 0);
-}
-
 // The swept value of point j of a curve.
 double sweptAt(const AppState& s, int j) {
   const int n = s.intVar1Nintv;
@@ -61,6 +58,16 @@ double sweptAt(const AppState& s, int j) {
 
 }  // namespace
 
+std::string SweepProblem(const AppState& s) {
+  if (s.intVar1Nintv < 1)
+    return "Nintervals is " + std::to_string(s.intVar1Nintv) + ": a sweep needs at least 1 interval";
+  if (s.intVar2Count < 1) return "the stepping variable " + s.lblNameVar2 + " holds no value";
+  if (s.chkMeasLog && !(s.dblVar1Stop - s.dblVar1Start + 1 > 0))
+    return "log needs Stop above Start - 1, and Start is " + ShortForm(s.dblVar1Start) + ", Stop " +
+           ShortForm(s.dblVar1Stop);
+  return {};
+}
+
 void ComposeMatrix(App& app) {
   AppState& s = app.s;
   for (int r = 0; r < kSweepRows; ++r) s.dblMeasMX(r, kColCurve) = 0.0;
@@ -68,7 +75,8 @@ void ComposeMatrix(App& app) {
   const int n = s.intVar1Nintv;
   const double start = s.dblVar1Start;
   const int count = steppingCount(s);
-  if (!composable(s)) {
+  const bool composable = SweepProblem(s).empty();
+  if (!composable) {
     // Nothing to measure; the list is empty (row 0 ends it). Row 0 still
     // gets the set points of the first point: the heater ramp drives to this
     // set-up's heater voltage (FirstPointHeater), not to a stale one.
@@ -91,7 +99,7 @@ void ComposeMatrix(App& app) {
 std::optional<double> FirstPointHeater(const AppState& s) {
   if (!knownType(s)) return std::nullopt;
   constexpr int kHeater = 0;  // kPlacedCols[0] is the heater column
-  if (!composable(s))
+  if (!SweepProblem(s).empty())
     return placed(s, kHeater, s.dblVar1Start, steppingCount(s) >= 1 ? s.dblVar2[0] : s.dblVar2Default);
   return placed(s, kHeater, sweptAt(s, 0), s.dblVar2[0]);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string>
 
 #include "app/App.h"
 
@@ -11,5 +12,9 @@ void ComposeMatrix(App& app);
 // without composing the sweep. Empty for a measurement type outside 0..9,
 // for which nothing is placed.
 std::optional<double> FirstPointHeater(const AppState& s);
+// Why the set-up composes no sweep at all, naming the field at fault (no
+// interval, no stepping value, a logarithmic span that does not exist);
+// empty when it composes.
+std::string SweepProblem(const AppState& s);
 
 }  // namespace kx
