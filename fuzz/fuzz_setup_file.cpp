@@ -6,7 +6,7 @@
 // Invariants: a refused file leaves the whole state record as it was, shows
 // one warning and nothing else, draws nothing and repaints nothing; a loaded
 // file leaves a state the program can work with (a type 0..9, 1..21 stepping
-// values, list selections inside their lists or none, finite numbers, shown
+// values, list selections inside their lists (a pin also none), finite numbers, shown
 // pins inside the pin list) and can be saved again, and loading that saved
 // file changes nothing more: what the loader took is what the writer stores;
 // its sweep stays inside the current measurement's rows and the graph draws.
@@ -46,7 +46,9 @@ const kx::fuzz::Snapshot& PreparedProgram() {
   return snap;
 }
 
-bool InList(int index, int entries) { return index >= -1 && index < entries; }
+// The main window's lists always hold a selection; a pin may hold none (-1).
+bool InList(int index, int entries) { return index >= 0 && index < entries; }
+bool PinInList(int index, int entries) { return index >= -1 && index < entries; }
 
 void CheckSane(const kx::AppState& s) {
   KX_CHECK(s.intMeasType >= 0 && s.intMeasType <= 9 && s.cboMeasType == s.intMeasType,
@@ -60,7 +62,7 @@ void CheckSane(const kx::AppState& s) {
                InList(s.cboXScale, 2) && InList(s.cboY1Scale, 3) && InList(s.cboY2Scale, 4),
            "a graph selection outside its list");
   for (int i = 0; i < 13; ++i)
-    KX_CHECK(InList(s.intPins[static_cast<std::size_t>(i)], 15), "pin entry " + std::to_string(i));
+    KX_CHECK(PinInList(s.intPins[static_cast<std::size_t>(i)], 15), "pin entry " + std::to_string(i));
   const double values[] = {s.dblExtVheat,  s.dblVar1Start, s.dblVar1Stop, s.dblConst1,    s.dblConst2,
                            s.dblDelay,     s.dblXaxisMin,  s.dblXaxisMax, s.dblY1axisMin, s.dblY1axisMax,
                            s.dblY2axisMin, s.dblY2axisMax, s.dblQTTVa1,   s.dblQTTVa2,    s.dblQTTVg,

@@ -1,7 +1,6 @@
 #include "batch/BatchRun.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/App.h"
@@ -23,11 +22,6 @@
 namespace kx::batch {
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitLinkFault = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
 
 constexpr int16 kStateReady = 4;
 
@@ -52,32 +46,10 @@ void switchHeaterOffAfterFault(App& app, BatchDialogs& dialogs) {
 
 }  // namespace
 
-bool IsBatchCommand(int argc, char** argv) {
-  return argc >= 2 && (std::strcmp(argv[1], "measure") == 0 || std::strcmp(argv[1], "quicktest") == 0);
-}
-
-int RunBatch(int argc, char** argv, Host& host) {
-  const bool measure = std::strcmp(argv[1], "measure") == 0;
-  for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      measure ? UsageMeasure(stdout) : UsageQuicktest(stdout);
-      return kExitOk;
-    }
-  }
-  Args args;
-  if (!ParseArgs(argc, argv, args)) {
-    measure ? UsageMeasure(stderr) : UsageQuicktest(stderr);
-    return kExitUsage;
-  }
-  PortChoice choice;
-  if (!ResolveDevice(args.device, choice)) return kExitUsage;
+int RunBatch(Mode mode, const Args& args, Host& host) {
+  const bool measure = mode == Mode::measure;
+  const PortChoice& choice = args.port;
   if (!CheckOutputs(args, host.canWriteSvg())) return kExitUsage;
-  if (measure && args.param >= kFirstStoredParam && (!args.list.empty() || !args.block.empty())) {
-    // Stored curves are kept by the window's "Store" button only.
-    std::fprintf(stderr, "kathrix: --param %s: a batch run has no stored curves to write\n",
-                 kParams[args.param]);
-    return kExitUsage;
-  }
 
   host.start();
   BatchDialogs dialogs;

@@ -229,6 +229,30 @@ void SndSettings(App& app, bool& blnFault) {
   SndString(app, "00" + std::string("00000000") + compliance + average + is + ia, blnFault);
 }
 
+namespace {
+
+// The instrument's integers for the set points of matrix row i at the supply
+// voltage vsup; each empty when it does not fit its field.
+struct SetPointFields {
+  std::optional<int> va, vs, vg, vf;
+};
+
+SetPointFields FieldsOfRow(const AppState& s, int i, double vsup) {
+  const MeasMatrix& mx = s.dblMeasMX;
+  const double vref = s.chkExtVheat ? s.dblExtVheat : vsup;
+  return {FloorToField(HvField(mx(i, kColVa), vsup, s.dblCalVar[1])),
+          FloorToField(HvField(mx(i, kColVs), vsup, s.dblCalVar[2])),
+          FloorToField(mx(i, kColVg) * -kGridStepsPer50V * s.dblCalVar[6] / 50.0 + kGridGuard),
+          FloorToField(HeaterField(mx(i, kColVf), vref))};
+}
+
+}  // namespace
+
+std::string SetPointOutOfRange(const AppState& s, int i, double vsup) {
+  const SetPointFields f = FieldsOfRow(s, i, vsup);
+  return !f.va ? "Va" : !f.vs ? "Vs" : !f.vg ? "Vg" : !f.vf ? "Vf" : "";
+}
+
 void ComposeMeasString(App& app, int i, std::string& strCommandString, const std::string& strCommand,
                        bool& blnFault) {
   EnsureComLoaded(app);
@@ -238,12 +262,8 @@ void ComposeMeasString(App& app, int i, std::string& strCommandString, const std
   const double vs = mx(i, kColVs);
   const double vg = mx(i, kColVg);
   const double vf = mx(i, kColVf);
-  const double vref = HeaterReference(s);
 
-  const auto fa = FloorToField(HvField(va, s.dblVsup, s.dblCalVar[1]));
-  const auto fs = FloorToField(HvField(vs, s.dblVsup, s.dblCalVar[2]));
-  const auto fg = FloorToField(vg * -kGridStepsPer50V * s.dblCalVar[6] / 50.0 + kGridGuard);
-  const auto ff = FloorToField(HeaterField(vf, vref));
+  const auto [fa, fs, fg, ff] = FieldsOfRow(s, i, s.dblVsup);
 
   ComPanel& com = app.com;
   com.lblValueVa = ShortForm(Decimals(va, 1));

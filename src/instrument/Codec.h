@@ -16,6 +16,10 @@ void SndSettings(App& app, bool& blnFault);
 // integer does not fit 16 bits is refused: warning, blnFault set.
 void ComposeMeasString(App& app, int i, std::string& strCommandString, const std::string& strCommand,
                        bool& blnFault);
+// The electrode ("Va", "Vs", "Vg" or "Vf") whose set point in matrix row i
+// does not fit the instrument's field at the supply voltage vsup; empty when
+// all four fit.
+std::string SetPointOutOfRange(const AppState& s, int i, double vsup);
 // Heater command "40" for the given voltage; sent.
 void SetFilament(App& app, double dblHeaterVoltage, bool& blnFault);
 // Decodes a reply into matrix row i (and dblVsupMeasured, blnComplianceError).

@@ -41,22 +41,22 @@ double StepOf(const RowRange& g, double center, double percent) {
   return g.magnitude ? std::fabs(step) : step;
 }
 
-// Percent of a step: a zero center has no percent of its own and keeps 0.
-double PercentOf(const RowRange& g, double step, double center) {
-  if (center == 0) return 0.0;
-  const double percent = step / center * 100;
-  return g.magnitude ? std::fabs(percent) : percent;
+// Percent of a step. No percent of a zero center gives a step: there the
+// percent the row had is kept, so that a later non-zero center steps by it.
+double PercentOf(const RowRange& g, double step, double center, double percent) {
+  if (center == 0) return percent;
+  const double p = step / center * 100;
+  return g.magnitude ? std::fabs(p) : p;
 }
 
 // A step can only end below 0 for a center outside its range (which only a
 // set-up file brings); it is a magnitude, so it ends at 0, and so does a step
-// around a zero center, which no percent describes.
+// around a zero center.
 bool SettleStep(SetPointRow r) {
-  if (r.step < 0 || r.center == 0) {
-    const bool changed = r.step != 0 || r.percent != 0;
+  if (r.step < 0 || (r.center == 0 && r.step != 0)) {
     r.step = 0;
-    r.percent = 0;
-    return changed;
+    if (r.center != 0) r.percent = 0;
+    return true;
   }
   return false;
 }
@@ -81,7 +81,7 @@ bool CheckRow(const RowRange& g, int column, std::optional<double> number, SetPo
           r.step = 0;
           adjusted = true;
         }
-        r.percent = PercentOf(g, r.step, r.center);
+        r.percent = PercentOf(g, r.step, r.center, r.percent);
       } else {
         r.step = StepOf(g, r.center, r.percent);  // the step shown before
       }
@@ -91,12 +91,12 @@ bool CheckRow(const RowRange& g, int column, std::optional<double> number, SetPo
   }
   if (r.center + r.step > g.hi) {
     r.step = g.hi - r.center;
-    r.percent = PercentOf(g, r.step, r.center);
+    r.percent = PercentOf(g, r.step, r.center, r.percent);
     adjusted = true;
   }
   if (r.center - r.step < g.lo) {
     r.step = r.center - g.lo;
-    r.percent = PercentOf(g, r.step, r.center);
+    r.percent = PercentOf(g, r.step, r.center, r.percent);
     adjusted = true;
   }
   adjusted |= SettleStep(r);

@@ -252,11 +252,11 @@ class SetupReader {
     return true;
   }
 
-  // A list index: one of the list's entries, or -1 (nothing selected, as an
-  // editable combo box shows when its text matches no entry).
-  bool listIndex(std::int16_t& out, const std::string& what, int entries) {
+  // A list index: one of the list's entries. The main window's lists always
+  // hold a selection; a pin may also hold -1, nothing chosen.
+  bool listIndex(std::int16_t& out, const std::string& what, int entries, bool noneAllowed = false) {
     if (!i16(out, what)) return false;
-    if (out < -1 || out >= entries)
+    if (out < (noneAllowed ? -1 : 0) || out >= entries)
       return fail("\"" + what + "\" is " + std::to_string(out) + ", outside its list (0 to " +
                   std::to_string(entries - 1) + ")");
     return true;
@@ -283,6 +283,17 @@ class SetupReader {
     }
     out = lines_[pos_++];
     line_ = pos_;
+    return true;
+  }
+
+  // After the last line of the layout only blank lines may follow.
+  bool nothingMore() {
+    if (failed()) return false;
+    for (std::size_t i = pos_; i < lines_.size(); ++i)
+      if (lines_[i].find_first_not_of(" \t") != std::string::npos) {
+        line_ = i + 1;
+        return fail("more lines follow the end-of-file marker");
+      }
     return true;
   }
 
@@ -313,6 +324,51 @@ class SetupReader {
   std::string problem_;
 };
 
+// Where the layout puts its markers for m stepping values (1-based line
+// numbers): the continuation marker C84 and the end-of-file marker C121.
+constexpr std::size_t kCountLine = 19;
+std::size_t ContinuationLine(std::size_t m) { return kCountLine + m + 84; }
+std::size_t EndOfFileLine(std::size_t m) { return kCountLine + m + 121; }
+
+// The index written at the end of an indexed line, if the line ends in one.
+std::optional<std::int64_t> TrailingIndex(const std::string& line) {
+  const std::size_t end = line.find_last_not_of(" \t");
+  if (end == std::string::npos) return std::nullopt;
+  const std::size_t blank = line.find_last_of(" \t", end);
+  // The value alone, with or without blanks before it, is no indexed line.
+  if (blank == std::string::npos || line.find_first_not_of(" \t") > blank) return std::nullopt;
+  return LeadingInteger(std::string_view(line).substr(blank + 1, end - blank));
+}
+
+// Whether the file's lines end where the layout for m stepping values ends:
+// at the continuation marker holding -1 (the older layout), or with the
+// end-of-file marker as the last line that is not blank.
+bool LayoutEndsAt(const std::vector<std::string>& lines, std::size_t m) {
+  const auto holdsEnd = [&lines](std::size_t line) {
+    return line <= lines.size() && LeadingInteger(lines[line - 1]) == -1;
+  };
+  if (holdsEnd(ContinuationLine(m))) return true;
+  std::size_t used = lines.size();
+  while (used > 0 && lines[used - 1].find_first_not_of(" \t") == std::string::npos) --used;
+  return used == EndOfFileLine(m) && holdsEnd(used);
+}
+
+// A count that disagrees with the stepping lines after it would shift every
+// later line; it is the count's line that is wrong when the stepping lines
+// (the indexed lines after it) make up a file of the right length and the
+// count does not.
+void CheckSteppingCount(const std::vector<std::string>& lines, int count, SetupReader& rd) {
+  const auto m = static_cast<std::size_t>(count);
+  if (LayoutEndsAt(lines, m)) return;
+  std::size_t run = 0;
+  while (run <= static_cast<std::size_t>(kMaxStepping) && kCountLine + run < lines.size() &&
+         TrailingIndex(lines[kCountLine + run]))
+    ++run;
+  if (run != m && run >= 1 && run <= static_cast<std::size_t>(kMaxStepping) && LayoutEndsAt(lines, run))
+    rd.fail("the number of stepping variables is " + std::to_string(count) + ", but " + std::to_string(run) +
+            " stepping value" + (run == 1 ? " follows" : "s follow"));
+}
+
 // Reads and checks the whole text. On failure returns empty and describes the
 // first bad line in `problem`.
 std::optional<SetupRecord> ParseSetupText(const std::string& text, std::string& problem) {
@@ -334,10 +390,11 @@ std::optional<SetupRecord> ParseSetupText(const std::string& text, std::string& 
   rd.i32(r.const2, "Constant 2 (*1000)");
   rd.i32(r.delay, "Delay (*1000)");
   std::int16_t count = 0;
-  // The count says how many stepping lines follow: never fewer than none, and
-  // never more than the program holds.
-  if (rd.i16(count, "number of stepping variables") && (count < 0 || count > kMaxStepping))
-    rd.fail("the number of stepping variables is " + std::to_string(count) + ", not one of 0 to 21");
+  // The count says how many stepping lines follow: at least one (a sweep
+  // without a curve measures nothing), never more than the program holds.
+  if (rd.i16(count, "number of stepping variables") && (count < 1 || count > kMaxStepping))
+    rd.fail("the number of stepping variables is " + std::to_string(count) + ", not one of 1 to 21");
+  if (!rd.failed()) CheckSteppingCount(lines, count, rd);
   if (!rd.failed()) {
     r.var2.resize(static_cast<std::size_t>(count));
     for (std::size_t k = 0; k < r.var2.size(); ++k)
@@ -382,7 +439,7 @@ std::optional<SetupRecord> ParseSetupText(const std::string& text, std::string& 
     // The top cap and pins 1..12 hold a choice of the pin list; the entries
     // beyond are not shown and pass through as they are.
     if (i < kShownPins)
-      rd.listIndex(r.pins[i], what, kPinFunctionCount);
+      rd.listIndex(r.pins[i], what, kPinFunctionCount, true);
     else
       rd.i16(r.pins[i], what);
   }
@@ -394,6 +451,11 @@ std::optional<SetupRecord> ParseSetupText(const std::string& text, std::string& 
     rd.i16(r.qtType, "Quick Test: triode of pentode flag");
     for (int i = 0; i < kQuickTestValues; ++i) rd.i32(r.qt[i], kQuickTestComments[i]);
     for (int k = 1; k <= kSpareCount; ++k) rd.ignored("spare variable " + std::to_string(k));
+    // A line lost or added anywhere before shows here at the latest.
+    std::int32_t end = 0;
+    if (rd.i32(end, "end-of-file marker") && end != -1)
+      rd.fail("the end-of-file marker is " + std::to_string(end) + ", not -1");
+    rd.nothingMore();
   }
   if (rd.failed()) {
     problem = rd.problem();

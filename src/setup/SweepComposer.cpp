@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "app/NumberText.h"
+
 namespace kx {
 
 namespace {
@@ -36,6 +38,16 @@ bool placePoint(AppState& s, int row, double swept, double stepping) {
 
 }  // namespace
 
+std::string SweepProblem(const AppState& s) {
+  if (s.intVar1Nintv < 1)
+    return "Nintervals is " + std::to_string(s.intVar1Nintv) + ": a sweep needs at least 1 interval";
+  if (s.intVar2Count < 1) return "the stepping variable " + s.lblNameVar2 + " holds no value";
+  if (s.chkMeasLog && !(s.dblVar1Stop - s.dblVar1Start + 1 > 0))
+    return "log needs Stop above Start - 1, and Start is " + ShortForm(s.dblVar1Start) + ", Stop " +
+           ShortForm(s.dblVar1Stop);
+  return {};
+}
+
 void ComposeMatrix(App& app) {
   AppState& s = app.s;
   for (int r = 0; r < kSweepRows; ++r) s.dblMeasMX(r, kColCurve) = 0.0;
@@ -44,7 +56,7 @@ void ComposeMatrix(App& app) {
   const double start = s.dblVar1Start, stop = s.dblVar1Stop;
   // The count comes unchecked from set-up files: never read past the list.
   const int count = s.intVar2Count > 21 ? 21 : s.intVar2Count;
-  const bool composable = n >= 1 && count >= 1 && (!s.chkMeasLog || stop - start + 1 > 0);
+  const bool composable = SweepProblem(s).empty();
   if (!composable) {
     // Nothing to measure; the list is empty (row 0 ends it). Row 0 still
     // gets the set points of the first point, so that the heater ramp, which

@@ -22,32 +22,36 @@ enum class Conv {
 };
 
 struct FieldRead {
-  const char* name;  // how the warning names the field
+  const char* name;                // how the warning names the field...
+  std::string AppState::*caption;  // ...or the label the window shows beside it
   std::string AppState::*text;
   Conv conv;
   double AppState::*dbl;  // target of Number and WholeDouble
   int16 AppState::*i16;   // target of Whole
 };
 
-// The fields in the order they are read.
+// The fields in the order they are read, named as the window labels them:
+// the constants by their voltage, the axis fields by row and column.
 const FieldRead kFields[16] = {
-    {"Const1", &AppState::txtConst1, Conv::Number, &AppState::dblConst1, nullptr},
-    {"Const2", &AppState::txtConst2, Conv::Number, &AppState::dblConst2, nullptr},
-    {"Delay", &AppState::txtDelay, Conv::WholeDouble, &AppState::dblDelay, nullptr},
-    {"Nintervals", &AppState::txtMeasNintv, Conv::Whole, nullptr, &AppState::intVar1Nintv},
-    {"Start", &AppState::txtMeasStart, Conv::Number, &AppState::dblVar1Start, nullptr},
-    {"Stop", &AppState::txtMeasStop, Conv::Number, &AppState::dblVar1Stop, nullptr},
-    {"X major", &AppState::txtXmajor, Conv::Whole, nullptr, &AppState::intXaxisTicks},
-    {"X max", &AppState::txtXmax, Conv::Number, &AppState::dblXaxisMax, nullptr},
-    {"X min", &AppState::txtXmin, Conv::Number, &AppState::dblXaxisMin, nullptr},
-    {"Y1 major", &AppState::txtY1major, Conv::Whole, nullptr, &AppState::intY1axisTicks},
-    {"Y1 max", &AppState::txtY1max, Conv::Number, &AppState::dblY1axisMax, nullptr},
-    {"Y1 min", &AppState::txtY1min, Conv::Number, &AppState::dblY1axisMin, nullptr},
-    {"Y2 major", &AppState::txtY2major, Conv::Whole, nullptr, &AppState::intY2axisTicks},
-    {"Y2 max", &AppState::txtY2max, Conv::Number, &AppState::dblY2axisMax, nullptr},
-    {"Y2 min", &AppState::txtY2min, Conv::Number, &AppState::dblY2axisMin, nullptr},
-    {"Ext. heater supply", &AppState::txtVheat, Conv::Number, &AppState::dblExtVheat, nullptr},
+    {nullptr, &AppState::lblNameConst1, &AppState::txtConst1, Conv::Number, &AppState::dblConst1, nullptr},
+    {nullptr, &AppState::lblNameConst2, &AppState::txtConst2, Conv::Number, &AppState::dblConst2, nullptr},
+    {"Delay", nullptr, &AppState::txtDelay, Conv::WholeDouble, &AppState::dblDelay, nullptr},
+    {"Nintervals", nullptr, &AppState::txtMeasNintv, Conv::Whole, nullptr, &AppState::intVar1Nintv},
+    {"Start", nullptr, &AppState::txtMeasStart, Conv::Number, &AppState::dblVar1Start, nullptr},
+    {"Stop", nullptr, &AppState::txtMeasStop, Conv::Number, &AppState::dblVar1Stop, nullptr},
+    {"X Ticks", nullptr, &AppState::txtXmajor, Conv::Whole, nullptr, &AppState::intXaxisTicks},
+    {"X Max.", nullptr, &AppState::txtXmax, Conv::Number, &AppState::dblXaxisMax, nullptr},
+    {"X Min.", nullptr, &AppState::txtXmin, Conv::Number, &AppState::dblXaxisMin, nullptr},
+    {"Y1 Ticks", nullptr, &AppState::txtY1major, Conv::Whole, nullptr, &AppState::intY1axisTicks},
+    {"Y1 Max.", nullptr, &AppState::txtY1max, Conv::Number, &AppState::dblY1axisMax, nullptr},
+    {"Y1 Min.", nullptr, &AppState::txtY1min, Conv::Number, &AppState::dblY1axisMin, nullptr},
+    {"Y2 Ticks", nullptr, &AppState::txtY2major, Conv::Whole, nullptr, &AppState::intY2axisTicks},
+    {"Y2 Max.", nullptr, &AppState::txtY2max, Conv::Number, &AppState::dblY2axisMax, nullptr},
+    {"Y2 Min.", nullptr, &AppState::txtY2min, Conv::Number, &AppState::dblY2axisMin, nullptr},
+    {"Ext. heater supply", nullptr, &AppState::txtVheat, Conv::Number, &AppState::dblExtVheat, nullptr},
 };
+
+std::string FieldName(const AppState& s, const FieldRead& f) { return f.caption ? s.*(f.caption) : f.name; }
 
 // Reads one field into the state. Text that is no number (or no 16-bit whole
 // number) is refused: the state keeps its value and the field shows it again.
@@ -61,8 +65,7 @@ void readField(App& app, const FieldRead& f) {
       return;
     }
     const std::string kept = ShortForm(s.*(f.dbl));
-    app.dlg.warning(std::string(f.name) + ": \"" + text + "\" is not a number; the value " + kept +
-                    " is kept");
+    app.dlg.warning(FieldName(s, f) + ": \"" + text + "\" is not a number; the value " + kept + " is kept");
     text = kept;
     return;
   }
@@ -76,7 +79,7 @@ void readField(App& app, const FieldRead& f) {
     return;
   }
   const std::string kept = f.conv == Conv::Whole ? std::to_string(s.*(f.i16)) : ShortForm(s.*(f.dbl));
-  app.dlg.warning(std::string(f.name) + ": \"" + text +
+  app.dlg.warning(FieldName(s, f) + ": \"" + text +
                   "\" is not a whole number from -32768 to 32767; the value " + kept + " is kept");
   text = kept;
 }
@@ -200,7 +203,7 @@ void ProcessVar2String(App& app) {
   }
   if (ignored > 0)
     app.dlg.warning("Stepping var holds more than 21 values: the first 21 are used, the other " +
-                    std::to_string(ignored) + " are ignored");
+                    std::to_string(ignored) + (ignored == 1 ? " is ignored" : " are ignored"));
   if (accepted == 0) {
     s.dblVar2[0] = s.dblVar2Default;
     accepted = 1;

@@ -29,6 +29,21 @@ const Refusal kRefusals[] = {
     {"two set-up files", {"measure", "SETUP", "SETUP", "--port", "DEV"}, "one set-up file expected", false},
     {"port 0", {"measure", "SETUP", "--port", "0"}, "outside 1..10", false},
     {"port 11", {"measure", "SETUP", "--port", "11"}, "outside 1..10", false},
+    {"port 100", {"measure", "SETUP", "--port", "100"}, "port number 100 is outside 1..10", false},
+    {"port of twenty digits",
+     {"measure", "SETUP", "--port", "99999999999999999999"},
+     "port number 99999999999999999999 is outside 1..10",
+     false},
+    {"negative port", {"measure", "SETUP", "--port", "-1"}, "a device path or sim, got \"-1\"", false},
+    {"file option's value is an option",
+     {"measure", "SETUP", "--port", "DEV", "--list", "--no-text"},
+     "--list needs a value, not the option \"--no-text\"",
+     false},
+    {"second --matrix",
+     {"measure", "SETUP", "--port", "DEV", "--matrix", "a.kxd", "--matrix", "b.kxd"},
+     "--matrix is given twice",
+     false},
+    {"second --port", {"measure", "SETUP", "--port", "DEV", "--port", "sim"}, "--port is given twice", false},
     {"unknown simulated tube",
      {"measure", "SETUP", "--port", "sim:6V6"},
      "unknown simulated tube \"6V6\"",
@@ -105,6 +120,28 @@ TEST_F(BatchArgs, RefusedWithStatusTwoBeforeAnythingIsSent) {
   }
   EXPECT_TRUE(SimCommands(log).empty()) << "the instrument was never spoken to";
   EXPECT_EQ(FileLines(QString::fromStdString(setup)).size(), 141u) << "the set-up file is untouched";
+}
+
+TEST_F(BatchArgs, WindowsCommandLineIsReadByTheSameRules) {
+  const struct {
+    QStringList args;
+    const char* message;
+  } cases[] = {
+      {{"--port", "3=/dev/a", "--port", "3=/dev/b"}, "--port 3=DEVICE is given twice"},
+      {{"--port", "3.0=/dev/a"}, "--port wants N=DEVICE with N from 1 to 10"},
+      {{"--port", "--simulate"}, "--port needs a value, not the option \"--simulate\""},
+      {{"--simulate", "--simulate"}, "--simulate is given twice"},
+      {{"--fast"}, "unknown option \"--fast\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const KathrixResult r = RunKathrix(c.args, runDir, 30000);
+    ASSERT_TRUE(r.finished) << "refused before any window is opened";
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: kathrix [--simulate[=TUBE]]"), std::string::npos) << "the windows' help";
+  }
+  EXPECT_TRUE(runFiles().empty()) << "nothing started";
 }
 
 TEST_F(BatchArgs, HelpDescribesTheCommandsTheirOptionsAndExitStatus) {

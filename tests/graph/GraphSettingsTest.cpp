@@ -37,7 +37,13 @@ INSTANTIATE_TEST_SUITE_P(Spans, GetXmajorTable,
                                            XmajorCase{0, 7, 7},        // divisor 1
                                            XmajorCase{0, 6.3, 6},      // rounded span
                                            XmajorCase{2.5, 12.5, 10},  // 2 .. 12 both half to even
-                                           XmajorCase{-0.4, 0, 0}));   // nothing left of the span
+                                           XmajorCase{-0.4, 0, 0},     // nothing left of the span
+                                           XmajorCase{0, 15, 3},       // divisor 5
+                                           XmajorCase{0, 70, 7},       // divisor 10
+                                           XmajorCase{0, 140, 7},      // divisor 20
+                                           XmajorCase{0, 175, 7},      // divisor 25
+                                           XmajorCase{0, 250, 10},     // divisor 25, exactly ten
+                                           XmajorCase{0, 500, 10}));   // divisor 50, exactly ten
 
 // ---- AutoScale ---------------------------------------------------------------
 
@@ -160,6 +166,36 @@ TEST(ResolveScales, TrackXAnodeSweepStartsAtZero) {
   EXPECT_EQ(s.txtXmax, "200");
   EXPECT_EQ(s.txtXmajor, "10");
 }
+
+// Track X starts at zero for the types that sweep an anode, screen or positive
+// grid voltage (2 to 7) when the sweep starts below 2.1 V; every other type,
+// and a start of 2.1 V or more, keeps the sweep's own start.
+struct TrackStartCase {
+  int type;
+  double start;
+  double xmin;
+};
+
+class TrackXStart : public ::testing::TestWithParam<TrackStartCase> {};
+
+TEST_P(TrackXStart, MinimumFollowsTypeAndStart) {
+  const TrackStartCase& c = GetParam();
+  TestApp t;
+  auto& s = t.app.s;
+  s.cboXScale = 0;
+  s.intMeasType = static_cast<std::int16_t>(c.type);
+  s.dblVar1Start = c.start;
+  s.dblVar1Stop = 300;
+  ResolveScales(t.app);
+  EXPECT_EQ(s.dblXaxisMin, c.xmin) << "type " << c.type << ", start " << c.start;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TrackXStart,
+                         ::testing::Values(TrackStartCase{2, 2.09, 0}, TrackStartCase{7, 2.09, 0},
+                                           TrackStartCase{4, -3, 0}, TrackStartCase{2, 2.1, 2.1},
+                                           TrackStartCase{5, 2.2, 2.2}, TrackStartCase{1, 1, 1},
+                                           TrackStartCase{8, 1, 1}, TrackStartCase{9, 0.5, 0.5},
+                                           TrackStartCase{0, -4.5, -4.5}));
 
 TEST(ResolveScales, TrackXGridSweepKeepsNegativeStart) {
   TestApp t;

@@ -783,6 +783,25 @@ TEST_F(Overlay, OffForSmallOrNonNumericValues) {
   }
 }
 
+// The switch-off thresholds themselves: 0.001 kohm for the load line and
+// 1e-6 mW (Pmax in W times 1000) for the dissipation curve; just above either
+// the overlay and its label are drawn.
+TEST_F(Overlay, ThresholdsOfBothOverlays) {
+  struct Row {
+    const char* rload;
+    const char* pmax;
+    bool drawn;
+  };
+  for (const Row& r : {Row{"0.001", "0.0000000009", false}, Row{"0.0011", "0.0000000011", true},
+                       Row{"0.002", "0.000000002", true}}) {
+    s.txtRload = r.rload;
+    s.txtPmax = r.pmax;
+    draw();
+    EXPECT_EQ(findText("Rload (k):") != nullptr, r.drawn) << r.rload;
+    EXPECT_EQ(findText("Pmax (W):") != nullptr, r.drawn) << r.pmax;
+  }
+}
+
 TEST_F(Overlay, NotDrawnForDerivedQuantitiesOrGridSweeps) {
   s.txtRload = "10";
   s.txtPmax = "2";

@@ -56,6 +56,19 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"SingularAtInexactX", 2, {{0.1, 1}, {0.1, 2}, {0.1, 6}}, 0, {3}},
         // Two distinct x values at degree 2: the line through their means.
         FitCase{"TwoDistinctXGiveALine", 2, {{1, 1}, {1, 3}, {3, 6}}, 1, {0, 2}},
+        // The same at x values that binary fractions cannot hold, where rounding
+        // leaves a tiny pivot instead of a zero one: still the line.
+        FitCase{"TwoDistinctInexactXGiveALine", 2, {{0.1, 1}, {0.1, 3}, {0.7, 5}}, 1, {1.5, 5}},
+        FitCase{"TwoDistinctXAtTheHighestDegree",
+                25,
+                {{0.1, 1}, {0.1, 3}, {0.1, 1}, {0.1, 3}, {0.7, 5}, {0.7, 5}, {0.7, 5}, {0.7, 5}},
+                1,
+                {1.5, 5}},
+        FitCase{"ThreeDistinctInexactXAtDegreeFive",
+                5,
+                {{0.1, 1.11}, {0.1, 1.11}, {0.3, 1.39}, {0.3, 1.39}, {0.7, 2.19}, {0.7, 2.19}},
+                2,
+                {1, 1, 1}},
         FitCase{"CubicThroughFivePoints", 3, {{-2, -7}, {-1, 0}, {0, 1}, {1, 2}, {2, 9}}, 3, {1, 0, 0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -49,7 +49,7 @@ TEST_F(SetupFieldGui, BadValueIsReportedAndCorrectedOnEnter) {
   } cases[] = {
       {"txtMeasStart", "-60", {"Var1 Start value has to be larger than -50"}, "-50"},
       {"txtMeasNintv", "101", {"The number of intervals in Var1 has to be smaller than 100"}, "10"},
-      {"txtConst1", "abc", {"Const1: \"abc\" is not a number; the value 200 is kept"}, "200"},
+      {"txtConst1", "abc", {"Vs: \"abc\" is not a number; the value 200 is kept"}, "200"},
       {"txtVar2",
        "50 abc 500 150",
        {"Stepping var contains non-numeric values", "Stepping var has to be smaller than 300"},

@@ -283,6 +283,25 @@ TEST_F(CodecTest, AutomaticAveragingUsesTheLargerGainIndex) {
   EXPECT_EQ(app().com.lblIsRetGainDec, "100");
 }
 
+// The automatic averaging count for every gain index, whichever current
+// carries the larger one: 1, 1, 1, 1, 2, 2, 4, 8.
+TEST_F(CodecTest, AutomaticAveragingTableByGainIndex) {
+  ASSERT_EQ(s().cboAverage, 6);
+  constexpr int kCounts[8] = {1, 1, 1, 1, 2, 2, 4, 8};
+  for (int gain = 0; gain < 8; ++gain) {
+    for (const bool onIa : {true, false}) {
+      const std::string index = "0" + std::to_string(gain);
+      const std::string gains = onIa ? index + "00" : "00" + index;
+      bool fault = false;
+      DeComposeString(app(), 0,
+                      reply("00", {"0000", "0000", "0000", "0000", "0000", "0000", "0000", "0000"}, gains),
+                      fault);
+      EXPECT_FALSE(fault);
+      EXPECT_EQ(app().com.lblActualAverage, std::to_string(kCounts[gain])) << "gains " << gains;
+    }
+  }
+}
+
 TEST_F(CodecTest, FixedAveragingDividesByItsCount) {
   s().cboAverage = 3;  // 8X
   bool fault = false;

@@ -73,7 +73,7 @@ TEST_F(LinkTest, MissingEchoTimesOutAfterTwoSeconds) {
   EXPECT_TRUE(fault);
   EXPECT_EQ(t.port.written, kCommand.substr(0, 3));
   EXPECT_EQ(app().com.lblStringEcho, kCommand.substr(0, 2));
-  EXPECT_DOUBLE_EQ(t.clock.t - 1000.0, kEchoTimeoutSeconds);
+  EXPECT_DOUBLE_EQ(t.clock.t - 1000.0, 2.0);  // the echo limit
   EXPECT_EQ(t.dlg.warnings(),
             std::vector<std::string>{"Error, Kathrix failed to echo character in reasonable time"});
 }
@@ -145,7 +145,7 @@ TEST_F(LinkTest, ReplyCutAfterTwentyCharactersTimesOut) {
   RecString(app(), r, fault);
   EXPECT_TRUE(fault);
   EXPECT_EQ(r, kReply.substr(0, 20));
-  EXPECT_DOUBLE_EQ(t.clock.t - before, kReplyTimeoutSeconds);
+  EXPECT_DOUBLE_EQ(t.clock.t - before, 10.0);  // the reply limit
   EXPECT_EQ(t.dlg.warnings(),
             std::vector<std::string>{"Error, The result string from the Kathrix was interrupted"});
 }

@@ -12,6 +12,7 @@
 #include "program/Startup.h"
 #include "setup/Calibration.h"
 #include "support/Fakes.h"
+#include "support/TempFiles.h"
 
 namespace kx {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(Calibration, StartInAnEmptyDirectoryCreatesTheFileOnce) {
     EXPECT_EQ(messages(t.dlg, kCreated), 1);
     for (int n = 1; n <= 10; ++n) EXPECT_EQ(t.app.s.dblCalVar[n], 1.0) << n;
     EXPECT_EQ(t.app.s.intCOMport, 1);
-    EXPECT_FALSE(fs::exists("Kathrix_3d10.cal.kxtmp"));
+    EXPECT_EQ(test::TempFilesIn("."), std::vector<std::string>{});
   }
   test::TestApp again;
   Form1_Load(again.app);
@@ -254,7 +255,7 @@ TEST_F(Calibration, AFailedSaveLeavesTheOldFileWhole) {
   ASSERT_EQ(t.dlg.warnings().size(), 1u);
   EXPECT_NE(t.dlg.warnings()[0].find("Kathrix_3d10.cal"), std::string::npos);
   EXPECT_EQ(read("Kathrix_3d10.cal"), kNeutralFile);
-  EXPECT_FALSE(fs::exists("Kathrix_3d10.cal.kxtmp"));
+  EXPECT_EQ(test::TempFilesIn("."), std::vector<std::string>{});
 }
 
 TEST_F(Calibration, AFileThatCannotBeCreatedIsNotAnnounced) {

@@ -582,6 +582,8 @@ struct BadFile {
   int keepLines;        // when > 0: the file is cut to this many lines
   int expectedBadLine;  // the line the warning must name
   const char* expectedWords;
+  int removeLine = 0;  // when > 0: this 1-based line is taken out (after the replacement)
+  int insertLine = 0;  // when > 0: `text` is put in as this 1-based line instead
 };
 
 // The base file has three stepping values: C1 is line 23, Ck line 22 + k.
@@ -597,6 +599,7 @@ const BadFile kBadFiles[] = {
     {"TypeNegative", 11, "-1 measurement type", 0, 11, "measurement type"},
     {"TypeBeyond16Bits", 11, " 70000 measurement type", 0, 11, "16 bits"},
     {"IaRangeOutsideList", 23, " 9 Ia Range", 0, 23, "outside its list"},
+    {"IaRangeBelowNoSelection", 23, "-2 Ia Range", 0, 23, "outside its list"},
     {"Y2ScalingOutsideList", 40, " 4 Y2 axis scaling", 0, 40, "outside its list"},
     {"PinOutsideList", 70, " 15 pinning position            5 ", 0, 70, "outside its list"},
     {"TooManySteppingValues", 19, " 22 number of stepping variables", 0, 19, "stepping"},
@@ -609,6 +612,28 @@ const BadFile kBadFiles[] = {
     {"BadSpareLine", 27, "x", 0, 27, "does not start"},
     {"BadLineAfterTheMarker", 132, "zz spare variable", 0, 132, "does not start"},
     {"QuickTestTypeBeyond16Bits", 107, " 40000 Quick Test: triode of pentode flag", 0, 107, "16 bits"},
+    {"SteppingCountZero", 19, " 0 number of stepping variables", 0, 19, "not one of 1 to 21"},
+    // A selection-only list always holds an entry: -1 is outside it, and would
+    // reach the instrument's settings as a fault of the link.
+    {"IaRangeNoSelection", 23, "-1 Ia Range", 0, 23, "\"Ia Range\" is -1, outside its list"},
+    {"ComplianceNoSelection", 26, "-1 Compliance", 0, 26, "\"Compliance\" is -1, outside its list"},
+    {"Y1VariableNoSelection", 32, "-1 Y1 axis variable", 0, 32, "outside its list"},
+    // The count disagrees with the stepping lines: its own line is named.
+    {"SteppingCountTooSmall", 19, " 2 number of stepping variables", 0, 19,
+     "is 2, but 3 stepping values follow"},
+    {"SteppingCountTooLarge", 19, " 4 number of stepping variables", 0, 19,
+     "is 4, but 3 stepping values follow"},
+    {"SteppingLineMissing", 0, "", 0, 19, "is 3, but 2 stepping values follow", 21},
+    {"SteppingLineAdded", 0, "-5000 stepping variable:    4 ", 0, 19, "is 3, but 4 stepping values follow", 0,
+     23},
+    // A line lost or added after the stepping values shifts the rest: the end
+    // marker is not where the layout puts it.
+    {"QuickTestGridLineMissing", 0, "", 0, 143, "ends before the line of \"end-of-file marker\"", 112},
+    {"QuickTestLineAdded", 0, " 5000 an extra line", 0, 143, "end-of-file marker is 20, not -1", 0, 110},
+    {"EndMarkerChanged", 143, " 0  -1 means this is the end of file", 0, 143,
+     "end-of-file marker is 0, not -1"},
+    {"LinesAfterTheEndMarker", 0, "something else", 0, 144, "more lines follow the end-of-file marker", 0,
+     144},
 };
 
 class BadSetupFileTest : public SetupFileTest, public ::testing::WithParamInterface<BadFile> {};
@@ -624,6 +649,8 @@ TEST_P(BadSetupFileTest, IsRefusedWholeNamingTheLineAndChangesNothing) {
   auto lines = ReadLines(path);
   ASSERT_EQ(lines.size(), 143u);
   if (c.line > 0) lines[c.line - 1] = c.text;
+  if (c.removeLine > 0) lines.erase(lines.begin() + (c.removeLine - 1));
+  if (c.insertLine > 0) lines.insert(lines.begin() + (c.insertLine - 1), c.text);
   if (c.keepLines > 0) lines.resize(c.keepLines);
   if (c.keepLines < 0) lines.clear();
   WriteLines(path, lines);
@@ -664,16 +691,14 @@ TEST_F(SetupFileTest, TheFirstOfTwoBadLinesIsNamed) {
   EXPECT_NE(w[0].find("Line 11:"), std::string::npos) << w[0];
 }
 
-TEST_F(SetupFileTest, EditableListsMayHoldNoSelection) {
-  app.s.cboIaRange = -1;  // typed text that matches no entry
-  app.s.cboY2Scale = -1;
+TEST_F(SetupFileTest, PinWithNothingChosenLoads) {
+  app.s.intPins[4] = -1;
   const std::string path = TestFileName();
   ASSERT_TRUE(SaveSetupToPath(app, path));
   test::TestApp other;
   Form1_Load(other.app);
   ASSERT_TRUE(LoadSetupFromPath(other.app, path));
-  EXPECT_EQ(other.app.s.cboIaRange, -1);
-  EXPECT_EQ(other.app.s.cboY2Scale, -1);
+  EXPECT_EQ(other.app.s.intPins[4], -1);
 }
 
 TEST_F(SetupFileTest, PinChosenInTheWindowIsSavedInItsLine) {

@@ -160,7 +160,7 @@ TEST(SimRoundTrip, CutReplyTimesOutOnTheFakeClock) {
   RecString(t.app, r, fault);
   EXPECT_TRUE(fault);
   EXPECT_EQ(r.size(), 20u);
-  EXPECT_DOUBLE_EQ(t.clock.t - before, kReplyTimeoutSeconds);
+  EXPECT_DOUBLE_EQ(t.clock.t - before, 10.0);  // the reply limit
   EXPECT_EQ(t.dlg.warnings(),
             std::vector<std::string>{"Error, The result string from the Kathrix was interrupted"});
 }
@@ -173,7 +173,7 @@ TEST(SimRoundTrip, SilentInstrumentFailsTheFirstEcho) {
   SndSettings(t.app, fault);
   EXPECT_TRUE(fault);
   EXPECT_EQ(t.instrument().received().size(), 1u);
-  EXPECT_DOUBLE_EQ(t.clock.t - 1000.0, kEchoTimeoutSeconds);
+  EXPECT_DOUBLE_EQ(t.clock.t - 1000.0, 2.0);  // the echo limit
   EXPECT_EQ(t.dlg.warnings(),
             std::vector<std::string>{"Error, Kathrix failed to echo character in reasonable time"});
 }
