@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "instrument/Circuit.h"
+#include "protocol/Circuit.h"
 #include "sim/Instrument.h"
 #include "sim/SimPort.h"
 
