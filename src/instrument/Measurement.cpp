@@ -151,11 +151,10 @@ void cmdMeasStart_Click(App& app) {
   AppState& s = app.s;
   switch (s.intMeasStat) {
     case kIdle:
-      // A set-up that cannot be measured does not heat the tube in vain.
-      if (const std::string why = SweepCannotRun(app, false); !why.empty()) {
-        app.dlg.warning(why + " The heater stays off.");
-        return;
-      }
+      // Said before the ramp, so that nobody waits for it in vain; the heater
+      // still comes on, as a quick test needs it and not the sweep.
+      if (const std::string why = SweepCannotRun(app, false); !why.empty())
+        app.dlg.warning(why + " Only a quick test can be run with this set-up.");
       s.intMeasStat = kHeating;
       // A ramp always starts from a cold heater. The level can be left above 0
       // when "Send esc" took the state back to idle; counting on from there
