@@ -45,6 +45,8 @@ class PlotWidget : public QWidget {
   PlotWidget(UiHub& hub, QWidget* parent) : QWidget(parent), hub_(hub) {
     setObjectName("picScreen");
     setFixedSize(551, 361);
+    // The picture covers the widget: nothing beneath it needs painting.
+    setAttribute(Qt::WA_OpaquePaintEvent);
   }
   // The picture is repainted only when something was drawn since it was
   // last shown: during a run the windows are synchronised many times a
