@@ -19,7 +19,6 @@ void BatchDialogs::show(const std::string& t) {
     if (c == '\n' || c == '\r') c = ' ';
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
-  if (t == kFixConnectionMessage) faultSeen = true;
 }
 
 void BatchPump::sleepMs(int ms) {
@@ -30,7 +29,7 @@ void BatchPump::sleepMs(int ms) {
 void BatchPump::checkInterrupt() {
   if (Interrupted() && !aborted && app) {
     aborted = true;
-    cmdMeasStop_Click(*app);
+    linkFault = cmdMeasStop_Click(*app) == Outcome::LinkFault;
   }
 }
 

@@ -360,7 +360,7 @@ void DrawPicture(App& app) {
 
   // The fit spans the X range as it stands before this redraw's scaling.
   if (s.dblMeasMX(kMeasRegion, kColCurve) != kEndMarker && (isFitted(s.cboY1Var) || isFitted(s.cboY2Var)) &&
-      s.intMeasStat != 5) {
+      s.intMeasStat != MeasStat::Measuring) {
     if (const auto degree = fitDegree(s.txtDegree))
       FitCurves(app, kMeasRegion, *degree, s.dblXaxisMin, s.dblXaxisMax);
   }

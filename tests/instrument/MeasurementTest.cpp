@@ -66,13 +66,13 @@ class MeasurementTest : public ::testing::Test {
   }
 
   void HeaterOn() {
-    ASSERT_EQ(app.s.intMeasStat, 0);
-    cmdMeasStart_Click(app);
-    ASSERT_EQ(app.s.intMeasStat, 4);
+    ASSERT_EQ(app.s.intMeasStat, MeasStat::Idle);
+    ASSERT_EQ(cmdMeasStart_Click(app), Outcome::Completed);
+    ASSERT_EQ(app.s.intMeasStat, MeasStat::Ready);
   }
-  void Measure() {
-    ASSERT_EQ(app.s.intMeasStat, 4);
-    cmdMeasStart_Click(app);
+  Outcome Measure() {
+    EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
+    return cmdMeasStart_Click(app);
   }
   // A comparison the user kept, and fits, to see what the fault path keeps.
   void StoreAndFit() {
@@ -93,7 +93,7 @@ class MeasurementTest : public ::testing::Test {
     }
   }
   void ExpectGround() {
-    EXPECT_EQ(app.s.intMeasStat, 0);
+    EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
     EXPECT_EQ(app.s.ProgressBar1, 0);
     EXPECT_EQ(app.s.cmdMeasStartCaption, "Heater on!");
     EXPECT_FALSE(port.isOpen());
@@ -112,15 +112,18 @@ class MeasurementTest : public ::testing::Test {
 
 TEST_F(MeasurementTest, CommandUpdateFollowsTheState) {
   struct Row {
-    int16 state;
+    MeasStat state;
     const char* caption;
     bool enabledAndVisible;
     bool inProgress;
   };
   const Row rows[] = {
-      {0, "Heater on!", true, false},      {1, "Heating ...", true, false},
-      {2, "Heater 100% ...", true, false}, {3, "Heater off ...", true, false},
-      {4, "Measure Curve", true, false},   {5, "In Progress ...", false, true},
+      {MeasStat::Idle, "Heater on!", true, false},
+      {MeasStat::Heating, "Heating ...", true, false},
+      {MeasStat::HeatingToFull, "Heater 100% ...", true, false},
+      {MeasStat::HeaterSwitchingOff, "Heater off ...", true, false},
+      {MeasStat::Ready, "Measure Curve", true, false},
+      {MeasStat::Measuring, "In Progress ...", false, true},
   };
   for (const Row& r : rows) {
     app.s.intMeasStat = r.state;
@@ -131,7 +134,7 @@ TEST_F(MeasurementTest, CommandUpdateFollowsTheState) {
     EXPECT_EQ(app.s.lblInProgressVisible, r.inProgress) << r.state;
   }
   // A value without a row changes nothing.
-  app.s.intMeasStat = 7;
+  app.s.intMeasStat = static_cast<MeasStat>(7);
   CommandUpdate(app);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "In Progress ...");
   EXPECT_TRUE(app.s.lblInProgressVisible);
@@ -139,15 +142,17 @@ TEST_F(MeasurementTest, CommandUpdateFollowsTheState) {
 
 TEST_F(MeasurementTest, ButtonsDoNothingInTheStatesWithoutAnAction) {
   struct Row {
-    void (*click)(App&);
-    int16 state;
+    Outcome (*click)(App&);
+    MeasStat state;
   };
-  const Row rows[] = {{cmdMeasStart_Click, 2}, {cmdMeasStart_Click, 3}, {cmdMeasStart_Click, 5},
-                      {cmdMeasStop_Click, 0},  {cmdMeasStop_Click, 2},  {cmdMeasStop_Click, 3}};
+  const Row rows[] = {
+      {cmdMeasStart_Click, MeasStat::HeatingToFull}, {cmdMeasStart_Click, MeasStat::HeaterSwitchingOff},
+      {cmdMeasStart_Click, MeasStat::Measuring},     {cmdMeasStop_Click, MeasStat::Idle},
+      {cmdMeasStop_Click, MeasStat::HeatingToFull},  {cmdMeasStop_Click, MeasStat::HeaterSwitchingOff}};
   for (const Row& r : rows) {
     app.s.intMeasStat = r.state;
     app.s.cmdMeasStartCaption = "unchanged";
-    r.click(app);
+    EXPECT_EQ(r.click(app), Outcome::Aborted) << "nothing was started";
     EXPECT_EQ(app.s.intMeasStat, r.state);
     EXPECT_EQ(app.s.cmdMeasStartCaption, "unchanged");
   }
@@ -213,7 +218,7 @@ TEST_F(MeasurementTest, SupplyLimits) {
       EXPECT_EQ(t.dlg.warnings(), std::vector<std::string>{c.message});
       EXPECT_EQ(app.s.dblVsup, 19.0);
     }
-    EXPECT_EQ(app.s.intMeasStat, 0);  // not a fault
+    EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);  // not a fault
   }
 }
 
@@ -270,16 +275,16 @@ TEST_F(MeasurementTest, AbortDuringHeatingAt30Percent) {
   bool clicked = false;
   std::string captionAfterClick;
   t.pump.onProcessEvents = [&] {
-    if (!clicked && app.s.intMeasStat == 1 && app.s.ProgressBar1 == 30) {
+    if (!clicked && app.s.intMeasStat == MeasStat::Heating && app.s.ProgressBar1 == 30) {
       clicked = true;
       cmdMeasStop_Click(app);
       captionAfterClick = app.s.cmdMeasStartCaption;
     }
   };
-  cmdMeasStart_Click(app);
+  EXPECT_EQ(cmdMeasStart_Click(app), Outcome::Aborted);
   ASSERT_TRUE(clicked);
   EXPECT_EQ(captionAfterClick, "Heater off ...");
-  EXPECT_EQ(app.s.intMeasStat, 0);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Heater on!");
   EXPECT_EQ(app.s.ProgressBar1, 0);
   const auto heater = Commands("40");
@@ -293,23 +298,23 @@ TEST_F(MeasurementTest, StartDuringHeatingAt30PercentJumpsToFull) {
   HeaterOn();
   const std::string full = Commands("40").back();
   cmdMeasStop_Click(app);
-  ASSERT_EQ(app.s.intMeasStat, 0);
+  ASSERT_EQ(app.s.intMeasStat, MeasStat::Idle);
   sent.clear();
   bool clicked = false;
   std::string captionAfterClick;
   double clickTime = 0;
   t.pump.onProcessEvents = [&] {
-    if (!clicked && app.s.intMeasStat == 1 && app.s.ProgressBar1 == 30) {
+    if (!clicked && app.s.intMeasStat == MeasStat::Heating && app.s.ProgressBar1 == 30) {
       clicked = true;
       clickTime = t.clock.now();
-      cmdMeasStart_Click(app);
+      EXPECT_EQ(cmdMeasStart_Click(app), Outcome::Completed);
       captionAfterClick = app.s.cmdMeasStartCaption;
     }
   };
-  cmdMeasStart_Click(app);
+  EXPECT_EQ(cmdMeasStart_Click(app), Outcome::Completed);
   ASSERT_TRUE(clicked);
   EXPECT_EQ(captionAfterClick, "Heater 100% ...");
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Measure Curve");
   EXPECT_EQ(app.s.ProgressBar1, 100);
   const auto heater = Commands("40");
@@ -323,8 +328,8 @@ TEST_F(MeasurementTest, AbortWhenReadySwitchesTheHeaterOffAtOnce) {
   HeaterOn();
   sent.clear();
   const double before = t.clock.now();
-  cmdMeasStop_Click(app);
-  EXPECT_EQ(app.s.intMeasStat, 0);
+  EXPECT_EQ(cmdMeasStop_Click(app), Outcome::Completed);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
   EXPECT_EQ(app.s.ProgressBar1, 0);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Heater on!");
   ASSERT_EQ(sent.size(), 1u);
@@ -337,7 +342,7 @@ TEST_F(MeasurementTest, SwitchingTheHeaterOffKeepsTheMeasuredCurves) {
   Measure();
   const MeasMatrix before = app.s.dblMeasMX;
   cmdMeasStop_Click(app);  // heater off
-  ASSERT_EQ(app.s.intMeasStat, 0);
+  ASSERT_EQ(app.s.intMeasStat, MeasStat::Idle);
   for (int r = 0; r <= 11; ++r)
     for (int c = 0; c < kMatrixCols; ++c) EXPECT_EQ(app.s.dblMeasMX(r, c), before(r, c)) << r << "," << c;
 }
@@ -348,7 +353,7 @@ TEST_F(MeasurementTest, EscWhenReadyThenHeaterOnRampsFromColdAgain) {
   cmdEsc_Click(app);
   EXPECT_EQ(port.escapes, 1);
   EXPECT_EQ(port.written.back(), '\x27');
-  EXPECT_EQ(app.s.intMeasStat, 0);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Heater on!");
   sent.clear();
   HeaterOn();
@@ -361,14 +366,14 @@ TEST_F(MeasurementTest, EscWhenReadyThenHeaterOnRampsFromColdAgain) {
 TEST_F(MeasurementTest, EscDuringHeatingStopsTheRampWithoutAnotherHeaterCommand) {
   bool clicked = false;
   t.pump.onProcessEvents = [&] {
-    if (!clicked && app.s.intMeasStat == 1 && app.s.ProgressBar1 == 20) {
+    if (!clicked && app.s.intMeasStat == MeasStat::Heating && app.s.ProgressBar1 == 20) {
       clicked = true;
       cmdEsc_Click(app);
     }
   };
-  cmdMeasStart_Click(app);
+  EXPECT_EQ(cmdMeasStart_Click(app), Outcome::Aborted);
   ASSERT_TRUE(clicked);
-  EXPECT_EQ(app.s.intMeasStat, 0);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Heater on!");
   EXPECT_EQ(Commands("40").size(), 2u);
   EXPECT_EQ(port.written.back(), '\x27');
@@ -379,8 +384,8 @@ TEST_F(MeasurementTest, EscDuringHeatingStopsTheRampWithoutAnotherHeaterCommand)
 TEST_F(MeasurementTest, RunMeasuresEveryPointAndEndsReady) {
   HeaterOn();
   sent.clear();
-  Measure();
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(Measure(), Outcome::Completed);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Measure Curve");
   EXPECT_FALSE(app.s.lblInProgressVisible);
   std::vector<std::string> expected{"00"};
@@ -423,7 +428,7 @@ TEST_F(MeasurementTest, SettlingDelay) {
   };
   for (const Case c : {Case{0.9, 0}, Case{2.0, 2}, Case{2.7, 2}}) {
     SCOPED_TRACE(c.delay);
-    app.s.intMeasStat = 0;
+    app.s.intMeasStat = MeasStat::Idle;
     app.s.ProgressBar1 = 0;
     sent.clear();
     HeaterOn();
@@ -460,15 +465,15 @@ TEST_F(MeasurementTest, AbortDuringARunCompletesTheRowBegun) {
   bool clicked = false;
   t.pump.onProcessEvents = [&] {
     // At the start of row 4 (rows 0..3 measured).
-    if (!clicked && app.s.intMeasStat == 5 && app.s.dblMeasMX(3, kColCurve) > 0) {
+    if (!clicked && app.s.intMeasStat == MeasStat::Measuring && app.s.dblMeasMX(3, kColCurve) > 0) {
       clicked = true;
       cmdMeasStop_Click(app);
       EXPECT_EQ(app.s.cmdMeasStartCaption, "Measure Curve");
     }
   };
-  Measure();
+  EXPECT_EQ(Measure(), Outcome::Aborted);
   ASSERT_TRUE(clicked);
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
   EXPECT_EQ(Commands("10").size(), 5u);
   EXPECT_EQ(sent.back().cmd, kCmdEndOfRun);
   const MeasMatrix& mx = app.s.dblMeasMX;
@@ -492,7 +497,7 @@ TEST_F(MeasurementTest, AbortDuringTheDelayCutsTheWaitButMeasuresThePoint) {
   };
   Measure();
   ASSERT_TRUE(clicked);
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
   EXPECT_EQ(Commands("20").size(), 3u);
   EXPECT_EQ(Commands("10").size(), 3u);
   EXPECT_EQ(sent.back().cmd, kCmdEndOfRun);
@@ -513,7 +518,7 @@ TEST_F(MeasurementTest, EmptyListSendsOnlySettingsAndEndOfRun) {
   sent.clear();
   Measure();
   EXPECT_EQ(Codes(), (std::vector<std::string>{"00", "30"}));
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
 }
 
 TEST_F(MeasurementTest, DebugPauseBeforeEveryReply) {
@@ -668,7 +673,7 @@ TEST_F(MeasurementTest, MeasurePointsOnRowsComposedByTheCaller) {
   app.s.blnDrawEnabled = true;
   t.canvas.ops.clear();
   sent.clear();
-  app.s.intMeasStat = 5;
+  app.s.intMeasStat = MeasStat::Measuring;
   bool fault = false;
   MeasurePoints(app, false, fault);
   EXPECT_FALSE(fault);
@@ -676,7 +681,7 @@ TEST_F(MeasurementTest, MeasurePointsOnRowsComposedByTheCaller) {
   EXPECT_EQ(Codes(), std::vector<std::string>(5, "10"));
   for (int r = 0; r < 5; ++r) EXPECT_EQ(mx(r, kColCurve), 1) << r;
   EXPECT_EQ(mx(6, kColCurve), -1);
-  EXPECT_EQ(app.s.intMeasStat, 5);  // ending the run is the caller's
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Measuring);  // ending the run is the caller's
 
   // A fault: handed back with the flag, no message of the fault path, state kept.
   for (int r = 0; r < 5; ++r) mx(r, kColCurve) = -1;
@@ -690,7 +695,7 @@ TEST_F(MeasurementTest, MeasurePointsOnRowsComposedByTheCaller) {
   MeasurePoints(app, false, fault);
   EXPECT_TRUE(fault);
   EXPECT_EQ(t.dlg.warnings(), std::vector<std::string>{kNoEcho});
-  EXPECT_EQ(app.s.intMeasStat, 5);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Measuring);
   EXPECT_EQ(mx(1, kColCurve), 1);
   EXPECT_EQ(mx(2, kColCurve), -1);
 }
@@ -738,7 +743,7 @@ TEST_P(LinkFault, EndsOnTheFaultPathKeepingStoredCopyAndMeasuredRows) {
   const MeasMatrix previous = app.s.dblMeasMX;
   if (!fc.inRun) {
     cmdMeasStop_Click(app);  // heater off: the curves stay
-    ASSERT_EQ(app.s.intMeasStat, 0);
+    ASSERT_EQ(app.s.intMeasStat, MeasStat::Idle);
   }
   app.s.dblDelay = fc.delay;
   t.dlg.clear();
@@ -767,7 +772,7 @@ TEST_P(LinkFault, EndsOnTheFaultPathKeepingStoredCopyAndMeasuredRows) {
     return Reply();
   };
 
-  cmdMeasStart_Click(app);
+  EXPECT_EQ(cmdMeasStart_Click(app), Outcome::LinkFault);
   ASSERT_TRUE(injected);
 
   const auto w = t.dlg.warnings();
@@ -817,19 +822,32 @@ TEST_F(MeasurementTest, EndOfRunFaultKeepsTheWholeRun) {
     if (pos == 5 && port.current.starts_with("30")) return std::nullopt;
     return c;
   };
-  Measure();
+  EXPECT_EQ(Measure(), Outcome::LinkFault);
   EXPECT_EQ(t.dlg.warnings(), (std::vector<std::string>{kNoEcho, kFix}));
   ExpectGround();
   for (int r = 0; r < 11; ++r) EXPECT_EQ(app.s.dblMeasMX(r, kColCurve), 1) << r;
 }
 
+TEST_F(MeasurementTest, HeaterOffThatFailsIsALinkFault) {
+  HeaterOn();
+  StoreAndFit();
+  t.dlg.clear();
+  port.echo = [&](int pos, char c) -> std::optional<char> {
+    if (pos == 5 && port.current.starts_with("40")) return std::nullopt;
+    return c;
+  };
+  EXPECT_EQ(cmdMeasStop_Click(app), Outcome::LinkFault);
+  EXPECT_EQ(t.dlg.warnings(), (std::vector<std::string>{kNoEcho, kFix}));
+  ExpectGround();
+}
+
 TEST_F(MeasurementTest, PortThatCannotBeOpenedIsAFault) {
   port.failOpen = true;
-  cmdMeasStart_Click(app);
+  EXPECT_EQ(cmdMeasStart_Click(app), Outcome::LinkFault);
   const auto w = t.dlg.warnings();
   ASSERT_FALSE(w.empty());
   EXPECT_EQ(w.back(), kFix);
-  EXPECT_EQ(app.s.intMeasStat, 0);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Heater on!");
   EXPECT_TRUE(Commands("40").empty());
 }
