@@ -1,7 +1,9 @@
 #pragma once
-// Files are written whole or not at all: the text goes to a temporary file
-// beside the target, is flushed, and then renamed over it.
+// Every file the program writes goes through WriteFileAtomically, and every
+// file it reads back through ReadWholeFile: one place decides how a save can
+// fail and what a read accepts.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,23 +11,42 @@
 
 namespace kx {
 
-// False with a reason in `error` when the file cannot be written; the previous
-// file, if any, is then left as it was.
+// Writes a file whole or not at all. The bytes go to a temporary file of a
+// unique name, created exclusively in the target's folder with the target's
+// permissions; it is synced and then renamed over the target, so a failed or
+// interrupted save leaves the previous file as it was and nothing beside it.
+// A symbolic link is written through to the file it names. A target that is
+// not a regular file (a FIFO, a terminal, /dev/null, or "-" for standard
+// output) is written directly: there is nothing to rename over. A read-only
+// target (no write permission for anyone, or none for this user) and a
+// directory are refused. False with a reason in `error` when nothing was
+// written.
 bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string& error);
-// Reads a whole file; empty with a reason in `error` when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error);
+
+// The largest file the program reads back: a set-up file with every stepping
+// value and a long title is a few kilobytes.
+inline constexpr std::size_t kMaxReadBytes = std::size_t{1} << 20;
+
+// Reads a whole regular file of at most `maxBytes` bytes. The file is opened
+// without waiting (a FIFO with no writer cannot hang the program) and
+// refused, with "is a directory", "is not a regular file" or "is too large" in
+// `error`, when it is not an ordinary file of a plausible size.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error,
+                                         std::size_t maxBytes = kMaxReadBytes);
 // Splits a text into lines at CR LF, LF or CR (the line ends are not kept).
 std::vector<std::string> SplitLines(const std::string& text);
+// True when anything is found under the name (links followed): a directory
+// or a device in the place of a file is there, not missing.
 bool FileExists(const std::string& path);
 
-// Test hook: when set to n >= 0, the next atomic write fails after n bytes,
-// as a full disk or a killed process would leave it.
+// Test hook: when set to n >= 0, the next write fails after n bytes, as a full
+// disk or a killed process would leave it.
 void SetWriteFailureAfterBytesForTest(long n);
-// Test hook: when set to n >= 0, the next atomic write stops after n bytes,
-// pushes them into the temporary file and calls `atPause` before it goes on.
-// A test that kills the process inside `atPause` leaves on disk exactly what
-// a crash in the middle of a save would.
-void SetWritePauseAfterBytesForTest(long n, std::function<void()> atPause);
+// Test hook: when set to n >= 0, the next write stops after n bytes, pushes
+// them to the file and calls `atPause` with the descriptor being written
+// before it goes on. A test that kills the process inside `atPause` leaves on
+// disk exactly what a crash in the middle of a save would.
+void SetWritePauseAfterBytesForTest(long n, std::function<void(int fd)> atPause);
 
 // A line of a text file built with print zones and tab columns (columns
 // counted from 1).

@@ -1,7 +1,6 @@
 #include "batch/BatchRun.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/App.h"
@@ -9,6 +8,7 @@
 #include "batch/BatchAdapters.h"
 #include "batch/OutputChecks.h"
 #include "batch/ResultPrinting.h"
+#include "batch/RunChecks.h"
 #include "batch/Signals.h"
 #include "export/DataFiles.h"
 #include "graph/PlotExport.h"
@@ -23,11 +23,6 @@
 namespace kx::batch {
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitLinkFault = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
 
 // After a link fault the window leaves the instrument as it is: there is a
 // user in front of it. Nobody watches a batch run, so one attempt is made to
@@ -50,32 +45,10 @@ void switchHeaterOffAfterFault(App& app, BatchDialogs& dialogs) {
 
 }  // namespace
 
-bool IsBatchCommand(int argc, char** argv) {
-  return argc >= 2 && (std::strcmp(argv[1], "measure") == 0 || std::strcmp(argv[1], "quicktest") == 0);
-}
-
-int RunBatch(int argc, char** argv, Host& host) {
-  const bool measure = std::strcmp(argv[1], "measure") == 0;
-  for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      measure ? UsageMeasure(stdout) : UsageQuicktest(stdout);
-      return kExitOk;
-    }
-  }
-  Args args;
-  if (!ParseArgs(argc, argv, args)) {
-    measure ? UsageMeasure(stderr) : UsageQuicktest(stderr);
-    return kExitUsage;
-  }
-  PortChoice choice;
-  if (!ResolveDevice(args.device, choice)) return kExitUsage;
+int RunBatch(Mode mode, const Args& args, Host& host) {
+  const bool measure = mode == Mode::measure;
+  const PortChoice& choice = args.port;
   if (!CheckOutputs(args, host.canWriteSvg())) return kExitUsage;
-  if (measure && args.param >= kFirstStoredParam && (!args.list.empty() || !args.block.empty())) {
-    // Stored curves are kept by the window's "Store" button only.
-    std::fprintf(stderr, "kathrix: --param %s: a batch run has no stored curves to write\n",
-                 kParams[args.param]);
-    return kExitUsage;
-  }
 
   host.start();
   BatchDialogs dialogs;
@@ -110,6 +83,12 @@ int RunBatch(int argc, char** argv, Host& host) {
   auto normalEnd = [] { return Interrupted() ? kExitInterrupted : kExitOk; };
 
   if (Interrupted()) return finish(kExitInterrupted);  // nothing sent yet
+  if (measure) {
+    if (const std::string why = MeasureRunProblem(app, args); !why.empty()) {
+      std::fprintf(stderr, "kathrix: %s: %s\n", args.setup.c_str(), why.c_str());
+      return finish(kExitUsage);  // nothing sent yet
+    }
+  }
 
   // Supply check and heater ramp, as the start button does them.
   if (note(cmdMeasStart_Click(app)) != Outcome::Completed)

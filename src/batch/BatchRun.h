@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/Interfaces.h"
-#include "batch/BatchArgs.h"
+#include "batch/CommandLine.h"
 
 namespace kx::batch {
 
@@ -26,8 +26,8 @@ class Host {
   virtual std::unique_ptr<SerialPort> makePort(const PortChoice& choice) = 0;
 };
 
-bool IsBatchCommand(int argc, char** argv);
-// Returns the process's exit status.
-int RunBatch(int argc, char** argv, Host& host);
+// Runs a batch mode (measure or quicktest) with arguments the command line
+// has accepted. Returns the process's exit status.
+int RunBatch(Mode mode, const Args& args, Host& host);
 
 }  // namespace kx::batch

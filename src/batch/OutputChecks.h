@@ -1,7 +1,7 @@
 #pragma once
 // The output files of a batch run, checked before anything is measured.
 
-#include "batch/BatchArgs.h"
+#include "batch/CommandLine.h"
 
 namespace kx::batch {
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/NumberText.h"
 #include "graph/PlotRenderer.h"
 #include "instrument/Codec.h"
 #include "instrument/ComWindow.h"
@@ -54,20 +55,29 @@ void WaitInState(App& app, double seconds, int pollMs, MeasStat state) {
   }
 }
 
-// The heater target: the heater voltage of the first composed point. The sweep
-// is composed into the matrix to find it, and the rows are put back afterwards:
-// switching the heater off after a run must not throw away the curves just
-// measured.
-double HeaterTarget(App& app) {
+// Runs `use` on the sweep composed into the matrix, then puts the rows back:
+// looking at the sweep before a run (the set points of every point) must
+// not throw away the curves measured before.
+template <typename Use>
+auto OnComposedSweep(App& app, Use use) {
   MeasMatrix& mx = app.s.dblMeasMX;
   std::vector<std::array<double, kMatrixCols>> saved(kLastMeasRow + 1);
   for (int r = 0; r <= kLastMeasRow; ++r)
     for (int c = 0; c < kMatrixCols; ++c) saved[r][c] = mx(r, c);
   ComposeMatrix(app);
-  const double vh = mx(kMeasRegion, kColVf);
+  const auto result = use();
   for (int r = 0; r <= kLastMeasRow; ++r)
     for (int c = 0; c < kMatrixCols; ++c) mx(r, c) = saved[r][c];
-  return vh;
+  return result;
+}
+
+// The heater target: the heater voltage of the first composed point. It is
+// computed from the set-up, not composed into the matrix: switching the
+// heater off after a run must not touch the curves just measured. A type
+// that places nothing leaves row 0 as it is, and its heater voltage is used.
+double HeaterTarget(const App& app) {
+  const auto vh = FirstPointHeater(app.s);
+  return vh ? *vh : app.s.dblMeasMX(kMeasRegion, kColVf);
 }
 
 bool DebugPauseOn(App& app) {
@@ -76,6 +86,32 @@ bool DebugPauseOn(App& app) {
 }
 
 }  // namespace
+
+std::string SweepCannotRun(App& app, bool supplyKnown) {
+  const AppState& s = app.s;
+  const std::string problem = SweepProblem(s);
+  if (!problem.empty()) return "The sweep cannot be measured: " + problem + ".";
+  // Before the supply check every supply voltage the check can accept must
+  // carry the set point; after it, the one it settled on.
+  const std::vector<double> supplies =
+      supplyKnown ? std::vector<double>{s.dblVsup} : std::vector<double>{kSupplyMin, kSupplyMax};
+  return OnComposedSweep(app, [&]() -> std::string {
+    const MeasMatrix& mx = s.dblMeasMX;
+    for (int i = 0; i <= kLastMeasRow && CurveNumberAt(mx, i) != 0; ++i)
+      for (double vsup : supplies) {
+        const std::string electrode = SetPointOutOfRange(s, i, vsup);
+        if (electrode.empty()) continue;
+        const int col = electrode == "Va"   ? kColVa
+                        : electrode == "Vs" ? kColVs
+                        : electrode == "Vg" ? kColVg
+                                            : kColVf;
+        return "The sweep cannot be measured: the set point " + electrode + " = " + ShortForm(mx(i, col)) +
+               " V of curve " + std::to_string(std::abs(CurveNumberAt(mx, i))) +
+               " is outside the range of the Kathrix.";
+      }
+    return {};
+  });
+}
 
 void CommandUpdate(App& app) {
   AppState& s = app.s;
@@ -114,6 +150,10 @@ Outcome cmdMeasStart_Click(App& app) {
   AppState& s = app.s;
   switch (s.intMeasStat) {
     case Idle: {
+      // Said before the ramp, so that nobody waits for it in vain; the heater
+      // still comes on, as a quick test needs it and not the sweep.
+      if (const std::string why = SweepCannotRun(app, false); !why.empty())
+        app.dlg.warning(why + " Only a quick test can be run with this set-up.");
       s.intMeasStat = Heating;
       // A ramp always starts from a cold heater. The level can be left above 0
       // when "Send esc" took the state back to idle; counting on from there
@@ -131,6 +171,10 @@ Outcome cmdMeasStart_Click(App& app) {
       CommandUpdate(app);
       return Outcome::Completed;
     case Ready: {
+      if (const std::string why = SweepCannotRun(app, true); !why.empty()) {
+        app.dlg.warning(why + " Nothing was measured.");
+        return Outcome::Aborted;
+      }
       s.intMeasStat = Measuring;
       // Show "In Progress ..." and "Measuring!" while the run goes on.
       CommandUpdate(app);

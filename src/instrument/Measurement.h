@@ -2,6 +2,8 @@
 // Measurement control: the state intMeasStat, the start and abort buttons,
 // supply check, heater ramp, run loop and the return to idle after a fault.
 
+#include <string>
+
 #include "app/App.h"
 
 namespace kx {
@@ -10,6 +12,10 @@ namespace kx {
 inline constexpr const char* kFixConnectionMessage = "Fix Connection with Kathrix and Restart Measurement";
 
 void CommandUpdate(App& app);
+// Why the current set-up cannot be measured, naming the field or the set
+// point at fault; empty when it can. Before the supply check (supplyKnown
+// false) a set point must fit at every supply voltage the check accepts.
+std::string SweepCannotRun(App& app, bool supplyKnown);
 // The start button: in Idle the supply check and the heater ramp, while
 // Heating the jump to the full heater, in Ready the run.
 Outcome cmdMeasStart_Click(App& app);

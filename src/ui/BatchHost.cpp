@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "ui/UiHub.h"
-
 namespace kx::ui {
 
 namespace {
@@ -33,12 +31,16 @@ void QtBatchHost::start() {
   canvas_ = std::make_unique<QtCanvas>();
 }
 
-std::unique_ptr<SerialPort> QtBatchHost::makePort(const batch::PortChoice& choice) {
+Options OptionsFor(const batch::PortChoice& choice) {
   Options options;
   options.simulate = choice.simulate;
   if (!choice.simTube.empty()) options.simTube = choice.simTube;
   options.portOverrides = choice.portOverrides;
-  return MakeSerialPort(options);
+  return options;
+}
+
+std::unique_ptr<SerialPort> QtBatchHost::makePort(const batch::PortChoice& choice) {
+  return MakeSerialPort(OptionsFor(choice));
 }
 
 }  // namespace kx::ui

@@ -8,8 +8,13 @@
 #include "batch/BatchRun.h"
 #include "ui/QtCanvas.h"
 #include "ui/QtPlatform.h"
+#include "ui/UiHub.h"
 
 namespace kx::ui {
+
+// The port options of the windows and of the serial-port factory, from the
+// command line's choice.
+Options OptionsFor(const batch::PortChoice& choice);
 
 class QtBatchHost : public batch::Host {
  public:

@@ -1,12 +1,15 @@
 #include "ui/QtCanvas.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFont>
 #include <QPainter>
-#include <QSaveFile>
 #include <cmath>
 #ifdef KATHRIX_HAVE_SVG
 #include <QSvgGenerator>
 #endif
+
+#include "app/FileIO.h"
 
 namespace kx::ui {
 
@@ -254,18 +257,16 @@ bool QtCanvas::save(const std::string& path, const std::string& format, std::str
     return false;
   }
 #endif
-  // Written beside the target and renamed over it: a failed save leaves an
-  // existing file as it was.
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) {
-    error = file.errorString().toStdString();
-    return false;
-  }
+  // Encoded in memory, then saved the way every file of the program is: whole
+  // or not at all, through a link to its file, into a FIFO or device as it is.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
   bool encoded = false;
   if (format == "svg") {
 #ifdef KATHRIX_HAVE_SVG
     QSvgGenerator svg;
-    svg.setOutputDevice(&file);
+    svg.setOutputDevice(&buffer);
     svg.setSize(QSize(kWidth, kHeight));
     svg.setViewBox(QRect(0, 0, kWidth, kHeight));
     svg.setResolution(96);
@@ -283,18 +284,15 @@ bool QtCanvas::save(const std::string& path, const std::string& format, std::str
     }
 #endif
   } else {
-    encoded = exportImage().save(&file, format == "bmp" ? "BMP" : "PNG");
+    encoded = exportImage().save(&buffer, format == "bmp" ? "BMP" : "PNG");
   }
+  buffer.close();
   if (!encoded) {
-    file.cancelWriting();
     error = "the picture could not be encoded as " + format;
     return false;
   }
-  if (!file.commit()) {
-    error = file.errorString().toStdString();
-    return false;
-  }
-  return true;
+  return WriteFileAtomically(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                             error);
 }
 
 QPointF QtCanvas::toLogical(QPointF p) {

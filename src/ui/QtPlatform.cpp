@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "ui/DialogLayer.h"
 #include "ui/UiHub.h"
 
 namespace kx::ui {
@@ -31,6 +32,7 @@ void QtDialogs::warning(const std::string& text) {
     gHook->shown.push_back({"warning", text});
     return;
   }
+  const DialogLayer layer;
   QMessageBox::warning(hub_.dialogParent(), "Kathrix", QString::fromStdString(text));
 }
 
@@ -43,6 +45,7 @@ bool QtDialogs::question(const std::string& text) {
     gHook->answers.pop_front();
     return a;
   }
+  const DialogLayer layer;
   return QMessageBox::question(hub_.dialogParent(), "Kathrix", QString::fromStdString(text),
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
@@ -53,6 +56,7 @@ void QtDialogs::message(const std::string& text) {
     gHook->shown.push_back({"message", text});
     return;
   }
+  const DialogLayer layer;
   QMessageBox box(QMessageBox::NoIcon, "Kathrix", QString::fromStdString(text), QMessageBox::Ok,
                   hub_.dialogParent());
   box.exec();
@@ -96,6 +100,7 @@ std::string QtDialogs::saveFileNameWithFilter(const std::string& filter, int& se
   }
   // The program's own dialog, so that the name is used exactly as typed (no
   // extension added) and an existing file is confirmed.
+  const DialogLayer layer;
   QFileDialog dlg(hub_.dialogParent(), "Save As", QDir::currentPath(),
                   QString::fromStdString(QtFilterFromProgramFilter(filter)));
   dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -111,6 +116,7 @@ std::string QtDialogs::openFileName(const std::string& filter) {
     gHook->shown.push_back({"open", filter});
     return takeFile(gHook->fileNames);
   }
+  const DialogLayer layer;
   return QFileDialog::getOpenFileName(hub_.dialogParent(), "Open", QDir::currentPath(),
                                       QString::fromStdString(QtFilterFromProgramFilter(filter)))
       .toStdString();

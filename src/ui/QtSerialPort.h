@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/Interfaces.h"
-#include "ui/PortNames.h"
+#include "instrument/PortNames.h"
 
 namespace kx::ui {
 

@@ -3,13 +3,21 @@
 // the set-up, the calibration and the measured data of an earlier run are the
 // user's work, and half a file in their place would be worse than none.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,6 +30,7 @@
 #include "setup/Calibration.h"
 #include "setup/SetupFile.h"
 #include "support/Fakes.h"
+#include "support/TempFiles.h"
 
 namespace kx {
 namespace {
@@ -124,8 +133,6 @@ class CrashSafeFiles : public ::testing::TestWithParam<FileKind> {
     cmdSave_Click(t.app);  // the Save Data window's parameter choice
     t.dlg.clear();
     target = dir_ / GetParam().file;
-    temp = target;
-    temp += ".kxtmp";
   }
   void TearDown() override {
     SetWriteFailureAfterBytesForTest(-1);
@@ -159,7 +166,7 @@ class CrashSafeFiles : public ::testing::TestWithParam<FileKind> {
   }
 
   test::TestApp t;
-  fs::path home_, dir_, target, temp;
+  fs::path home_, dir_, target;
   std::string oldText, newText, oldLoaded;
 };
 
@@ -178,7 +185,7 @@ TEST_P(CrashSafeFiles, AWriteCutAtAnyPointKeepsThePreviousFile) {
     ASSERT_EQ(t.dlg.warnings().size(), 1u);
     EXPECT_NE(t.dlg.warnings()[0].find(target.string()), std::string::npos) << warnings();
     ExpectPreviousFileIntact();
-    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_EQ(test::TempFilesIn(dir_), std::vector<std::string>{});
   }
   // The failure was for one write only: the next save replaces the file.
   t.dlg.clear();
@@ -206,9 +213,13 @@ bool KillInTheMiddleOfSaving(App& app, const FileKind& kind, const fs::path& tar
   }
   if (child == 0) {
     ::close(ready[0]);
-    SetWritePauseAfterBytesForTest(cut, [fd = ready[1]] {
+    // At the pause the child hands over what its temporary file holds, then
+    // waits to be killed.
+    SetWritePauseAfterBytesForTest(cut, [fd = ready[1]](int tempFd) {
+      const std::string held = test::ReadWrittenFile(tempFd);
       const char c = 'p';
-      if (::write(fd, &c, 1) != 1) ::_exit(2);
+      if (::write(fd, &c, 1) != 1 || !test::WriteAll(fd, held)) ::_exit(2);
+      ::close(fd);
       for (;;) ::pause();  // here the parent kills us
     });
     const bool saved = kind.save(app, target.string());
@@ -218,10 +229,8 @@ bool KillInTheMiddleOfSaving(App& app, const FileKind& kind, const fs::path& tar
   pollfd p{ready[0], POLLIN, 0};
   char c = 0;
   const bool paused = ::poll(&p, 1, 20000) == 1 && ::read(ready[0], &c, 1) == 1;
+  if (paused) tempAtKill = test::ReadToEnd(ready[0]);
   ::close(ready[0]);
-  fs::path temp = target;
-  temp += ".kxtmp";
-  if (paused) tempAtKill = Read(temp);
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -240,12 +249,14 @@ TEST_P(CrashSafeFiles, KilledHalfwayThroughASaveLeavesThePreviousFile) {
   ASSERT_TRUE(KillInTheMiddleOfSaving(t.app, GetParam(), target, half, tempAtKill));
   // The process really died mid-write: half the new text was on disk ...
   EXPECT_EQ(tempAtKill, newText.substr(0, static_cast<std::size_t>(half)));
-  // ... but only beside the file, which is still the previous one.
+  // ... but only in a file of its own, and the name still holds the
+  // previous file. The half-written file had no name: nothing is left over.
   ExpectPreviousFileIntact();
-  // A later run saves over the half-written leftover and tidies it away.
+  EXPECT_EQ(test::TempFilesIn(dir_), std::vector<std::string>{});
+  // A later run saves as usual.
   EXPECT_TRUE(GetParam().save(t.app, target.string())) << warnings();
   EXPECT_EQ(Read(target), newText);
-  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_EQ(test::TempFilesIn(dir_), std::vector<std::string>{});
 }
 
 TEST_P(CrashSafeFiles, KilledDuringTheFirstSaveLeavesNoHalfFileUnderTheName) {
@@ -255,9 +266,218 @@ TEST_P(CrashSafeFiles, KilledDuringTheFirstSaveLeavesNoHalfFileUnderTheName) {
   ASSERT_TRUE(KillInTheMiddleOfSaving(t.app, GetParam(), target, 5, tempAtKill));
   EXPECT_EQ(tempAtKill.size(), 5u);
   EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(test::TempFilesIn(dir_), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFileTheProgramWrites, CrashSafeFiles, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<FileKind>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---- saves that cannot be aimed elsewhere ----------------------------------
+
+// The same files, with something other than a plain file of the user's under
+// the target's name - or under the name a temporary file used to have.
+class AimedSaves : public CrashSafeFiles {
+ protected:
+  void ExpectRefused(const std::string& reason) {
+    t.dlg.clear();
+    EXPECT_FALSE(GetParam().save(t.app, target.string()));
+    ASSERT_EQ(t.dlg.warnings().size(), 1u);
+    EXPECT_NE(t.dlg.warnings()[0].find(target.string()), std::string::npos) << warnings();
+    EXPECT_NE(t.dlg.warnings()[0].find(reason), std::string::npos) << warnings();
+    EXPECT_EQ(test::TempFilesIn(dir_), std::vector<std::string>{});
+  }
+  static unsigned Mode(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0xFFFFu;
+  }
+};
+
+TEST_P(AimedSaves, ALinkPlantedUnderTheOldTemporaryNameIsNeverFollowed) {
+  SaveOldAndPrepareNew();
+  const fs::path victim = dir_ / "victim";
+  { std::ofstream(victim) << "someone else's file\n"; }
+  fs::path planted = target;
+  planted += ".kxtmp";
+  fs::create_symlink(victim, planted);
+  ASSERT_TRUE(GetParam().save(t.app, target.string())) << warnings();
+  EXPECT_EQ(Read(victim), "someone else's file\n");
+  EXPECT_EQ(Read(target), newText);
+  EXPECT_FALSE(fs::is_symlink(target));
+  EXPECT_TRUE(fs::is_symlink(planted));  // not ours: left alone
+}
+
+TEST_P(AimedSaves, AReadOnlyFileIsRefusedAndKept) {
+  SaveOldAndPrepareNew();
+  // No write permission for anyone: refused even to root, who could write it.
+  for (const unsigned mode : {0444u, 0400u, 0555u}) {
+    SCOPED_TRACE(mode);
+    fs::permissions(target, static_cast<fs::perms>(mode));
+    ExpectRefused("read-only");
+    ExpectPreviousFileIntact();
+    EXPECT_EQ(Mode(target), mode);
+  }
+}
+
+// A file this user may not write, in a folder where it could create one (so a
+// rename would succeed): refused. Root may write anything, so the save runs
+// in a child that has given up root's privileges.
+TEST_P(AimedSaves, AFileThisUserMayNotWriteIsRefusedAndKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a file that another user may not write";
+  SaveOldAndPrepareNew();
+  fs::permissions(target, static_cast<fs::perms>(0644));
+  fs::permissions(dir_, fs::perms::all);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    t.dlg.clear();
+    const bool saved = GetParam().save(t.app, target.string());
+    const auto& w = t.dlg.warnings();
+    const bool told = w.size() == 1 && w[0].find(target.string()) != std::string::npos &&
+                      w[0].find(std::strerror(EACCES)) != std::string::npos;
+    ::_exit(saved ? 1 : told ? 0 : 2);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved over it; 2: refused without the report; 10: no setuid";
+  ExpectPreviousFileIntact();
+  EXPECT_EQ(test::TempFilesIn(dir_), std::vector<std::string>{});
+}
+
+TEST_P(AimedSaves, ALinkedTargetIsWrittenThroughToItsFile) {
+  SaveOldAndPrepareNew();
+  fs::create_directories(dir_ / "real");
+  const fs::path real = dir_ / "real" / GetParam().file;
+  fs::rename(target, real);
+  // A relative link, and a link to that link.
+  fs::create_symlink(fs::path("real") / GetParam().file, target);
+  const fs::path second = dir_ / (std::string("second-") + GetParam().file);
+  fs::create_symlink(target.filename(), second);
+  ASSERT_TRUE(GetParam().save(t.app, second.string())) << warnings();
+  EXPECT_TRUE(fs::is_symlink(second));
+  EXPECT_TRUE(fs::is_symlink(target));
+  EXPECT_EQ(Read(real), newText);
+  EXPECT_EQ(test::TempFilesIn(dir_), std::vector<std::string>{});
+  EXPECT_EQ(test::TempFilesIn(dir_ / "real"), std::vector<std::string>{});
+}
+
+TEST_P(AimedSaves, ALinkToAFileNotYetThereCreatesThatFile) {
+  fs::remove(target);
+  fs::create_directories(dir_ / "real");
+  const fs::path real = dir_ / "real" / GetParam().file;
+  fs::create_symlink(real, target);
+  ASSERT_TRUE(GetParam().save(t.app, target.string())) << warnings();
+  EXPECT_TRUE(fs::is_symlink(target));
+  EXPECT_TRUE(fs::is_regular_file(real));
+  EXPECT_GT(fs::file_size(real), 8u);
+}
+
+TEST_P(AimedSaves, TheFilesPermissionsAreKeptAndANewFileFollowsTheMask) {
+  const mode_t oldMask = ::umask(022);
+  fs::remove(target);
+  ASSERT_TRUE(GetParam().save(t.app, target.string())) << warnings();
+  EXPECT_EQ(Mode(target), 0644u);
+  // A file made private (or shared with the group) stays so.
+  for (const unsigned mode : {0600u, 0660u, 0200u}) {
+    SCOPED_TRACE(mode);
+    fs::permissions(target, static_cast<fs::perms>(mode));
+    EXPECT_TRUE(GetParam().save(t.app, target.string())) << warnings();
+    EXPECT_EQ(Mode(target), mode);
+  }
+  ::umask(oldMask);
+}
+
+TEST_P(AimedSaves, AFolderInTheWayIsRefusedAsADirectory) {
+  fs::remove(target);
+  fs::create_directories(target / "inside");
+  ExpectRefused("is a directory");
+  EXPECT_TRUE(fs::is_directory(target / "inside"));
+}
+
+TEST_P(AimedSaves, AMissingFolderIsReportedAndNothingIsCreated) {
+  target = dir_ / "no" / "such" / GetParam().file;
+  ExpectRefused(std::strerror(ENOENT));
+  EXPECT_FALSE(fs::exists(dir_ / "no"));
+}
+
+TEST_P(AimedSaves, AFifoIsWrittenIntoAndStaysAFifo) {
+  SaveOldAndPrepareNew();
+  fs::remove(target);
+  ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+  // The reading end is open before the save, so the save's open finds a
+  // reader; the text is far smaller than what the pipe holds.
+  const int reader = ::open(target.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(GetParam().save(t.app, target.string())) << warnings();
+  std::string got;
+  pollfd p{reader, POLLIN, 0};
+  while (::poll(&p, 1, 2000) == 1) {
+    char buf[4096];
+    const ssize_t n = ::read(reader, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(reader);
+  EXPECT_EQ(got, newText);
+  EXPECT_EQ(fs::status(target).type(), fs::file_type::fifo);
+  EXPECT_EQ(test::TempFilesIn(dir_), std::vector<std::string>{});
+}
+
+// A terminal is a character device, as /dev/null is: written as it stands,
+// since a file renamed over a device node would replace the node itself.
+TEST_P(AimedSaves, ACharacterDeviceIsWrittenIntoAsItStands) {
+  SaveOldAndPrepareNew();
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string device = ::ptsname(master);
+  // The test holds the terminal open and raw, so that the bytes arrive as
+  // written and the save's close does not hang the line up.
+  const int slave = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios tio{};
+  ::tcgetattr(slave, &tio);
+  ::cfmakeraw(&tio);
+  ::tcsetattr(slave, TCSANOW, &tio);
+  target = device;
+  ASSERT_TRUE(GetParam().save(t.app, target.string())) << warnings();
+  std::string got;
+  pollfd p{master, POLLIN, 0};
+  while (got.size() < newText.size() && ::poll(&p, 1, 2000) == 1) {
+    char buf[4096];
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(got, newText);
+  EXPECT_EQ(fs::status(device).type(), fs::file_type::character);
+  ::close(slave);
+  ::close(master);
+}
+
+TEST_P(AimedSaves, ADashWritesToStandardOutput) {
+  SaveOldAndPrepareNew();
+  const fs::path captured = dir_ / "stdout.txt";
+  const int out = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(out, 0);
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(out, STDOUT_FILENO);
+  const bool ok = GetParam().save(t.app, "-");
+  std::fflush(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(out);
+  ASSERT_TRUE(ok) << warnings();
+  EXPECT_EQ(Read(captured), newText);
+  EXPECT_FALSE(fs::exists(dir_ / "-"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFileTheProgramWrites, AimedSaves, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<FileKind>& info) {
                            return std::string(info.param.name);
                          });
@@ -271,15 +491,15 @@ TEST(CrashSafeWrite, WhileASaveIsUnderWayTheNameStillHoldsTheOldText) {
   std::string error;
   ASSERT_TRUE(WriteFileAtomically(path, "old text\r\n", error)) << error;
   std::string seenDuring, tempDuring;
-  SetWritePauseAfterBytesForTest(4, [&] {
+  SetWritePauseAfterBytesForTest(4, [&](int fd) {
     seenDuring = Read(path);
-    tempDuring = Read(path + ".kxtmp");
+    tempDuring = test::ReadWrittenFile(fd);
   });
   EXPECT_TRUE(WriteFileAtomically(path, "new text, longer\r\n", error)) << error;
   EXPECT_EQ(seenDuring, "old text\r\n");
   EXPECT_EQ(tempDuring, "new ");
   EXPECT_EQ(Read(path), "new text, longer\r\n");
-  EXPECT_FALSE(fs::exists(path + ".kxtmp"));
+  EXPECT_EQ(test::TempFilesIn(dir), std::vector<std::string>{});
   fs::remove_all(dir);
 }
 

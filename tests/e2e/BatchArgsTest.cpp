@@ -1,6 +1,8 @@
 // What a batch run refuses before it touches the instrument: bad arguments, a
 // set-up file it cannot read or will not load, and output files it could not
 // write. Each gives status 2 and leaves nothing behind.
+#include <sys/stat.h>
+
 #include "e2e/BatchSupport.h"
 #include "e2e/SimProcess.h"
 
@@ -11,7 +13,8 @@ class BatchArgs : public BatchFixture {};
 
 struct Refusal {
   const char* name;
-  // SETUP, BROKEN, LINK (a link to SETUP) and DEV stand for those files and the simulator's device.
+  // SETUP, BROKEN, LINK (a link to SETUP), FIFO (a FIFO nobody writes to), BIG (a file of more than
+  // a megabyte), DIR (a directory) and DEV stand for those files and the simulator's device.
   std::vector<const char*> args;
   const char* message;  // a part of what standard error says
   bool startsUp;        // refused after start-up: the calibration file is made
@@ -29,6 +32,21 @@ const Refusal kRefusals[] = {
     {"two set-up files", {"measure", "SETUP", "SETUP", "--port", "DEV"}, "one set-up file expected", false},
     {"port 0", {"measure", "SETUP", "--port", "0"}, "outside 1..10", false},
     {"port 11", {"measure", "SETUP", "--port", "11"}, "outside 1..10", false},
+    {"port 100", {"measure", "SETUP", "--port", "100"}, "port number 100 is outside 1..10", false},
+    {"port of twenty digits",
+     {"measure", "SETUP", "--port", "99999999999999999999"},
+     "port number 99999999999999999999 is outside 1..10",
+     false},
+    {"negative port", {"measure", "SETUP", "--port", "-1"}, "a device path or sim, got \"-1\"", false},
+    {"file option's value is an option",
+     {"measure", "SETUP", "--port", "DEV", "--list", "--no-text"},
+     "--list needs a value, not the option \"--no-text\"",
+     false},
+    {"second --matrix",
+     {"measure", "SETUP", "--port", "DEV", "--matrix", "a.kxd", "--matrix", "b.kxd"},
+     "--matrix is given twice",
+     false},
+    {"second --port", {"measure", "SETUP", "--port", "DEV", "--port", "sim"}, "--port is given twice", false},
     {"unknown simulated tube",
      {"measure", "SETUP", "--port", "sim:6V6"},
      "unknown simulated tube \"6V6\"",
@@ -67,6 +85,22 @@ const Refusal kRefusals[] = {
      {"quicktest", "pentode", "BROKEN", "--port", "DEV", "--tsv"},
      "was not loaded",
      true},
+    {"set-up file is a directory",
+     {"measure", "DIR", "--port", "DEV"},
+     "could not be read: is a directory",
+     true},
+    {"set-up file is a FIFO nobody writes",
+     {"measure", "FIFO", "--port", "DEV"},
+     "could not be read: is not a regular file",
+     true},
+    {"set-up file is an endless device",
+     {"measure", "/dev/zero", "--port", "DEV"},
+     "could not be read: is not a regular file",
+     true},
+    {"set-up file far too large",
+     {"measure", "BIG", "--port", "DEV"},
+     "could not be read: is too large",
+     true},
 };
 
 TEST_F(BatchArgs, RefusedWithStatusTwoBeforeAnythingIsSent) {
@@ -77,6 +111,14 @@ TEST_F(BatchArgs, RefusedWithStatusTwoBeforeAnythingIsSent) {
   ASSERT_TRUE(WriteFileAtomically(broken, " 19500 external heater voltage (*1000)\r\n 1 \r\n", error));
   const std::string link = setupPath("link.kxd");
   ASSERT_TRUE(QFile::link(QString::fromStdString(setup), QString::fromStdString(link)));
+  const std::string fifo = setupPath("fifo.kxs");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string big = setupPath("big.kxs");
+  {
+    std::string text = ReadWholeFile(setup, error).value_or("");
+    while (text.size() <= kMaxReadBytes) text += text;
+    ASSERT_TRUE(WriteFileAtomically(big, text, error)) << error;
+  }
   const QString log = logPath("sim.log");
   SimProcess sim({"--tube", "12AU7", "--log"}, log);
   ASSERT_TRUE(sim.error().empty()) << sim.error();
@@ -89,6 +131,9 @@ TEST_F(BatchArgs, RefusedWithStatusTwoBeforeAnythingIsSent) {
       args << QString::fromStdString(s == "SETUP"    ? setup
                                      : s == "BROKEN" ? broken
                                      : s == "LINK"   ? link
+                                     : s == "FIFO"   ? fifo
+                                     : s == "BIG"    ? big
+                                     : s == "DIR"    ? setupDir.toStdString()
                                      : s == "DEV"    ? sim.device()
                                                      : s);
     }
@@ -105,6 +150,28 @@ TEST_F(BatchArgs, RefusedWithStatusTwoBeforeAnythingIsSent) {
   }
   EXPECT_TRUE(SimCommands(log).empty()) << "the instrument was never spoken to";
   EXPECT_EQ(FileLines(QString::fromStdString(setup)).size(), 141u) << "the set-up file is untouched";
+}
+
+TEST_F(BatchArgs, WindowsCommandLineIsReadByTheSameRules) {
+  const struct {
+    QStringList args;
+    const char* message;
+  } cases[] = {
+      {{"--port", "3=/dev/a", "--port", "3=/dev/b"}, "--port 3=DEVICE is given twice"},
+      {{"--port", "3.0=/dev/a"}, "--port wants N=DEVICE with N from 1 to 10"},
+      {{"--port", "--simulate"}, "--port needs a value, not the option \"--simulate\""},
+      {{"--simulate", "--simulate"}, "--simulate is given twice"},
+      {{"--fast"}, "unknown option \"--fast\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const KathrixResult r = RunKathrix(c.args, runDir, 30000);
+    ASSERT_TRUE(r.finished) << "refused before any window is opened";
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: kathrix [--simulate[=TUBE]]"), std::string::npos) << "the windows' help";
+  }
+  EXPECT_TRUE(runFiles().empty()) << "nothing started";
 }
 
 TEST_F(BatchArgs, HelpDescribesTheCommandsTheirOptionsAndExitStatus) {

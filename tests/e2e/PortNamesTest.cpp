@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
+#include "instrument/PortNames.h"
 #include "sim/SimPort.h"
-#include "ui/PortNames.h"
 #include "ui/QtSerialPort.h"
 #include "ui/UiHub.h"
 

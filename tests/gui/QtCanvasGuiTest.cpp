@@ -1,6 +1,10 @@
 // The real drawing surface: pixels, fonts, high density and the exported files.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +13,10 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <string>
 
 #include "graph/PlotRenderer.h"
@@ -292,6 +300,56 @@ TEST_F(QtCanvasTest, SaveFailuresNameTheReason) {
   EXPECT_FALSE(c.save("plot.gif", "gif", error));
   EXPECT_NE(error.find("gif"), std::string::npos);
   EXPECT_FALSE(QFile::exists("plot.gif"));
+}
+
+// The plot is saved the way every other file of the program is: a kept
+// (read-only) picture is refused, a link is written through to its file, a
+// FIFO is written into and stays one.
+TEST_F(QtCanvasTest, ThePlotIsSavedLikeEveryOtherFile) {
+  QtCanvas c;
+  c.clear(Rgb{255, 255, 255});
+  c.line(0, 0, 1000, 1000, Rgb{0, 0, 255}, LineStyle::Solid);
+  for (const char* format : {"bmp", "png"}) {
+    SCOPED_TRACE(format);
+    const std::string kept = std::string("kept.") + format;
+    { std::ofstream(kept) << "an earlier picture"; }
+    ::chmod(kept.c_str(), 0444);
+    std::string error;
+    EXPECT_FALSE(c.save(kept, format, error));
+    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    std::ifstream in(kept);
+    const std::string left(std::istreambuf_iterator<char>(in), {});
+    EXPECT_TRUE(left == "an earlier picture") << "replaced by " << left.size() << " bytes";
+
+    const std::string real = std::string("real.") + format;
+    const std::string link = std::string("link.") + format;
+    std::filesystem::create_symlink(real, link);
+    ASSERT_TRUE(c.save(link, format, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(QImage(QString::fromStdString(real)).size(), QSize(551, 361));
+
+    const std::string fifo = std::string("fifo.") + format;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // A picture is larger than a pipe holds: it is read while it is written.
+    auto drained = std::async(std::launch::async, [reader] {
+      QByteArray got;
+      pollfd p{reader, POLLIN, 0};
+      while (::poll(&p, 1, 5000) == 1) {
+        char buf[4096];
+        const ssize_t n = ::read(reader, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, n);
+      }
+      return got;
+    });
+    ASSERT_TRUE(c.save(fifo, format, error)) << error;
+    const QByteArray got = drained.get();
+    ::close(reader);
+    EXPECT_EQ(QImage::fromData(got).size(), QSize(551, 361));
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -512,13 +513,84 @@ TEST_F(MeasurementTest, AbortDuringTheDelayCutsTheWaitButMeasuresThePoint) {
   EXPECT_EQ(app.s.dblMeasMX(3, kColCurve), -1);
 }
 
-TEST_F(MeasurementTest, EmptyListSendsOnlySettingsAndEndOfRun) {
+// Set-ups that compose no sweep, or a set point no instrument field holds
+// (they come from set-up files, whose values are not checked): refused with
+// the field named, before the heater is switched on and before a run.
+struct UnmeasurableCase {
+  const char* name;
+  std::function<void(AppState&)> breakSetup;
+  const char* why;
+};
+
+const UnmeasurableCase kUnmeasurable[] = {
+    {"NoInterval", [](AppState& s) { s.intVar1Nintv = 0; },
+     "The sweep cannot be measured: Nintervals is 0: a sweep needs at least 1 interval."},
+    {"NoSteppingValue", [](AppState& s) { s.intVar2Count = 0; },
+     "The sweep cannot be measured: the stepping variable Va holds no value."},
+    {"NoLogarithmicSpan",
+     [](AppState& s) {
+       s.chkMeasLog = true;
+       s.dblVar1Start = 0;
+       s.dblVar1Stop = -2;
+     },
+     "The sweep cannot be measured: log needs Stop above Start - 1, and Start is 0, Stop -2."},
+    {"ScreenBeyondItsField", [](AppState& s) { s.dblConst1 = 2147483.647; },
+     "The sweep cannot be measured: the set point Vs = 2147483.647 V of curve 1 is outside the range of the "
+     "Kathrix."},
+    {"SecondCurveBeyondItsField",
+     [](AppState& s) {
+       s.intVar2Count = 2;
+       s.dblVar2[1] = -1e6;
+     },
+     "The sweep cannot be measured: the set point Va = -1000000 V of curve 2 is outside the range of the "
+     "Kathrix."},
+};
+
+TEST_F(MeasurementTest, UnmeasurableSetUpIsToldBeforeTheRamp) {
+  for (const UnmeasurableCase& c : kUnmeasurable) {
+    TestApp fresh;
+    test::UseType0AtRest(fresh.app);
+    fresh.app.s.lblNameVar2 = "Va";
+    c.breakSetup(fresh.app.s);
+    std::vector<std::string> seen;
+    fresh.port.onCommand = [&](const std::string& cmd) {
+      // The warning comes before anything is sent.
+      if (seen.empty()) {
+        EXPECT_EQ(fresh.dlg.warnings().size(), 1u) << c.name;
+      }
+      seen.push_back(cmd.substr(0, 2));
+      return cmd.starts_with("50") ? Reply() : std::string();
+    };
+    cmdMeasStart_Click(fresh.app);
+    EXPECT_EQ(
+        fresh.dlg.warnings(),
+        std::vector<std::string>{std::string(c.why) + " Only a quick test can be run with this set-up."})
+        << c.name;
+    // The heater comes on all the same, for a quick test.
+    EXPECT_EQ(fresh.app.s.intMeasStat, MeasStat::Ready) << c.name;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "40"), 10) << c.name;
+  }
+}
+
+TEST_F(MeasurementTest, UnmeasurableSetUpMeasuresNothingAndKeepsTheCurves) {
+  app.s.lblNameVar2 = "Va";
   HeaterOn();
-  app.s.intVar2Count = 0;  // nothing to compose: row 0 has curve number 0
-  sent.clear();
   Measure();
-  EXPECT_EQ(Codes(), (std::vector<std::string>{"00", "30"}));
-  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
+  ASSERT_EQ(app.s.intMeasStat, MeasStat::Ready);
+  const MeasMatrix measured = app.s.dblMeasMX;
+  for (const UnmeasurableCase& c : kUnmeasurable) {
+    const AppState good = app.s;
+    c.breakSetup(app.s);
+    sent.clear();
+    t.dlg.clear();
+    EXPECT_EQ(Measure(), Outcome::Aborted) << c.name;
+    EXPECT_EQ(t.dlg.warnings(), std::vector<std::string>{std::string(c.why) + " Nothing was measured."})
+        << c.name;
+    EXPECT_TRUE(sent.empty()) << c.name;
+    EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready) << c.name;
+    EXPECT_TRUE(app.s.dblMeasMX == measured) << c.name;
+    app.s = good;
+  }
 }
 
 TEST_F(MeasurementTest, DebugPauseBeforeEveryReply) {

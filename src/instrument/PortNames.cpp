@@ -1,4 +1,4 @@
-#include "ui/PortNames.h"
+#include "instrument/PortNames.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace kx::ui {
+namespace kx {
 
 namespace {
 
@@ -78,4 +78,4 @@ bool ParsePortOverride(std::string_view text, std::pair<int, std::string>& out, 
   return true;
 }
 
-}  // namespace kx::ui
+}  // namespace kx

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace kx::ui {
+namespace kx {
 
 using PortOverrides = std::vector<std::pair<int, std::string>>;
 
@@ -43,4 +43,4 @@ std::string MacDeviceForPort(int n, std::vector<std::string> devNames);
 // that is not empty. False with a reason in error.
 bool ParsePortOverride(std::string_view text, std::pair<int, std::string>& out, std::string& error);
 
-}  // namespace kx::ui
+}  // namespace kx

@@ -1,0 +1,66 @@
+#pragma once
+// The command line of every mode: the windows (`kathrix [--simulate[=TUBE]]
+// [--port N=DEVICE]...`) and the batch modes `kathrix measure` and
+// `kathrix quicktest`. One parser reads them all with the same rules: an
+// option is given at most once (--port N=DEVICE of the windows once per N), a
+// value is never another option, numbers are whole decimal numbers with no
+// sign, blank or fraction. Each mode has one help text.
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kx::batch {
+
+enum class Mode { window, measure, quicktest };
+
+// The program's exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitLinkFault = 1;
+inline constexpr int kExitUsage = 2;  // refused arguments, set-up file or output file
+inline constexpr int kExitInterrupted = 130;
+
+// The quantities of --param, in the order of the "Save Data" window's options.
+inline constexpr const char* kParams[] = {"ia", "is", "iafit", "diadv", "dvdia", "iastored", "isstored"};
+inline constexpr int kFirstStoredParam = 5;
+
+// How the instrument is reached: the simulator (with its tube), and the
+// devices that stand in for "Com Port N".
+struct PortChoice {
+  bool simulate = false;
+  std::string simTube;  // empty: the simulator's default tube
+  std::vector<std::pair<int, std::string>> portOverrides;
+  int portNumber = 1;  // a batch run: the port it opens
+};
+
+// The arguments of a batch mode.
+struct Args {
+  std::string kind;  // quicktest: "triode" or "pentode"
+  std::string setup;
+  std::string device;  // the DEVICE of --port as given
+  std::string matrix, list, block, csv, plot;
+  int param = 0;  // index into kParams
+  bool addText = true;
+  bool tsv = false;
+  PortChoice port;
+};
+
+struct CommandLine {
+  Mode mode = Mode::window;
+  bool help = false;  // --help or -h: print the mode's help, do nothing else
+  std::string error;  // not empty: the command line is refused, for this reason
+  Args batch;         // measure and quicktest
+  PortChoice window;  // the windows: --simulate and --port N=DEVICE
+};
+
+// `args` are the arguments after the program's name.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The DEVICE of a batch run's --port: "sim" or "sim:TUBE", a port number 1..10
+// (all digits), or a device path (it has a '/'). False with a reason.
+bool ResolveDevice(const std::string& device, PortChoice& choice, std::string& error);
+
+void PrintUsage(Mode mode, std::FILE* out);
+
+}  // namespace kx::batch

@@ -1,0 +1,187 @@
+// The command line of every mode: what is accepted and what it means, and
+// what is refused and why.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/CommandLine.h"
+
+namespace kx::batch {
+namespace {
+
+using Argv = std::vector<std::string>;
+
+TEST(CommandLine, MeasureReadsEveryOption) {
+  const CommandLine cl =
+      ParseCommandLine({"measure", "s.kxs", "--port", "3", "--matrix", "m.kxd", "--list", "l.kxd", "--block",
+                        "b.kxd", "--csv", "c.csv", "--plot", "p.png", "--param", "dvdia", "--no-text"});
+  ASSERT_EQ(cl.error, "");
+  EXPECT_EQ(cl.mode, Mode::measure);
+  EXPECT_FALSE(cl.help);
+  const Args& a = cl.batch;
+  EXPECT_EQ(a.setup, "s.kxs");
+  EXPECT_EQ(a.matrix, "m.kxd");
+  EXPECT_EQ(a.list, "l.kxd");
+  EXPECT_EQ(a.block, "b.kxd");
+  EXPECT_EQ(a.csv, "c.csv");
+  EXPECT_EQ(a.plot, "p.png");
+  EXPECT_EQ(a.param, 4);
+  EXPECT_FALSE(a.addText);
+  EXPECT_EQ(a.port.portNumber, 3);
+  EXPECT_FALSE(a.port.simulate);
+  EXPECT_TRUE(a.port.portOverrides.empty()) << "a port number is mapped as the windows map it";
+}
+
+TEST(CommandLine, QuicktestReadsItsKindAndOptions) {
+  const CommandLine cl = ParseCommandLine({"quicktest", "pentode", "--tsv", "--port=sim:el34", "q.kxs"});
+  ASSERT_EQ(cl.error, "");
+  EXPECT_EQ(cl.mode, Mode::quicktest);
+  EXPECT_EQ(cl.batch.kind, "pentode");
+  EXPECT_EQ(cl.batch.setup, "q.kxs");
+  EXPECT_TRUE(cl.batch.tsv);
+  EXPECT_TRUE(cl.batch.port.simulate);
+  EXPECT_EQ(cl.batch.port.simTube, "EL34") << "the tube's own spelling";
+}
+
+struct DeviceCase {
+  const char* device;
+  bool simulate;
+  int portNumber;
+  const char* override;  // the device standing in for port 1; empty: none
+};
+
+TEST(CommandLine, PortOfABatchRunIsANumberAPathOrTheSimulator) {
+  const DeviceCase cases[] = {
+      {"1", false, 1, ""},          {"10", false, 10, ""},
+      {"07", false, 7, ""},         {"/dev/ttyUSB3", false, 1, "/dev/ttyUSB3"},
+      {"./pty", false, 1, "./pty"}, {"sim", true, 1, ""},
+      {"sim:", true, 1, ""},
+  };
+  for (const DeviceCase& c : cases) {
+    SCOPED_TRACE(c.device);
+    const CommandLine cl = ParseCommandLine({"measure", "s.kxs", "--port", c.device});
+    ASSERT_EQ(cl.error, "");
+    EXPECT_EQ(cl.batch.port.simulate, c.simulate);
+    EXPECT_EQ(cl.batch.port.portNumber, c.portNumber);
+    if (*c.override) {
+      ASSERT_EQ(cl.batch.port.portOverrides.size(), 1u);
+      EXPECT_EQ(cl.batch.port.portOverrides[0], (std::pair<int, std::string>{1, c.override}));
+    } else {
+      EXPECT_TRUE(cl.batch.port.portOverrides.empty());
+    }
+  }
+}
+
+TEST(CommandLine, WindowsTakeTheSimulatorAndOnePortOverridePerPort) {
+  const CommandLine cl =
+      ParseCommandLine({"--simulate=6L6", "-platform", "offscreen", "--port", "3=/dev/a", "--port=10=COM12"});
+  ASSERT_EQ(cl.error, "");
+  EXPECT_EQ(cl.mode, Mode::window);
+  EXPECT_TRUE(cl.window.simulate);
+  EXPECT_EQ(cl.window.simTube, "6L6");
+  const std::vector<std::pair<int, std::string>> expected = {{3, "/dev/a"}, {10, "COM12"}};
+  EXPECT_EQ(cl.window.portOverrides, expected);
+
+  const CommandLine plain = ParseCommandLine({"--simulate"});
+  ASSERT_EQ(plain.error, "");
+  EXPECT_TRUE(plain.window.simulate);
+  EXPECT_EQ(plain.window.simTube, "") << "the simulator's default tube";
+}
+
+TEST(CommandLine, HelpOfEachModeWinsOverTheRest) {
+  const struct {
+    Argv args;
+    Mode mode;
+  } cases[] = {
+      {{"--help"}, Mode::window},
+      {{"--bogus", "-h"}, Mode::window},
+      {{"measure", "--matrix", "--help"}, Mode::measure},
+      {{"quicktest", "--help"}, Mode::quicktest},
+  };
+  for (const auto& c : cases) {
+    const CommandLine cl = ParseCommandLine(c.args);
+    EXPECT_TRUE(cl.help) << c.args.front();
+    EXPECT_EQ(cl.mode, c.mode) << c.args.front();
+  }
+}
+
+struct Refusal {
+  Argv args;
+  const char* message;  // the whole reason
+};
+
+TEST(CommandLine, RefusesWithTheReason) {
+  const Refusal cases[] = {
+      // A value that is another option is a forgotten value, not a file name.
+      {{"measure", "s.kxs", "--port", "1", "--list", "--no-text"},
+       "--list needs a value, not the option \"--no-text\""},
+      {{"measure", "s.kxs", "--port", "--matrix", "m.kxd"},
+       "--port needs a value, not the option \"--matrix\""},
+      {{"measure", "s.kxs", "--port", "1", "--csv=--x"}, "--csv needs a value, not the option \"--x\""},
+      // A second option must not silently win over the first.
+      {{"measure", "s.kxs", "--port", "1", "--matrix", "a.kxd", "--matrix", "b.kxd"},
+       "--matrix is given twice"},
+      {{"measure", "s.kxs", "--port", "1", "--port", "2"}, "--port is given twice"},
+      {{"measure", "s.kxs", "--port", "1", "--no-text", "--no-text"}, "--no-text is given twice"},
+      {{"quicktest", "triode", "s.kxs", "--port", "1", "--tsv", "--tsv"}, "--tsv is given twice"},
+      {{"--simulate", "--simulate=6L6"}, "--simulate is given twice"},
+      {{"--port", "3=/dev/a", "--port", "3=/dev/b"}, "--port 3=DEVICE is given twice"},
+      // All digits is a port number, however long; 1..10 only.
+      {{"measure", "s.kxs", "--port", "0"}, "port number 0 is outside 1..10"},
+      {{"measure", "s.kxs", "--port", "11"}, "port number 11 is outside 1..10"},
+      {{"measure", "s.kxs", "--port", "100"}, "port number 100 is outside 1..10"},
+      {{"measure", "s.kxs", "--port", "99999999999999999999"},
+       "port number 99999999999999999999 is outside 1..10"},
+      // Anything else that is neither a path nor the simulator is no device.
+      {{"measure", "s.kxs", "--port", "-1"},
+       "--port wants a port number 1..10, a device path or sim, got \"-1\""},
+      {{"measure", "s.kxs", "--port", "+3"},
+       "--port wants a port number 1..10, a device path or sim, got \"+3\""},
+      {{"measure", "s.kxs", "--port", "3.0"},
+       "--port wants a port number 1..10, a device path or sim, got \"3.0\""},
+      {{"measure", "s.kxs", "--port", "ttyUSB0"},
+       "--port wants a port number 1..10, a device path or sim, got \"ttyUSB0\""},
+      {{"measure", "s.kxs", "--port", "simulator"},
+       "--port wants a port number 1..10, a device path or sim, got \"simulator\""},
+      // The windows' --port N=DEVICE: N is a whole number 1..10, written plainly.
+      {{"--port", "0=/dev/a"}, "--port wants N=DEVICE with N from 1 to 10, got \"0=/dev/a\""},
+      {{"--port", "3.0=/dev/a"}, "--port wants N=DEVICE with N from 1 to 10, got \"3.0=/dev/a\""},
+      {{"--port", " 3=/dev/a"}, "--port wants N=DEVICE with N from 1 to 10, got \" 3=/dev/a\""},
+      {{"--port", "3="}, "--port wants N=DEVICE with N from 1 to 10, got \"3=\""},
+      {{"--port"}, "--port needs a value"},
+      {{"--simulate="}, "--simulate needs a value"},
+      {{"--bogus"}, "unknown option \"--bogus\""},
+      {{"stray"}, "unknown argument \"stray\""},
+      // The batch modes' own rules.
+      {{"measure"}, "one set-up file expected"},
+      {{"measure", "a.kxs", "b.kxs", "--port", "1"}, "one set-up file expected"},
+      {{"measure", "s.kxs"}, "--port DEVICE is required"},
+      {{"measure", "s.kxs", "--port"}, "--port needs a value"},
+      {{"measure", "s.kxs", "--port", ""}, "--port needs a value"},
+      {{"measure", "s.kxs", "--port", "1", "--no-text=yes"}, "--no-text takes no value"},
+      {{"measure", "s.kxs", "--port", "1", "--tsv"}, "unknown option \"--tsv\""},
+      {{"measure", "s.kxs", "--port", "1", "-x"}, "unknown option \"-x\""},
+      {{"measure", "s.kxs", "--port", "1", "--list", "l", "--param", "va"}, "unknown --param \"va\""},
+      {{"measure", "s.kxs", "--port", "1", "--block", "b", "--param", "isstored"},
+       "--param isstored: a batch run has no stored curves to write"},
+      {{"quicktest"}, "quicktest wants triode or pentode"},
+      {{"quicktest", "tetrode", "s.kxs", "--port", "1"},
+       "quicktest wants triode or pentode, got \"tetrode\""},
+      {{"quicktest", "triode", "s.kxs", "--port", "1", "--csv", "c.csv"}, "unknown option \"--csv\""},
+  };
+  for (const Refusal& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += "[" + a + "] ";
+    EXPECT_EQ(ParseCommandLine(c.args).error, c.message) << line;
+  }
+}
+
+TEST(CommandLine, UnknownSimulatedTubeIsNamedWithTheKnownOnes) {
+  const CommandLine cl = ParseCommandLine({"measure", "s.kxs", "--port", "sim:6V6"});
+  EXPECT_EQ(cl.error.rfind("unknown simulated tube \"6V6\" (known: ", 0), 0u) << cl.error;
+  EXPECT_NE(cl.error.find("12AX7"), std::string::npos) << cl.error;
+}
+
+}  // namespace
+}  // namespace kx::batch
