@@ -2,6 +2,7 @@
 // measured with the curve run's own per-point loop, then analysed.
 #include <cmath>
 
+#include "graph/PlotRenderer.h"
 #include "instrument/Codec.h"
 #include "instrument/Link.h"
 #include "instrument/Measurement.h"
@@ -48,7 +49,7 @@ Outcome RunQuickTest(App& app, void (*compose)(App&), void (*analyze)(App&), voi
   // (the flag is therefore clear when it is sent).
   if (!blnFault) SndString(app, kCmdEndOfRun, blnFault);
   if (blnFault) {
-    FaultPath(app);
+    FaultPath(app);  // which redraws
     testCaption(app);
     return Outcome::LinkFault;
   }
@@ -57,6 +58,8 @@ Outcome RunQuickTest(App& app, void (*compose)(App&), void (*analyze)(App&), voi
   if (complete) cmdMeasStop_Click(app);
   analyze(app);
   testCaption(app);
+  // The matrix now holds the quick-test points only: so does the graph.
+  DrawPicture(app);
   return complete ? Outcome::Completed : Outcome::Aborted;
 }
 
