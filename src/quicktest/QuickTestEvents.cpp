@@ -86,7 +86,7 @@ Outcome QTT_cmdTest_Click(App& app) {
     app.dlg.warning(qt::kHeaterMessage);
     return Outcome::Aborted;
   }
-  if (!qt::MayReplaceMeasurement(app)) return;
+  if (!qt::MayReplaceMeasurement(app)) return Outcome::Aborted;
   qt::EnsureTriodeLoaded(app);
   app.s.intMeasStat = MeasStat::Measuring;
   app.qtt.cmdTestCaption = "Wait!";
@@ -98,7 +98,7 @@ Outcome QTP_cmdTest_Click(App& app) {
     app.dlg.warning(qt::kHeaterMessage);
     return Outcome::Aborted;
   }
-  if (!qt::MayReplaceMeasurement(app)) return;
+  if (!qt::MayReplaceMeasurement(app)) return Outcome::Aborted;
   qt::EnsurePentodeLoaded(app);
   app.s.intMeasStat = MeasStat::Measuring;
   app.qtp.cmdTestCaption = "Wait!";
