@@ -189,7 +189,7 @@ bool PrepareRun(kx::App& app) {
 bool HeaterOn(kx::App& app) {
   bool fault = false;
   kx::SetFilament(app, app.s.dblMeasMX(0, kx::kColVf), fault);
-  app.s.intMeasStat = MeasStat::Ready;
+  app.s.intMeasStat = kx::MeasStat::Ready;
   kx::CommandUpdate(app);
   return !fault;
 }
@@ -248,7 +248,7 @@ void TimeRuns(benchmark::State& state, Line& line, kx::App& app, TimingPort& tim
       const double w = WallSeconds() - w0, c = ProcessCpuSeconds() - c0;
       f.betweenPoints += timing.betweenPoints;
       f.withinCommands += timing.withinCommands;
-      if (app.s.intMeasStat != MeasStat::Ready)
+      if (app.s.intMeasStat != kx::MeasStat::Ready)
         return state.SkipWithError("the run did not end ready for the next one");
       // The program lets go of the line while the host uses it.
       kx::CloseComPort(app);
