@@ -6,7 +6,7 @@
 #include <unsupported/Eigen/LevenbergMarquardt>
 
 #include "app/MeasMatrix.h"
-#include "instrument/Circuit.h"
+#include "protocol/Circuit.h"
 
 namespace kx::model {
 

@@ -11,7 +11,7 @@
 
 #include "app/NumberText.h"
 #include "program/Startup.h"
-#include "instrument/Circuit.h"
+#include "protocol/Circuit.h"
 #include "instrument/Measurement.h"
 #include "quicktest/QuickTest.h"
 #include "sim/TubeModel.h"
