@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "app/MeasMatrix.h"
-#include "program/Startup.h"
 #include "e2e/SimProcess.h"
 #include "graph/Fitting.h"
 #include "instrument/Measurement.h"
+#include "program/Startup.h"
 #include "support/Fakes.h"
 #include "ui/QtPlatform.h"
 #include "ui/QtSerialPort.h"

@@ -121,7 +121,7 @@ TEST(ComWindow, NewPortTakesEffectOnlyAfterClose) {
 }
 
 TEST(ComWindow, SendEscInAnyStateReturnsToIdle) {
-  for (int16 state : {0, 1, 4, 5}) {
+  for (int16 state : {int16{0}, int16{1}, int16{4}, int16{5}}) {
     TestApp t;
     EnsureComLoaded(t.app);
     t.app.s.intMeasStat = state;
