@@ -24,6 +24,7 @@
 #include "app/FileIO.h"
 #include "app/NumberText.h"
 #include "instrument/Codec.h"
+#include "protocol/Codec.h"
 #include "setup/Calibration.h"
 
 namespace {
@@ -42,11 +43,8 @@ void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t si
   KX_CHECK(f.good(), "cannot write the input file");
 }
 
-bool IsHex(const std::string& s) {
-  for (char c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-  return true;
-}
+// A command the instrument reads: 18 characters, digits and capitals only.
+bool IsHex(const std::string& s) { return kx::protocol::DecodeCommand(s).has_value(); }
 
 }  // namespace
 

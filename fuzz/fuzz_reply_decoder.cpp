@@ -25,6 +25,7 @@
 #include "FuzzCheck.h"
 #include "instrument/Codec.h"
 #include "instrument/ComWindow.h"
+#include "protocol/Hex.h"
 
 namespace {
 
@@ -40,23 +41,9 @@ std::string_view Piece(std::string_view s, std::size_t pos, std::size_t len) {
   return pos >= s.size() ? std::string_view() : s.substr(pos, len);
 }
 
-// A raw field by the reply rules.
-int RawField(std::string_view f) {
-  unsigned v = 0;
-  for (char c : f) {
-    unsigned d;
-    if (c >= '0' && c <= '9')
-      d = static_cast<unsigned>(c - '0');
-    else if (c >= 'A' && c <= 'F')
-      d = static_cast<unsigned>(c - 'A' + 10);
-    else if (c >= 'a' && c <= 'f')
-      d = static_cast<unsigned>(c - 'a' + 10);
-    else
-      break;
-    v = v * 16 + d;
-  }
-  return v >= 0x8000 ? static_cast<int>(v) - 0x10000 : static_cast<int>(v);
-}
+// A raw field by the reply rules (the rule itself is pinned by the
+// protocol's own tests).
+int RawField(std::string_view f) { return kx::protocol::ReadHexField(f); }
 
 // A gain index: decimal digits, a missing text is 0; empty when not 0..7.
 std::optional<int> GainIndex(std::string_view t) {

@@ -8,6 +8,7 @@
 #include "batch/BatchAdapters.h"
 #include "batch/OutputChecks.h"
 #include "batch/ResultPrinting.h"
+#include "batch/RunChecks.h"
 #include "batch/Signals.h"
 #include "export/DataFiles.h"
 #include "graph/PlotExport.h"
@@ -76,6 +77,12 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   auto normalEnd = [] { return Interrupted() ? kExitInterrupted : kExitOk; };
 
   if (Interrupted()) return finish(kExitInterrupted);  // nothing sent yet
+  if (measure) {
+    if (const std::string why = MeasureRunProblem(app, args); !why.empty()) {
+      std::fprintf(stderr, "kathrix: %s: %s\n", args.setup.c_str(), why.c_str());
+      return finish(kExitUsage);  // nothing sent yet
+    }
+  }
 
   // Supply check and heater ramp, as the start button does them.
   cmdMeasStart_Click(app);

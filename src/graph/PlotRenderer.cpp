@@ -297,19 +297,19 @@ std::string CursorStatusText(const AppState& s, const CursorFind& f) {
   return text;
 }
 
-// The degree typed in txtDegree, when the fit can take it; the field checks
-// refuse anything else, but a redraw may come before they have run.
-std::optional<std::int16_t> fitDegree(const std::string& text) {
-  const auto v = ParseNumber(text);
+}  // namespace
+
+// The field checks refuse any other degree, but a redraw may come before
+// they have run.
+std::optional<std::int16_t> FitDegree(const std::string& txtDegree) {
+  const auto v = ParseNumber(txtDegree);
   if (!v) return std::nullopt;
   const auto d = ToInt16(*v);
   if (!d || *d < 0 || *d > 25) return std::nullopt;
   return d;
 }
 
-bool isFitted(int index) { return index >= 3 && index <= 5; }
-
-}  // namespace
+bool IsFittedQuantity(int index) { return index >= 3 && index <= 5; }
 
 Rgb CurveColor(int k) {
   static constexpr Rgb kTable[20] = {kBlack, kRed,     kGreen, kBlue,  kCyan, kMagenta, kRed,
@@ -359,9 +359,9 @@ void DrawPicture(App& app) {
   SelectYQuantities(app);
 
   // The fit spans the X range as it stands before this redraw's scaling.
-  if (s.dblMeasMX(kMeasRegion, kColCurve) != kEndMarker && (isFitted(s.cboY1Var) || isFitted(s.cboY2Var)) &&
-      s.intMeasStat != 5) {
-    if (const auto degree = fitDegree(s.txtDegree))
+  if (s.dblMeasMX(kMeasRegion, kColCurve) != kEndMarker &&
+      (IsFittedQuantity(s.cboY1Var) || IsFittedQuantity(s.cboY2Var)) && s.intMeasStat != 5) {
+    if (const auto degree = FitDegree(s.txtDegree))
       FitCurves(app, kMeasRegion, *degree, s.dblXaxisMin, s.dblXaxisMax);
   }
 

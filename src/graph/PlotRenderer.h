@@ -2,12 +2,20 @@
 // Drawing the graph on the canvas.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "app/App.h"
 
 namespace kx {
 
 void DrawPicture(App& app);
+// The degree a redraw fits the measured curves with: the text of txtDegree as
+// a whole number 0..25; empty otherwise (then no fit is made).
+std::optional<std::int16_t> FitDegree(const std::string& txtDegree);
+// Whether the Y quantity index (cboY1Var, cboY2Var) is one of the fitted
+// quantities: Ia fit, dIa/dV, dV/dIa.
+bool IsFittedQuantity(int index);
 // Enter or leave of txtTitle.
 void txtTitle_Confirm(App& app);
 

@@ -1,12 +1,14 @@
 #pragma once
-// Instrument command codec: set points to 18-character commands, 38-character
-// replies to currents and voltages. Writes every intermediate value into the
-// communications panel.
+// The program's side of the instrument codec: the state record's set points,
+// lists and calibration turned into commands and sent, replies decoded into
+// the matrix. The conversions themselves are the protocol's; every value is
+// also shown in the communications window.
 
 #include <array>
 #include <string>
 
 #include "app/App.h"
+#include "protocol/Codec.h"
 
 namespace kx {
 
@@ -29,7 +31,7 @@ void DeComposeString(App& app, int i, const std::string& strResultString, bool& 
 void DeComposeStringInto(App& app, std::array<double, 7>& row, const std::string& strResultString,
                          bool& blnFault);
 
-inline const std::string kCmdEndOfRun = "300000000000000000";
-inline const std::string kCmdPing = "500000000000000000";
+using protocol::kCmdEndOfRun;
+using protocol::kCmdPing;
 
 }  // namespace kx

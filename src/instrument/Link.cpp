@@ -1,13 +1,15 @@
 #include "instrument/Link.h"
 
 #include "instrument/ComWindow.h"
+#include "instrument/Traffic.h"
+#include "protocol/Codec.h"
 
 namespace kx {
 
 namespace {
 
-constexpr std::size_t kCommandLength = 18;
-constexpr std::size_t kReplyLength = 38;
+using protocol::kCommandLength;
+using protocol::kReplyLength;
 // A port may wake before its time-out without a character (a signal, a
 // spurious wake-up); it is asked again for the time left, a few times at most,
 // so that a port that keeps returning at once cannot turn the wait into a spin.
@@ -41,8 +43,7 @@ bool WaitForChar(App& app, double timeout) {
 void SndString(App& app, const std::string& strCommandString, bool& blnFault) {
   if (!EnsureOpen(app, blnFault)) blnFault = true;
   EnsureComLoaded(app);
-  app.com.lblStringSend.clear();
-  app.com.lblStringEcho.clear();
+  ShowCommandStart(app.com);
   app.pump.repaint(Window::Com);
   if (!blnFault && strCommandString.size() < kCommandLength) {
     // A partial command would leave the instrument waiting for the rest.
@@ -51,7 +52,7 @@ void SndString(App& app, const std::string& strCommandString, bool& blnFault) {
   }
   for (std::size_t i = 0; i < kCommandLength && !blnFault; ++i) {
     const char c = strCommandString[i];
-    app.com.lblStringSend.push_back(c);
+    ShowSent(app.com, c);
     app.pump.repaint(Window::Com);
     if (!app.port.writeByte(c)) {
       app.dlg.warning("Error, the serial port refused to send a character to the Kathrix");
@@ -60,7 +61,7 @@ void SndString(App& app, const std::string& strCommandString, bool& blnFault) {
     }
     char echo = 0;
     if (WaitForChar(app, kEchoTimeoutSeconds) && app.port.readByte(echo)) {
-      app.com.lblStringEcho.push_back(echo);
+      ShowEcho(app.com, echo);
       app.pump.repaint(Window::Com);
       if (echo != c) {
         app.dlg.warning("Error, Kathrix echoed the wrong character");

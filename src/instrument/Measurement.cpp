@@ -61,7 +61,7 @@ void WaitInState(App& app, double seconds, int pollMs, int16 state) {
 }
 
 // Runs `use` on the sweep composed into the matrix, then puts the rows back:
-// looking at the sweep before a run (the heater target, the set points) must
+// looking at the sweep before a run (the set points of every point) must
 // not throw away the curves measured before.
 template <typename Use>
 auto OnComposedSweep(App& app, Use use) {
@@ -76,9 +76,13 @@ auto OnComposedSweep(App& app, Use use) {
   return result;
 }
 
-// The heater target: the heater voltage of the first composed point.
-double HeaterTarget(App& app) {
-  return OnComposedSweep(app, [&app] { return app.s.dblMeasMX(kMeasRegion, kColVf); });
+// The heater target: the heater voltage of the first composed point. It is
+// computed from the set-up, not composed into the matrix: switching the
+// heater off after a run must not touch the curves just measured. A type
+// that places nothing leaves row 0 as it is, and its heater voltage is used.
+double HeaterTarget(const App& app) {
+  const auto vh = FirstPointHeater(app.s);
+  return vh ? *vh : app.s.dblMeasMX(kMeasRegion, kColVf);
 }
 
 bool DebugPauseOn(App& app) {
@@ -151,11 +155,10 @@ void cmdMeasStart_Click(App& app) {
   AppState& s = app.s;
   switch (s.intMeasStat) {
     case kIdle:
-      // A set-up that cannot be measured does not heat the tube in vain.
-      if (const std::string why = SweepCannotRun(app, false); !why.empty()) {
-        app.dlg.warning(why + " The heater stays off.");
-        return;
-      }
+      // Said before the ramp, so that nobody waits for it in vain; the heater
+      // still comes on, as a quick test needs it and not the sweep.
+      if (const std::string why = SweepCannotRun(app, false); !why.empty())
+        app.dlg.warning(why + " Only a quick test can be run with this set-up.");
       s.intMeasStat = kHeating;
       // A ramp always starts from a cold heater. The level can be left above 0
       // when "Send esc" took the state back to idle; counting on from there

@@ -27,13 +27,33 @@ const Src kPlacement[10][4] = {
 };
 constexpr int kPlacedCols[4] = {kColVf, kColVg, kColVs, kColVa};
 
+bool knownType(const AppState& s) { return s.intMeasType >= 0 && s.intMeasType <= 9; }
+
+// The value of one placed column (index into kPlacedCols) for a point.
+double placed(const AppState& s, int c, double swept, double stepping) {
+  const double values[4] = {swept, stepping, s.dblConst1, s.dblConst2};
+  return values[kPlacement[s.intMeasType][c]];
+}
+
 // Writes the set points of one point into columns 3..6 of `row`. A type
 // outside 0..9 writes nothing and gives false.
 bool placePoint(AppState& s, int row, double swept, double stepping) {
-  if (s.intMeasType < 0 || s.intMeasType > 9) return false;
-  const double values[4] = {swept, stepping, s.dblConst1, s.dblConst2};
-  for (int c = 0; c < 4; ++c) s.dblMeasMX(row, kPlacedCols[c]) = values[kPlacement[s.intMeasType][c]];
+  if (!knownType(s)) return false;
+  for (int c = 0; c < 4; ++c) s.dblMeasMX(row, kPlacedCols[c]) = placed(s, c, swept, stepping);
   return true;
+}
+
+int steppingCount(const AppState& s) {
+  // The count comes unchecked from set-up files: never read past the list.
+  return s.intVar2Count > 21 ? 21 : s.intVar2Count;
+}
+
+// The swept value of point j of a curve.
+double sweptAt(const AppState& s, int j) {
+  const int n = s.intVar1Nintv;
+  const double start = s.dblVar1Start, stop = s.dblVar1Stop;
+  return s.chkMeasLog ? start + std::exp(j * std::log(stop - start + 1) / n) - 1
+                      : start + j * ((stop - start) / n);
 }
 
 }  // namespace
@@ -53,15 +73,13 @@ void ComposeMatrix(App& app) {
   for (int r = 0; r < kSweepRows; ++r) s.dblMeasMX(r, kColCurve) = 0.0;
 
   const int n = s.intVar1Nintv;
-  const double start = s.dblVar1Start, stop = s.dblVar1Stop;
-  // The count comes unchecked from set-up files: never read past the list.
-  const int count = s.intVar2Count > 21 ? 21 : s.intVar2Count;
+  const double start = s.dblVar1Start;
+  const int count = steppingCount(s);
   const bool composable = SweepProblem(s).empty();
   if (!composable) {
     // Nothing to measure; the list is empty (row 0 ends it). Row 0 still
-    // gets the set points of the first point, so that the heater ramp, which
-    // takes its target from row 0, drives to this set-up's heater voltage
-    // and not to a stale one.
+    // gets the set points of the first point: the heater ramp drives to this
+    // set-up's heater voltage (FirstPointHeater), not to a stale one.
     placePoint(s, 0, start, count >= 1 ? s.dblVar2[0] : s.dblVar2Default);
     return;
   }
@@ -70,13 +88,20 @@ void ComposeMatrix(App& app) {
   for (int k = 1; k <= count && row < kSweepRows; ++k) {
     const double stepping = s.dblVar2[static_cast<std::size_t>(k - 1)];
     for (int j = 0; j <= n && row < kSweepRows; ++j) {
-      const double swept = s.chkMeasLog ? start + std::exp(j * std::log(stop - start + 1) / n) - 1
-                                        : start + j * ((stop - start) / n);
+      const double swept = sweptAt(s, j);
       // Points beyond the 1000th are dropped without a message.
       if (placePoint(s, row, swept, stepping)) s.dblMeasMX(row, kColCurve) = -k;
       ++row;
     }
   }
+}
+
+std::optional<double> FirstPointHeater(const AppState& s) {
+  if (!knownType(s)) return std::nullopt;
+  constexpr int kHeater = 0;  // kPlacedCols[0] is the heater column
+  if (!SweepProblem(s).empty())
+    return placed(s, kHeater, s.dblVar1Start, steppingCount(s) >= 1 ? s.dblVar2[0] : s.dblVar2Default);
+  return placed(s, kHeater, sweptAt(s, 0), s.dblVar2[0]);
 }
 
 }  // namespace kx

@@ -1,11 +1,13 @@
 #include "sim/Instrument.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
-#include "instrument/Circuit.h"
+#include "protocol/Circuit.h"
+#include "protocol/Codec.h"
+#include "protocol/Hex.h"
 
 namespace kx::sim {
 
@@ -14,33 +16,10 @@ using namespace circuit;
 namespace {
 
 constexpr char kEscape = '\x27';
-constexpr std::size_t kCommandLength = 18;
+using protocol::kCommandLength;
 constexpr double kMaxHighVoltage = 450.0;  // what the anode and screen supplies can give
 constexpr double kSaturationVolts = 0.6;   // output stage drop at neutral calibration
 constexpr int kFullScale = 1023;           // a current reading of the converter
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool ParseHex(std::string_view s, int& value) {
-  unsigned v = 0;
-  for (char c : s) {
-    const int d = HexDigit(c);
-    if (d < 0) return false;
-    v = (v << 4) | static_cast<unsigned>(d);
-  }
-  value = s.size() == 4 ? static_cast<std::int16_t>(static_cast<std::uint16_t>(v)) : static_cast<int>(v);
-  return true;
-}
-
-std::string Hex4(long v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(static_cast<std::uint16_t>(v)));
-  return buf;
-}
 
 double HvFromField(int field, double supply) {
   return std::clamp(field / kHvStepsPerVolt - supply, 0.0, kMaxHighVoltage);
@@ -173,20 +152,19 @@ void Instrument::send(std::string_view s, std::string& out) {
 }
 
 void Instrument::execute(const std::string& cmd) {
-  int f[4] = {0, 0, 0, 0};
-  bool ok = true;
-  for (int k = 0; k < 4; ++k) ok = ok && ParseHex(std::string_view(cmd).substr(2 + 4 * k, 4), f[k]);
-  const std::string code = cmd.substr(0, 2);
-  if (!ok) {
+  const auto decoded = protocol::DecodeCommand(cmd);
+  if (!decoded) {
     ++rejected_;
     return;
   }
+  const std::array<int, 4>& f = decoded->fields;
+  const std::string& code = decoded->code;
   if (code == "00") {
-    int compliance = 0, averaging = 0, isRange = 0, iaRange = 0;
-    ParseHex(std::string_view(cmd).substr(10, 2), compliance);
-    ParseHex(std::string_view(cmd).substr(12, 2), averaging);
-    ParseHex(std::string_view(cmd).substr(14, 2), isRange);
-    ParseHex(std::string_view(cmd).substr(16, 2), iaRange);
+    // The fields were checked as hex: each pair of digits reads.
+    const auto pair = [&cmd](std::size_t pos) {
+      return static_cast<int>(protocol::ParseCommandHex(std::string_view(cmd).substr(pos, 2)).value_or(0));
+    };
+    const int averaging = pair(12), isRange = pair(14), iaRange = pair(16);
     const std::string cc = cmd.substr(10, 2);
     const auto* found = std::find_if(std::begin(kComplianceCodes), std::end(kComplianceCodes),
                                      [&](const char* c) { return cc == c; });
@@ -261,11 +239,12 @@ Reading Instrument::measure() const {
       ((negative_ - kNegOffset) / ((kNegDividerTop + kNegDividerBottom) / kNegDividerBottom * kNegOffset) +
        1.0) *
       1024.0);
-  char gains[8];
-  std::snprintf(gains, sizeof gains, "%02d%02d", r.iaGainIndex, r.isGainIndex);
-  r.reply = std::string(r.compliance ? "11" : "00") + Hex4(iaRaw) + Hex4(iaRaw) + Hex4(isRaw) + Hex4(isRaw) +
-            Hex4(HvToField(vaOut_, supply_)) + Hex4(HvToField(vsOut_, supply_)) + Hex4(supplyRaw) +
-            Hex4(negRaw) + gains;
+  const auto field = [](long v) { return static_cast<int>(static_cast<std::uint16_t>(v)); };
+  r.reply = protocol::EncodeReply(
+      r.compliance ? "11" : "00",
+      {field(iaRaw), field(iaRaw), field(isRaw), field(isRaw), field(HvToField(vaOut_, supply_)),
+       field(HvToField(vsOut_, supply_)), field(supplyRaw), field(negRaw)},
+      r.iaGainIndex, r.isGainIndex);
   return r;
 }
 

@@ -253,7 +253,12 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   mg->addWidget(button("cmdSaveSetup", "Save Setup", SaveSetupFile), 2, 1);
   mg->addWidget(check("chkExtVheat", "Ext. heater supply", &AppState::chkExtVheat, chkExtVheat_Click), 3, 0);
   txtVheat_ = text("txtVheat", &AppState::txtVheat, txtVheat_Confirm);
-  mg->addWidget(txtVheat_, 3, 1);
+  lblVheatUnit_ = plain("V", miscFrame);
+  lblVheatUnit_->setObjectName("lblVheatUnit");
+  auto* vheat = new QHBoxLayout();
+  vheat->addWidget(txtVheat_);
+  vheat->addWidget(lblVheatUnit_);
+  mg->addLayout(vheat, 3, 1);
   top->addWidget(miscFrame, 1, 0);
 
   // ---- Curve Output ----------------------------------------------------------
@@ -323,7 +328,11 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
     gg->addWidget(mn, gr, 5);
     gg->addWidget(mx, gr, 6);
     gg->addWidget(mj, gr, 7);
-    gg->addWidget(label(y.unit, y.unitF), gr, 8);
+    auto* unit = label(y.unit, y.unitF);
+    // As wide as the widest unit: a changed or emptied unit text must not
+    // move the columns to its left.
+    unit->setMinimumWidth(unit->fontMetrics().horizontalAdvance("kohm") + 2);
+    gg->addWidget(unit, gr, 8);
     *y.controls = {m, l, sc, mn, mx, mj};
     ++gr;
   }
@@ -405,6 +414,7 @@ void MainWindow::syncFromModel() {
   lblNameConst2_->setVisible(s.lblNameConst2Visible);
   txtConst2_->setVisible(s.txtConst2Visible);
   txtVheat_->setVisible(s.txtVheatVisible);
+  lblVheatUnit_->setVisible(s.txtVheatVisible);
   cmdMeasStart_->setText(QString::fromStdString(s.cmdMeasStartCaption));
   cmdMeasStart_->setEnabled(s.cmdMeasStartEnabled);
   cmdMeasStart_->setVisible(s.cmdMeasStartVisible);

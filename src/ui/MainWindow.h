@@ -74,6 +74,7 @@ class MainWindow : public QMainWindow, public SyncedWindow {
   QLabel* lblNameConst2_ = nullptr;
   QLineEdit* txtConst2_ = nullptr;
   QLineEdit* txtVheat_ = nullptr;
+  QLabel* lblVheatUnit_ = nullptr;
   QRadioButton* optTitleTop_ = nullptr;
   QRadioButton* optTitleGraph_ = nullptr;
   QRadioButton* optTitleOff_ = nullptr;

@@ -17,9 +17,9 @@ namespace kx::ui {
 // "index".
 PinWindow::PinWindow(UiHub& hub, QWidget* parent) : QWidget(parent, Qt::Window), hub_(hub) {
   setObjectName("frmPin");
-  setWindowTitle("Form2");
+  setWindowTitle("Tube Pinning");
   auto* top = new QVBoxLayout(this);
-  auto* frame = new QGroupBox("Frame1", this);
+  auto* frame = new QGroupBox("Socket", this);
   frame->setObjectName("Frame1");
   auto* grid = new QGridLayout(frame);
 

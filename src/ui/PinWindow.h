@@ -1,5 +1,5 @@
 #pragma once
-// The pinning window frmPin ("Form2"): one list of pin functions for the top
+// The pinning window frmPin ("Tube Pinning"): one list of pin functions for the top
 // cap and one for each of the socket pins 1..12, and "Clear".
 
 #include <QWidget>

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "instrument/Circuit.h"
+#include "protocol/Circuit.h"
 #include "sim/TubeModel.h"
 
 namespace kx::test {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "e2e/SimProcess.h"
-#include "instrument/Circuit.h"
+#include "protocol/Circuit.h"
 #include "instrument/Codec.h"
 #include "instrument/Link.h"
 #include "sim/Instrument.h"

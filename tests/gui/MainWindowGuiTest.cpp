@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <cstdlib>
+#include <vector>
 
 #include "app/NumberText.h"
 #include "graph/PlotRenderer.h"
@@ -106,6 +107,52 @@ TEST_F(MainWindowGui, ClickOnTheGraphFillsTheStatusLine) {
   EXPECT_EQ(status->text().toStdString(), s.lblNameVar2 + " = 150 V: " + s.lblNameVar1 + " " +
                                               SignificantForm(t, 4) + " V, Ia " + SignificantForm(ia, 4) +
                                               " mA");
+}
+
+TEST_F(MainWindowGui, ExternalHeaterFieldShowsItsUnit) {
+  auto* field = find<QLineEdit>("txtVheat");
+  auto* unit = find<QLabel>("lblVheatUnit");
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(unit, nullptr);
+  EXPECT_FALSE(unit->isVisible());
+  find<QCheckBox>("chkExtVheat")->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(field->isVisible());
+  EXPECT_TRUE(unit->isVisible());
+  EXPECT_EQ(unit->text(), "V");
+  EXPECT_GE(unit->mapTo(window.get(), QPoint(0, 0)).x(),
+            field->mapTo(window.get(), QPoint(field->width(), 0)).x());
+}
+
+// The unit texts beside the tick fields change with the quantities shown
+// (empty, "mA", "mA/V", "kohm"); the fields to their left stay where they are.
+TEST_F(MainWindowGui, TickFieldsDoNotMoveWhenTheUnitTextChanges) {
+  auto place = [&](const char* name) {
+    auto* w = find<QWidget>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w ? w->mapTo(window.get(), QPoint(0, 0)) : QPoint();
+  };
+  auto choose = [&](const char* combo, int index) {
+    auto* c = find<QComboBox>(combo);
+    c->setCurrentIndex(index);
+    emit c->activated(index);
+    QApplication::processEvents();
+  };
+  const char* fields[] = {"txtXmajor", "txtY1major", "txtY2major", "txtY1max"};
+  std::vector<QPoint> before;
+  for (const char* f : fields) before.push_back(place(f));
+  struct Step {
+    const char* combo;
+    int index;
+    const char* unit;
+  };
+  for (const Step& step : {Step{"cboY2Var", 5, "kohm"}, Step{"cboY2Var", 4, "mA/V"}, Step{"cboY1Var", 0, ""},
+                           Step{"cboY2Var", 0, ""}}) {
+    choose(step.combo, step.index);
+    EXPECT_EQ(find<QLabel>(step.combo[4] == '1' ? "lblY1Unit" : "lblY2Unit")->text().toStdString(), step.unit);
+    for (std::size_t i = 0; i < before.size(); ++i)
+      EXPECT_EQ(place(fields[i]), before[i]) << fields[i] << " after " << step.combo << " " << step.index;
+  }
 }
 
 }  // namespace

@@ -37,10 +37,10 @@ TEST_F(PinWindowGui, LayoutCaptionsAndLists) {
   QWidget* w = openPins();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
-  EXPECT_EQ(w->windowTitle(), "Form2");
+  EXPECT_EQ(w->windowTitle(), "Tube Pinning");
   auto* frame = inPins<QGroupBox>("Frame1");
   ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(frame->title(), "Frame1");
+  EXPECT_EQ(frame->title(), "Socket");
   auto* label1 = inPins<QLabel>("Label1");
   ASSERT_NE(label1, nullptr);
   EXPECT_TRUE(label1->text().isEmpty());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -540,22 +541,29 @@ const UnmeasurableCase kUnmeasurable[] = {
      "Kathrix."},
 };
 
-TEST_F(MeasurementTest, UnmeasurableSetUpDoesNotHeat) {
+TEST_F(MeasurementTest, UnmeasurableSetUpIsToldBeforeTheRamp) {
   for (const UnmeasurableCase& c : kUnmeasurable) {
     TestApp fresh;
     test::UseType0AtRest(fresh.app);
     fresh.app.s.lblNameVar2 = "Va";
     c.breakSetup(fresh.app.s);
-    int bytes = 0;
-    fresh.port.onCommand = [&bytes](const std::string& cmd) {
-      bytes += static_cast<int>(cmd.size());
-      return std::string();
+    std::vector<std::string> seen;
+    fresh.port.onCommand = [&](const std::string& cmd) {
+      // The warning comes before anything is sent.
+      if (seen.empty()) {
+        EXPECT_EQ(fresh.dlg.warnings().size(), 1u) << c.name;
+      }
+      seen.push_back(cmd.substr(0, 2));
+      return cmd.starts_with("50") ? Reply() : std::string();
     };
     cmdMeasStart_Click(fresh.app);
-    EXPECT_EQ(fresh.dlg.warnings(), std::vector<std::string>{std::string(c.why) + " The heater stays off."})
+    EXPECT_EQ(
+        fresh.dlg.warnings(),
+        std::vector<std::string>{std::string(c.why) + " Only a quick test can be run with this set-up."})
         << c.name;
-    EXPECT_EQ(bytes, 0) << c.name;
-    EXPECT_EQ(fresh.app.s.intMeasStat, 0) << c.name;
+    // The heater comes on all the same, for a quick test.
+    EXPECT_EQ(fresh.app.s.intMeasStat, 4) << c.name;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "40"), 10) << c.name;
   }
 }
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/NumberText.h"
-#include "instrument/Circuit.h"
 #include "instrument/Measurement.h"
 #include "program/Startup.h"
+#include "protocol/Circuit.h"
 #include "quicktest/QuickTest.h"
 #include "sim/TubeModel.h"
 #include "support/SimApp.h"

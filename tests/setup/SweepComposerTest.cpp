@@ -243,5 +243,56 @@ TEST(SweepComposer, UnknownTypeWritesNothing) {
   EXPECT_EQ(s.dblMeasMX(0, kColVg), 42);
 }
 
+// The heater ramp takes its target from the set-up without composing the
+// sweep: it must be the heater voltage the composed first point gets, for
+// every type (the heater is swept in types 8 and 9, constant or stepping
+// elsewhere), linear and logarithmic, and for a set-up that composes nothing.
+struct FirstHeaterCase {
+  int type;
+  bool log;
+  int intervals;
+  int steppingCount;
+};
+
+class FirstPointHeaterTest : public ::testing::TestWithParam<FirstHeaterCase> {};
+
+TEST_P(FirstPointHeaterTest, IsTheHeaterVoltageOfTheComposedFirstPoint) {
+  const FirstHeaterCase& c = GetParam();
+  test::TestApp t;
+  AppState& s = t.app.s;
+  choose(t.app, c.type);
+  s.chkMeasLog = c.log;
+  s.intVar1Nintv = static_cast<int16>(c.intervals);
+  // Values that change under (x + 1) - 1, so a different formula shows.
+  s.dblVar1Start = 1e-17 + 0.3;
+  s.dblVar1Stop = 5.7;
+  s.dblConst1 = 4.1;
+  s.dblConst2 = 6.3;
+  s.dblVar2Default = 3.3;
+  setStepping(s, {2.5, 12.6});
+  s.intVar2Count = static_cast<int16>(c.steppingCount);
+  s.dblMeasMX(0, kColVf) = -99;  // stale
+  const auto heater = FirstPointHeater(s);
+  ComposeMatrix(t.app);
+  ASSERT_TRUE(heater);
+  EXPECT_EQ(*heater, s.dblMeasMX(0, kColVf));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, FirstPointHeaterTest,
+                         ::testing::Values(FirstHeaterCase{0, false, 10, 1}, FirstHeaterCase{1, false, 10, 2},
+                                           FirstHeaterCase{2, true, 10, 2}, FirstHeaterCase{3, false, 4, 1},
+                                           FirstHeaterCase{4, false, 10, 1}, FirstHeaterCase{5, true, 3, 1},
+                                           FirstHeaterCase{6, false, 10, 1}, FirstHeaterCase{7, false, 10, 2},
+                                           FirstHeaterCase{8, false, 10, 1}, FirstHeaterCase{8, true, 10, 2},
+                                           FirstHeaterCase{9, true, 7, 1},
+                                           FirstHeaterCase{9, false, 0, 1},     // nothing to compose
+                                           FirstHeaterCase{8, false, 10, 0}));  // no stepping value
+
+TEST(SweepComposer, FirstPointHeaterOfATypeThatPlacesNothingIsEmpty) {
+  test::TestApp t;
+  t.app.s.intMeasType = 10;
+  EXPECT_FALSE(FirstPointHeater(t.app.s));
+}
+
 }  // namespace
 }  // namespace kx

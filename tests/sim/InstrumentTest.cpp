@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "instrument/Circuit.h"
+#include "protocol/Circuit.h"
 #include "sim/Instrument.h"
 #include "sim/SimPort.h"
 

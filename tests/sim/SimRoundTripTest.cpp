@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "instrument/Circuit.h"
+#include "protocol/Circuit.h"
 #include "instrument/Codec.h"
 #include "instrument/Link.h"
 #include "support/SimApp.h"

@@ -2,26 +2,22 @@
 // Pieces the run-loop tests share: the instrument's reply layout and a
 // program at rest with the type-0 defaults.
 
-#include <cstdio>
 #include <string>
 
 #include "app/App.h"
 #include "instrument/ComWindow.h"
+#include "protocol/Codec.h"
+#include "protocol/Hex.h"
 
 namespace kx::test {
 
 // A raw field in four capital hex digits (16-bit two's complement).
-inline std::string Hex4(int v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%04X", static_cast<unsigned>(v) & 0xFFFFu);
-  return b;
-}
+inline std::string Hex4(int v) { return protocol::HexField(v, 4); }
 
 // A reply in the instrument's layout: status, Ia, Ia comp, Is, Is comp, Va,
 // Vs, Vpower, Vneg, gain indexes (0 and 0). Vpower 0x032E reads about 19 V.
 inline std::string InstrumentReply(int ia, int is, int vpower = 0x032E, const std::string& status = "00") {
-  return status + Hex4(ia) + Hex4(ia) + Hex4(is) + Hex4(is) + Hex4(0x0200) + Hex4(0x0200) + Hex4(vpower) +
-         Hex4(0x0100) + "0000";
+  return protocol::EncodeReply(status, {ia, ia, is, is, 0x0200, 0x0200, vpower, 0x0100}, 0, 0);
 }
 
 // Type 0 with its defaults (Vg -10 .. 0 in 10 intervals at Va 200, Vs 200,
