@@ -149,7 +149,8 @@ TEST_F(MainWindowGui, TickFieldsDoNotMoveWhenTheUnitTextChanges) {
   for (const Step& step : {Step{"cboY2Var", 5, "kohm"}, Step{"cboY2Var", 4, "mA/V"}, Step{"cboY1Var", 0, ""},
                            Step{"cboY2Var", 0, ""}}) {
     choose(step.combo, step.index);
-    EXPECT_EQ(find<QLabel>(step.combo[4] == '1' ? "lblY1Unit" : "lblY2Unit")->text().toStdString(), step.unit);
+    EXPECT_EQ(find<QLabel>(step.combo[4] == '1' ? "lblY1Unit" : "lblY2Unit")->text().toStdString(),
+              step.unit);
     for (std::size_t i = 0; i < before.size(); ++i)
       EXPECT_EQ(place(fields[i]), before[i]) << fields[i] << " after " << step.combo << " " << step.index;
   }
