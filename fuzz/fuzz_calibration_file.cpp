@@ -4,8 +4,8 @@
 //
 // Invariants: factor N is line N's leading 16-bit number / 1000, or the
 // neutral 1 when that line is missing or has no such number; the port is line
-// 11's number, or stays as it was; nothing else in the state record changes
-// and nothing is shown; the factors are finite; saved and read again they come
+// 11's number, or stays as it was; nothing else in the state record changes;
+// exactly the lines not used are told, in one warning; the factors are finite; saved and read again they come
 // back unchanged; the calibration window shows them with its sliders in
 // reach; and the program can work with them: a reply decodes to finite
 // numbers (or a reported fault), and a set point becomes a command of 18 hex
@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -83,7 +84,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KX_CHECK(s.intCOMport == expect.intCOMport,
            "port " + std::to_string(s.intCOMport) + ", the file says " + std::to_string(expect.intCOMport));
   KX_CHECK(s == expect, "reading the calibration changed more than the factors and the port");
-  KX_CHECK(t->dlg.shown.empty(), "reading an existing calibration file showed: " + t->dlg.shown[0].text);
+  // Exactly the lines not used are told, in one warning: a line without a
+  // gain or port number, a gain of zero or below, a port outside 1..10, and
+  // the lines missing at the end.
+  std::vector<int> damaged;
+  for (int n = 1; n <= 11; ++n) {
+    if (lines.size() < static_cast<std::size_t>(n)) {
+      damaged.push_back(n);
+      continue;
+    }
+    const auto v = Leading16(lines[static_cast<std::size_t>(n - 1)]);
+    if (!v || (n <= 10 && *v <= 0) || (n == 11 && (*v < 1 || *v > 10))) damaged.push_back(n);
+  }
+  if (damaged.empty()) {
+    KX_CHECK(t->dlg.shown.empty(), "reading a sound calibration file showed: " + t->dlg.shown[0].text);
+  } else {
+    KX_CHECK(t->dlg.shown.size() == 1 && t->dlg.shown[0].kind == "warning",
+             "damaged lines not told in one warning");
+    std::vector<int> told;
+    for (const std::string& note : kx::SplitLines(t->dlg.shown[0].text)) {
+      const std::string prefix = s.strCalFile + " line";
+      KX_CHECK(note.rfind(prefix, 0) == 0, "a note that names no line: " + kx::fuzz::Quoted(note));
+      int first = 0, last = 0;
+      if (std::sscanf(note.c_str() + prefix.size(), " %d:", &first) == 1) {
+        last = first;
+      } else {
+        KX_CHECK(std::sscanf(note.c_str() + prefix.size(), "s %d to %d:", &first, &last) == 2,
+                 "a note that names no line: " + kx::fuzz::Quoted(note));
+      }
+      for (int n = first; n <= last; ++n) told.push_back(n);
+    }
+    KX_CHECK(told == damaged,
+             "the notes name other lines than the damaged ones: " + kx::fuzz::Quoted(t->dlg.shown[0].text));
+  }
+  t->dlg.clear();
 
   // Saved and read again: the same factors and port, in eleven lines.
   KX_CHECK(kx::SaveCalFile(app), "the calibration cannot be saved");

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kx {
 
@@ -33,6 +34,13 @@ class Dialogs {
   virtual void warning(const std::string& text) = 0;   // warning icon, OK
   virtual bool question(const std::string& text) = 0;  // question icon, Yes (true) / No
   virtual void message(const std::string& text) = 0;   // no icon, OK
+  // One warning of several notes, each a line of its own: in a window one
+  // message box, on standard error one line per note.
+  virtual void warningLines(const std::vector<std::string>& notes) {
+    std::string text;
+    for (const std::string& n : notes) text += (text.empty() ? "" : "\n") + n;
+    warning(text);
+  }
   // filter as the program writes it: "Kathrix setup-file (*.kxs)|*.kxs", pairs
   // of description and pattern separated by '|'. Start folder: the current
   // directory. The save dialog confirms overwriting. Empty result: cancelled.

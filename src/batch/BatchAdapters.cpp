@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/PrintableText.h"
 #include "batch/Signals.h"
 #include "instrument/Measurement.h"
 
@@ -14,9 +15,9 @@ void BatchDialogs::show(const std::string& t) {
     held.push_back(t);
     return;
   }
-  std::string line = t;
-  for (char& c : line)
-    if (c == '\n' || c == '\r') c = ' ';
+  // One line per message; a name that carries control characters (a file
+  // or device name) shows them escaped instead of acting on the terminal.
+  const std::string line = Printable(t);
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
   if (t == kFixConnectionMessage) faultSeen = true;

@@ -23,6 +23,9 @@ class BatchDialogs : public Dialogs {
     return true;
   }
   void message(const std::string& t) override { show(t); }
+  void warningLines(const std::vector<std::string>& notes) override {
+    for (const std::string& n : notes) show(n);
+  }
   std::string saveFileName(const std::string&) override { return ""; }
   std::string openFileName(const std::string&) override { return ""; }
 

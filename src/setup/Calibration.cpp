@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/FileIO.h"
 #include "app/NumberText.h"
+#include "app/PrintableText.h"
 
 namespace kx {
 
@@ -39,33 +42,84 @@ void showFactors(App& app) {
 
 }  // namespace
 
+namespace {
+
+// The word a line starts with, as a note quotes it: leading blanks skipped,
+// up to the next blank or comma, cut short and with its control characters
+// escaped.
+std::string QuotedWord(const std::string& line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  std::size_t end = i;
+  while (end < line.size() && line[end] != ' ' && line[end] != ',' && line[end] != '\t') ++end;
+  constexpr std::size_t kLongest = 24;
+  std::string word = line.substr(i, std::min(end - i, kLongest));
+  return "\"" + Printable(word) + (end - i > kLongest ? "...\"" : "\"");
+}
+
+std::string LinesName(const std::string& file, int first, int last) {
+  return first == last ? file + " line " + std::to_string(first)
+                       : file + " lines " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+}  // namespace
+
 void LoadCalFile(App& app) {
   AppState& s = app.s;
   if (!FileExists(s.strCalFile)) {
     for (int n = 1; n <= kFactors; ++n) s.dblCalVar[n] = 1.0;
-    // Only a file that really was written is announced.
-    if (SaveCalFile(app)) app.dlg.message("A new calibration file has been created");
+    // Only a file that really was written is announced; one that could not
+    // be written was reported, and the neutral factors are in force.
+    if (!SaveCalFile(app)) return;
+    app.dlg.message("A new calibration file has been created");
   }
   // What cannot be read (a short file, a line without a leading number, a
   // number beyond 16 bits) keeps the neutral factor, and the port in force.
+  // Each such line is told, with what is used instead: measuring with a
+  // damaged calibration nobody knows about gives wrong values that look right.
   for (int n = 1; n <= kFactors; ++n) s.dblCalVar[n] = 1.0;
+  const std::string file = Printable(s.strCalFile);
+  const std::string portKept = "port " + std::to_string(s.intCOMport) + " kept";
+  std::vector<std::string> notes;
   std::string error;
   const std::optional<std::string> text = ReadWholeFile(s.strCalFile, error);
-  if (!text) return;
+  if (!text) {
+    notes.push_back(file + " could not be read: " + error + "; 1.000 used for every gain, " + portKept);
+    app.dlg.warningLines(notes);
+    return;
+  }
   const std::vector<std::string> lines = SplitLines(*text);
   const int available = static_cast<int>(std::min<std::size_t>(lines.size(), kFactors + 1));
   for (int i = 0; i < available; ++i) {
-    const std::optional<int16> v = leadingInt16(lines[static_cast<std::size_t>(i)]);
-    if (!v) continue;
+    const std::string& line = lines[static_cast<std::size_t>(i)];
+    const std::string where = LinesName(file, i + 1, i + 1) + ": ";
+    const std::optional<int16> v = leadingInt16(line);
     if (i < kFactors) {
       // A gain of zero or below (only a hand-edited file can hold one) would
       // divide the measured voltages by zero or turn them over: it is read
       // like a line without a number.
-      if (*v > 0) s.dblCalVar[static_cast<std::size_t>(i + 1)] = *v / 1000.0;
+      if (v && *v > 0) {
+        s.dblCalVar[static_cast<std::size_t>(i + 1)] = *v / 1000.0;
+      } else if (line.find_first_not_of(" \t") == std::string::npos) {
+        notes.push_back(where + "empty; 1.000 used");
+      } else {
+        notes.push_back(where + QuotedWord(line) + " is not a gain; 1.000 used");
+      }
+    } else if (!v) {
+      notes.push_back(where + QuotedWord(line) + " is not a port number; " + portKept);
     } else {
       s.intCOMport = *v;
+      // Kept as read, as the communications window would: no port of its
+      // list is selected, and opening the port fails until one is chosen.
+      if (*v < 1 || *v > 10)
+        notes.push_back(where + std::to_string(*v) + " is not a port number of 1..10; no port is selected");
     }
   }
+  if (available <= kFactors) {
+    notes.push_back(LinesName(file, available + 1, kFactors + 1) + ": missing; " +
+                    (available < kFactors ? "1.000 used, " : "") + portKept);
+  }
+  if (!notes.empty()) app.dlg.warningLines(notes);
 }
 
 bool SaveCalFile(App& app) {

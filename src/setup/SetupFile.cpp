@@ -582,12 +582,20 @@ SetupRead ReadSetupFromPath(App& app, const std::string& path) {
     return SetupRead::refused;
   }
   std::string problem;
-  const auto record = ParseSetupText(*text, problem);
-  if (!record) {
+  const SetupRead read = ApplySetupFileText(app, *text, problem);
+  if (read == SetupRead::refused)
     app.dlg.warning("The set-up file \"" + path + "\" was not loaded. " + problem +
                     ". Nothing has been changed.");
-    return SetupRead::refused;
-  }
+  return read;
+}
+
+std::optional<std::string> SetupFileText(const AppState& s, std::string& error) {
+  return ComposeSetupText(s, error);
+}
+
+SetupRead ApplySetupFileText(App& app, const std::string& text, std::string& problem) {
+  const auto record = ParseSetupText(text, problem);
+  if (!record) return SetupRead::refused;
   return ApplySetupRecord(app, *record) ? SetupRead::loadedWithQuickTest : SetupRead::loaded;
 }
 

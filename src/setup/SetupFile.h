@@ -1,6 +1,7 @@
 #pragma once
 // Set-up files (*.kxs).
 
+#include <optional>
 #include <string>
 
 #include "app/App.h"
@@ -23,5 +24,13 @@ enum class SetupRead { refused, loaded, loadedWithQuickTest };
 // Reads and applies a set-up file; refused (after a warning) when it cannot be
 // read or is not a set-up file, and then nothing has been changed.
 SetupRead ReadSetupFromPath(App& app, const std::string& path);
+
+// The set-up file's text for the set-up as it stands (a kept measurement
+// carries it); empty, with the reason in `error`, when a value cannot be
+// stored.
+std::optional<std::string> SetupFileText(const AppState& s, std::string& error);
+// Applies a set-up file's text as ReadSetupFromPath applies the file; refused,
+// with the reason in `problem` and nothing changed, when it is no set-up.
+SetupRead ApplySetupFileText(App& app, const std::string& text, std::string& problem);
 
 }  // namespace kx

@@ -115,14 +115,24 @@ bool ParseFaults(std::string_view spec, Faults& faults, std::string& error) {
 
 Instrument::Instrument(TubeParams tube, double supplyVolts) : tube_(std::move(tube)), supply_(supplyVolts) {}
 
+void Instrument::logCommand(std::string cmd) {
+  ++commandCount_;
+  commands_.push_back(std::move(cmd));
+  if (commands_.size() > kLoggedCommands) commands_.pop_front();
+}
+
 void Instrument::receive(char c, std::string& out) {
+  ++receivedCount_;
+  // Trimmed by half the log at a time, so that a character costs the same
+  // however long the instrument has run.
+  if (received_.size() >= 2 * kLoggedCharacters) received_.erase(0, received_.size() - kLoggedCharacters);
   received_.push_back(c);
   if (c == kEscape) {
     // The escape resets the instrument: a partial command is dropped and every
     // output, the heater included, is switched off.
     pending_.clear();
     heater_ = vaOut_ = vsOut_ = vg_ = 0.0;
-    commands_.emplace_back(1, kEscape);
+    logCommand(std::string(1, kEscape));
     return;
   }
   ++counted_;
@@ -131,7 +141,7 @@ void Instrument::receive(char c, std::string& out) {
   if (counted_ == faults.wrongEchoAt) echo = c == '0' ? '1' : '0';
   reply_.clear();
   if (pending_.size() == kCommandLength) {
-    commands_.push_back(pending_);
+    logCommand(pending_);
     const std::string cmd = std::move(pending_);
     pending_.clear();
     execute(cmd);

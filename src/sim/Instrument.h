@@ -4,6 +4,9 @@
 // settings and set points it was last given, and answers the measure and ping
 // commands with a 38-character reply measured on a tube model.
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,10 +59,17 @@ class Instrument {
   void setTube(TubeParams t) { tube_ = std::move(t); }
   Faults faults;
 
-  // Everything received, in order, and the complete commands (the escape is
-  // logged as a command of its own, "'").
+  // The most recent characters received, in order, and the most recent
+  // complete commands (the escape is logged as a command of its own, "'").
+  // The log is bounded - an instrument left running for days must not grow
+  // without end - but holds at least the last kLoggedCharacters characters
+  // and exactly the last kLoggedCommands commands; the counts are of all.
+  static constexpr std::size_t kLoggedCharacters = 1 << 16;
+  static constexpr std::size_t kLoggedCommands = 4096;
   const std::string& received() const { return received_; }
-  const std::vector<std::string>& commands() const { return commands_; }
+  const std::deque<std::string>& commands() const { return commands_; }
+  std::uint64_t receivedCount() const { return receivedCount_; }
+  std::uint64_t commandCount() const { return commandCount_; }
   // Commands that were not understood (bad digits or an unknown code).
   int rejectedCommands() const { return rejected_; }
 
@@ -82,6 +92,7 @@ class Instrument {
  private:
   void execute(const std::string& cmd);
   void send(std::string_view s, std::string& out);
+  void logCommand(std::string cmd);
 
   TubeParams tube_;
   double supply_;
@@ -91,7 +102,9 @@ class Instrument {
   double complianceMa_ = 200;
   std::string pending_;
   std::string received_;
-  std::vector<std::string> commands_;
+  std::deque<std::string> commands_;
+  std::uint64_t receivedCount_ = 0;
+  std::uint64_t commandCount_ = 0;
   int rejected_ = 0;
   int counted_ = 0;
   Reading last_;

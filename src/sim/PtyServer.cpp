@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +74,7 @@ bool PtyServer::serve(Instrument& instrument, double charSeconds, const volatile
   std::deque<Out> out;
   Clock::time_point lineFree{};
   Clock::time_point lastTraffic{};
-  std::size_t loggedCommands = instrument.commands().size();
+  std::uint64_t loggedCommands = instrument.commandCount();
 
   while (!stop) {
     // Paced, and while characters flow, the server polls instead of
@@ -113,8 +114,14 @@ bool PtyServer::serve(Instrument& instrument, double charSeconds, const volatile
         lineFree = paced ? t : now;
       }
       if (log) {
-        for (; loggedCommands < instrument.commands().size(); ++loggedCommands)
-          std::fprintf(stderr, "kathrix-sim: %s\n", instrument.commands()[loggedCommands].c_str());
+        // The commands since the last look, as far as the bounded log
+        // still holds them (a read of 256 characters holds 14 at most).
+        const auto& kept = instrument.commands();
+        const std::uint64_t first = instrument.commandCount() - kept.size();
+        for (loggedCommands = std::max(loggedCommands, first); loggedCommands < instrument.commandCount();
+             ++loggedCommands)
+          std::fprintf(stderr, "kathrix-sim: %s\n",
+                       kept[static_cast<std::size_t>(loggedCommands - first)].c_str());
       }
     } else if (got == 0 || (got < 0 && errno == EIO)) {
       // No reader on the other side at the moment: do not spin on it.

@@ -1,6 +1,8 @@
 // What a batch run refuses before it touches the instrument: bad arguments, a
 // set-up file it cannot read or will not load, and output files it could not
 // write. Each gives status 2 and leaves nothing behind.
+#include <sys/stat.h>
+
 #include "e2e/BatchSupport.h"
 #include "e2e/SimProcess.h"
 
@@ -11,7 +13,8 @@ class BatchArgs : public BatchFixture {};
 
 struct Refusal {
   const char* name;
-  // SETUP, BROKEN, LINK (a link to SETUP) and DEV stand for those files and the simulator's device.
+  // SETUP, BROKEN, LINK (a link to SETUP), FIFO (a FIFO nobody writes to), BIG (a file of more than
+  // a megabyte), DIR (a directory) and DEV stand for those files and the simulator's device.
   std::vector<const char*> args;
   const char* message;  // a part of what standard error says
   bool startsUp;        // refused after start-up: the calibration file is made
@@ -82,6 +85,22 @@ const Refusal kRefusals[] = {
      {"quicktest", "pentode", "BROKEN", "--port", "DEV", "--tsv"},
      "was not loaded",
      true},
+    {"set-up file is a directory",
+     {"measure", "DIR", "--port", "DEV"},
+     "could not be read: is a directory",
+     true},
+    {"set-up file is a FIFO nobody writes",
+     {"measure", "FIFO", "--port", "DEV"},
+     "could not be read: is not a regular file",
+     true},
+    {"set-up file is an endless device",
+     {"measure", "/dev/zero", "--port", "DEV"},
+     "could not be read: is not a regular file",
+     true},
+    {"set-up file far too large",
+     {"measure", "BIG", "--port", "DEV"},
+     "could not be read: is too large",
+     true},
 };
 
 TEST_F(BatchArgs, RefusedWithStatusTwoBeforeAnythingIsSent) {
@@ -92,6 +111,14 @@ TEST_F(BatchArgs, RefusedWithStatusTwoBeforeAnythingIsSent) {
   ASSERT_TRUE(WriteFileAtomically(broken, " 19500 external heater voltage (*1000)\r\n 1 \r\n", error));
   const std::string link = setupPath("link.kxd");
   ASSERT_TRUE(QFile::link(QString::fromStdString(setup), QString::fromStdString(link)));
+  const std::string fifo = setupPath("fifo.kxs");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string big = setupPath("big.kxs");
+  {
+    std::string text = ReadWholeFile(setup, error).value_or("");
+    while (text.size() <= kMaxReadBytes) text += text;
+    ASSERT_TRUE(WriteFileAtomically(big, text, error)) << error;
+  }
   const QString log = logPath("sim.log");
   SimProcess sim({"--tube", "12AU7", "--log"}, log);
   ASSERT_TRUE(sim.error().empty()) << sim.error();
@@ -104,6 +131,9 @@ TEST_F(BatchArgs, RefusedWithStatusTwoBeforeAnythingIsSent) {
       args << QString::fromStdString(s == "SETUP"    ? setup
                                      : s == "BROKEN" ? broken
                                      : s == "LINK"   ? link
+                                     : s == "FIFO"   ? fifo
+                                     : s == "BIG"    ? big
+                                     : s == "DIR"    ? setupDir.toStdString()
                                      : s == "DEV"    ? sim.device()
                                                      : s);
     }

@@ -36,7 +36,7 @@ struct SimRig {
   }
   sim::Instrument& instrument() { return port.instrument(); }
   // Characters the instrument has counted so far (the escape not included).
-  int received() const { return static_cast<int>(port.instrument().received().size()); }
+  int received() const { return static_cast<int>(port.instrument().receivedCount()); }
   std::vector<std::string> commands(const std::string& code) {
     std::vector<std::string> out;
     for (const auto& c : instrument().commands())

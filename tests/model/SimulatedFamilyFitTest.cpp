@@ -9,60 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "instrument/Measurement.h"
-#include "model/ModelFit.h"
-#include "program/Startup.h"
-#include "setup/MeasTypes.h"
 #include "sim/TubeModel.h"
-#include "support/SimApp.h"
+#include "support/SimFamily.h"
 
 namespace kx {
 namespace {
 
 using model::ModelKind;
-
-struct FamilyCase {
-  const char* tube;
-  double vaStop;  // anode swept from 2 V, 30 intervals
-  std::vector<double> grids;
-  double screen;  // Vs (pentodes; the second section's anode of a triode)
-};
-void PrintTo(const FamilyCase& c, std::ostream* os) { *os << c.tube; }
-
-// Measures anode curves (type 2: Ia against Va, one curve per grid voltage)
-// with the heater at its rated voltage.
-void Measure(test::SimTestApp& t, const FamilyCase& c) {
-  const auto tube = sim::FindTube(c.tube);
-  ASSERT_TRUE(tube.has_value());
-  Form1_Load(t.app);
-  t.dlg.shown.clear();  // a first start tells of the new calibration file
-  AppState& s = t.app.s;
-  s.intMeasType = 2;
-  SelectMeas(t.app);
-  s.dblVar1Start = 2;
-  s.dblVar1Stop = c.vaStop;
-  s.intVar1Nintv = 30;
-  for (std::size_t k = 0; k < c.grids.size(); ++k) s.dblVar2[k] = c.grids[k];
-  s.intVar2Count = static_cast<int16>(c.grids.size());
-  s.dblConst1 = c.screen;
-  s.dblConst2 = tube->ratedHeater;
-  cmdMeasStart_Click(t.app);  // heater on
-  ASSERT_EQ(s.intMeasStat, 4) << (t.dlg.shown.empty() ? "" : t.dlg.shown.back().text);
-  cmdMeasStart_Click(t.app);  // the run
-  ASSERT_EQ(s.intMeasStat, 4);
-  ASSERT_TRUE(t.dlg.shown.empty()) << t.dlg.shown.front().text;
-}
-
-model::FitResult MeasureAndFit(const FamilyCase& c, ModelKind kind) {
-  test::SimTestApp t(c.tube);
-  Measure(t, c);
-  std::string why;
-  const auto family = model::FamilyFromMeasurement(t.app.s, why);
-  EXPECT_TRUE(family.has_value()) << why;
-  if (!family) return {};
-  EXPECT_EQ(family->curveCount(), static_cast<int>(c.grids.size()));
-  return model::FitModel(kind, *family);
-}
+using test::FamilyCase;
+using test::MeasureAndFit;
 
 double Off(double fitted, double truth) { return std::abs(fitted / truth - 1.0); }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -98,24 +99,50 @@ struct ReadCase {
   std::string file;
   std::vector<double> factors;  // 1..10
   int port;
+  // What start-up tells of the lines it did not use: one warning of these
+  // lines, or none at all.
+  std::vector<std::string> notes;
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class CalibrationRead : public Calibration, public ::testing::WithParamInterface<ReadCase> {};
 
-TEST_P(CalibrationRead, LinesThatCannotBeReadKeepTheirDefaults) {
+TEST_P(CalibrationRead, LinesThatCannotBeReadKeepTheirDefaultsAndAreTold) {
   const ReadCase& c = GetParam();
   write("Kathrix_3d10.cal", c.file);
   test::TestApp t;
   freshStart(t.app);
-  EXPECT_TRUE(t.dlg.shown.empty());
+  if (c.notes.empty()) {
+    EXPECT_TRUE(t.dlg.shown.empty());
+  } else {
+    std::string joined;
+    for (const std::string& n : c.notes) joined += (joined.empty() ? "" : "\n") + n;
+    ASSERT_EQ(t.dlg.shown.size(), 1u);
+    EXPECT_EQ(t.dlg.shown[0].kind, "warning");
+    EXPECT_EQ(t.dlg.shown[0].text, joined);
+  }
   for (int n = 1; n <= 10; ++n) EXPECT_EQ(t.app.s.dblCalVar[n], c.factors[n - 1]) << "factor " << n;
   EXPECT_EQ(t.app.s.intCOMport, c.port);
   EXPECT_EQ(read("Kathrix_3d10.cal"), c.file) << "reading never rewrites the file";
 }
 
 const std::vector<double> kNeutral(10, 1.0);
+
+// The neutral file with line `n` (1..11) replaced by `line`.
+std::string NeutralWithLine(int n, const std::string& line) {
+  std::vector<std::string> lines = SplitLines(kNeutralFile);
+  lines[static_cast<std::size_t>(n - 1)] = line;
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
+std::string Utf16(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) out += std::string{c, '\0'};
+  return out;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Calibration, CalibrationRead,
@@ -125,27 +152,122 @@ INSTANTIATE_TEST_SUITE_P(
                  " 900 'Vgrid Gain\r\n 1000 'Vsat\r\n 1000 'spare\r\n 1000 'spare\r\n 1001 'spare\r\n"
                  " 4 'COM port number\r\n",
                  {1.012, 0.988, 1, 1, 1.1, 0.9, 1, 1, 1, 1.001},
-                 4},
-        ReadCase{"LineFeedsAndCommas", "1012,x\n950\n\n", {1.012, 0.95, 1, 1, 1, 1, 1, 1, 1, 1}, 1},
+                 4,
+                 {}},
+        ReadCase{"LineFeedsAndCommas",
+                 "1012,x\n950\n\n",
+                 {1.012, 0.95, 1, 1, 1, 1, 1, 1, 1, 1},
+                 1,
+                 {"Kathrix_3d10.cal line 3: empty; 1.000 used",
+                  "Kathrix_3d10.cal lines 4 to 11: missing; 1.000 used, port 1 kept"}},
+        ReadCase{"ShortFile",
+                 " 1050 'Va Gain\r\n 1020 'Vs Gain\r\n",
+                 {1.05, 1.02, 1, 1, 1, 1, 1, 1, 1, 1},
+                 1,
+                 {"Kathrix_3d10.cal lines 3 to 11: missing; 1.000 used, port 1 kept"}},
+        ReadCase{"OnlyThePortMissing",
+                 std::string(kNeutralFile).substr(0, std::string(kNeutralFile).rfind(" 1 'COM")),
+                 kNeutral,
+                 1,
+                 {"Kathrix_3d10.cal line 11: missing; port 1 kept"}},
         ReadCase{
-            "ShortFile", " 1050 'Va Gain\r\n 1020 'Vs Gain\r\n", {1.05, 1.02, 1, 1, 1, 1, 1, 1, 1, 1}, 1},
-        ReadCase{"Empty", "", kNeutral, 1},
+            "Empty", "", kNeutral, 1, {"Kathrix_3d10.cal lines 1 to 11: missing; 1.000 used, port 1 kept"}},
         ReadCase{"NoLeadingNumber",
-                 "'Va Gain\r\nabc 1010\r\n 1010 'Ia Gain\r\n 10x10\r\n",
+                 "'Va Gain\r\nabc 1010\r\n 1010 'Ia Gain\r\n 10x10\r\n 1000\r\n 1000\r\n 1000\r\n 1000\r\n"
+                 " 1000\r\n 1000\r\n 1\r\n",
                  {1, 1, 1.01, 1, 1, 1, 1, 1, 1, 1},
-                 1},
+                 1,
+                 {"Kathrix_3d10.cal line 1: \"'Va\" is not a gain; 1.000 used",
+                  "Kathrix_3d10.cal line 2: \"abc\" is not a gain; 1.000 used",
+                  "Kathrix_3d10.cal line 4: \"10x10\" is not a gain; 1.000 used"}},
         ReadCase{"Beyond16Bits",
                  " 99999 'Va Gain\r\n -40000 'Vs Gain\r\n 32767 'Ia Gain\r\n 1000\r\n 1000\r\n 1000\r\n"
                  " 1000\r\n 1000\r\n 1000\r\n 1000\r\n 70000 'COM port number\r\n",
                  {1, 1, 32.767, 1, 1, 1, 1, 1, 1, 1},
-                 1},
+                 1,
+                 {"Kathrix_3d10.cal line 1: \"99999\" is not a gain; 1.000 used",
+                  "Kathrix_3d10.cal line 2: \"-40000\" is not a gain; 1.000 used",
+                  "Kathrix_3d10.cal line 11: \"70000\" is not a port number; port 1 kept"}},
+        ReadCase{"GainsOfZeroAndBelowAndNaN",
+                 " 1000\r\n 0 'Vs Gain\r\n -1000 'Ia Gain\r\n NaN\r\n 1000\r\n 1000\r\n"
+                 " 1000\r\n 1000\r\n 1000\r\n 1000\r\n 2\r\n",
+                 kNeutral,
+                 2,
+                 {"Kathrix_3d10.cal line 2: \"0\" is not a gain; 1.000 used",
+                  "Kathrix_3d10.cal line 3: \"-1000\" is not a gain; 1.000 used",
+                  "Kathrix_3d10.cal line 4: \"NaN\" is not a gain; 1.000 used"}},
+        ReadCase{"PortsOutsideTheList",
+                 NeutralWithLine(11, " 0 'COM port number"),
+                 kNeutral,
+                 0,
+                 {"Kathrix_3d10.cal line 11: 0 is not a port number of 1..10; no port is selected"}},
+        ReadCase{"LargestPort",
+                 NeutralWithLine(11, " 32767 'COM port number"),
+                 kNeutral,
+                 32767,
+                 {"Kathrix_3d10.cal line 11: 32767 is not a port number of 1..10; no port is selected"}},
+        ReadCase{"BinaryWithControlCharacters",
+                 NeutralWithLine(6, "\x1b[2J\x07\xff,1000"),
+                 kNeutral,
+                 1,
+                 {"Kathrix_3d10.cal line 6: \"\\x1b[2J\\x07\\xff\" is not a gain; 1.000 used"}},
+        ReadCase{"LongWordCutShort",
+                 NeutralWithLine(7, "abcdefghijklmnopqrstuvwxyz0123456789"),
+                 kNeutral,
+                 1,
+                 {"Kathrix_3d10.cal line 7: \"abcdefghijklmnopqrstuvwx...\" is not a gain; 1.000 used"}},
+        ReadCase{"Utf16",
+                 Utf16(" 1012 'Va Gain\r\n"),
+                 kNeutral,
+                 1,
+                 {"Kathrix_3d10.cal line 1: \"\\xff\\xfe\" is not a gain; 1.000 used",
+                  "Kathrix_3d10.cal line 2: \"\\x00\" is not a gain; 1.000 used",
+                  "Kathrix_3d10.cal line 3: \"\\x00\" is not a gain; 1.000 used",
+                  "Kathrix_3d10.cal lines 4 to 11: missing; 1.000 used, port 1 kept"}},
         ReadCase{"OutsideTheSliders",
                  " 1200\r\n 500\r\n 1000\r\n 1000\r\n 1000\r\n 1000\r\n 1000\r\n 1000\r\n 1000\r\n 1000\r\n"
                  " 12\r\n",
                  {1.2, 0.5, 1, 1, 1, 1, 1, 1, 1, 1},
-                 12},
-        ReadCase{"ExtraLinesIgnored", std::string(kNeutralFile) + " 5\r\n 6\r\n", kNeutral, 1}),
+                 12,
+                 {"Kathrix_3d10.cal line 11: 12 is not a port number of 1..10; no port is selected"}},
+        ReadCase{"ExtraLinesIgnored", std::string(kNeutralFile) + " 5\r\n 6\r\n", kNeutral, 1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A calibration file that is no file: told once, and the neutral factors are
+// used; a FIFO in its place cannot hang start-up.
+TEST_F(Calibration, ACalibrationFileThatIsNoFileIsToldAndNeutralFactorsUsed) {
+  struct Case {
+    const char* name;
+    void (*make)();
+    const char* what;
+  };
+  const Case cases[] = {
+      {"directory", [] { fs::create_directory("Kathrix_3d10.cal"); }, "is a directory"},
+      {"fifo", [] { ASSERT_EQ(::mkfifo("Kathrix_3d10.cal", 0644), 0); }, "is not a regular file"},
+      {"device", [] { fs::create_symlink("/dev/zero", "Kathrix_3d10.cal"); }, "is not a regular file"},
+      {"too large",
+       [] {
+         std::ofstream f("Kathrix_3d10.cal", std::ios::binary);
+         const std::string line = " 1000 'Va Gain\r\n";
+         for (std::size_t n = 0; n * line.size() <= kMaxReadBytes; ++n) f << line;
+       },
+       "is too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("Kathrix_3d10.cal");
+    c.make();
+    test::TestApp t;
+    for (int n = 1; n <= 10; ++n) t.app.s.dblCalVar[n] = 1.5;
+    freshStart(t.app);
+    ASSERT_EQ(t.dlg.shown.size(), 1u);
+    EXPECT_EQ(t.dlg.shown[0].text, std::string("Kathrix_3d10.cal could not be read: ") + c.what +
+                                       "; 1.000 used for every gain, port 1 kept");
+    for (int n = 1; n <= 10; ++n) EXPECT_EQ(t.app.s.dblCalVar[n], 1.0) << n;
+    EXPECT_EQ(t.app.s.intCOMport, 1);
+  }
+  fs::remove_all("Kathrix_3d10.cal");
+}
 
 TEST_F(Calibration, TheWindowShowsTheFactors) {
   write("Kathrix_3d10.cal",

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -571,6 +573,52 @@ TEST_F(SetupFileTest, MissingFileWarnsNamingIt) {
   ASSERT_EQ(w.size(), 1u);
   EXPECT_NE(w[0].find("no-such-setup.kxs"), std::string::npos) << w[0];
   EXPECT_TRUE(app.s == before);
+}
+
+// A name that is not a set-up file at all is refused saying what it is,
+// before a byte is read: a directory, a FIFO with nobody writing (which would
+// wait for ever), a device that never ends, and a file far larger than any
+// set-up.
+TEST_F(SetupFileTest, ANameThatIsNoSetupFileIsRefusedSayingWhatItIs) {
+  namespace fs = std::filesystem;
+  const std::string name = TestFileName();
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* what;
+  };
+  fs::remove_all(name + ".dir");
+  fs::create_directory(name + ".dir");
+  fs::remove(name + ".fifo");
+  ASSERT_EQ(::mkfifo((name + ".fifo").c_str(), 0644), 0);
+  {
+    std::ofstream big(name + ".big", std::ios::binary);
+    const std::string line = " 0 system variable\r\n";
+    for (std::size_t n = 0; n * line.size() <= kMaxReadBytes; ++n) big << line;
+  }
+  const Case cases[] = {
+      {"directory", name + ".dir", "is a directory"},
+      {"fifo", name + ".fifo", "is not a regular file"},
+      {"endless device", "/dev/zero", "is not a regular file"},
+      {"terminal device", "/dev/tty", nullptr},  // refused or unopenable: never read
+      {"too large", name + ".big", "is too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.dlg.clear();
+    const AppState before = app.s;
+    EXPECT_FALSE(LoadSetupFromPath(app, c.path));
+    const auto w = t.dlg.warnings();
+    ASSERT_EQ(w.size(), 1u);
+    if (c.what)
+      EXPECT_EQ(w[0], "The set-up file \"" + c.path + "\" could not be read: " + c.what);
+    else
+      EXPECT_EQ(w[0].rfind("The set-up file \"" + c.path + "\" could not be read: ", 0), 0u) << w[0];
+    EXPECT_TRUE(app.s == before);
+  }
+  fs::remove_all(name + ".dir");
+  fs::remove(name + ".fifo");
+  fs::remove(name + ".big");
 }
 
 // ---- files that do not follow the layout -----------------------------------

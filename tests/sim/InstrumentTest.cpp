@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "protocol/Circuit.h"
@@ -169,6 +170,33 @@ TEST_F(InstrumentTest, CommandsItDoesNotKnowAreLoggedAndIgnored) {
   EXPECT_EQ(send("10027F003700CC00g0").size(), 18u) << "a bad digit: echoed, never measured";
   EXPECT_EQ(inst.rejectedCommands(), 2);
   EXPECT_EQ(inst.received().size(), 20u + 16u + 18u);
+}
+
+// An instrument left running keeps a log of bounded size: the latest
+// commands and characters, in order, and the counts of all of them.
+TEST_F(InstrumentTest, TheLogKeepsTheLatestTrafficWithinItsBounds) {
+  const std::size_t commands = 3 * Instrument::kLoggedCommands + 5;
+  std::string sent;
+  for (std::size_t k = 0; k < commands; ++k) {
+    // Heater commands, each with its number in the last digits.
+    char cmd[19];
+    std::snprintf(cmd, sizeof cmd, "40000000000000%04X", static_cast<unsigned>(k % 0x10000));
+    send(cmd);
+    sent += cmd;
+    ASSERT_LE(inst.commands().size(), Instrument::kLoggedCommands);
+    ASSERT_LE(inst.received().size(), 2 * Instrument::kLoggedCharacters);
+  }
+  EXPECT_EQ(inst.commandCount(), commands);
+  EXPECT_EQ(inst.receivedCount(), sent.size());
+  ASSERT_EQ(inst.commands().size(), Instrument::kLoggedCommands);
+  char last[19];
+  std::snprintf(last, sizeof last, "40000000000000%04X", static_cast<unsigned>((commands - 1) % 0x10000));
+  EXPECT_EQ(inst.commands().back(), last);
+  std::snprintf(last, sizeof last, "40000000000000%04X",
+                static_cast<unsigned>((commands - Instrument::kLoggedCommands) % 0x10000));
+  EXPECT_EQ(inst.commands().front(), last) << "the oldest kept command";
+  ASSERT_GE(inst.received().size(), Instrument::kLoggedCharacters);
+  EXPECT_EQ(inst.received(), sent.substr(sent.size() - inst.received().size())) << "the latest characters";
 }
 
 struct FaultCase {

@@ -1,0 +1,145 @@
+#include "library/Capture.h"
+
+#include <cmath>
+
+#include "quicktest/QuickTest.h"
+#include "quicktest/ResultLabels.h"
+#include "setup/SetupFile.h"
+
+namespace kx::library {
+namespace {
+
+MeasuredPoint PointAt(const MeasMatrix& m, int row) {
+  return {m(row, kColCurve), m(row, kColIa), m(row, kColIs), m(row, kColVf),
+          m(row, kColVg),    m(row, kColVs), m(row, kColVa)};
+}
+
+std::optional<double> Quotient(double num, double den) {
+  if (den == 0) return std::nullopt;
+  const double q = num / den;
+  return std::isfinite(q) ? std::optional<double>(q) : std::nullopt;
+}
+
+KeyFigures Figures(double iaMa, std::optional<double> gmMaPerV, std::optional<double> raOhm,
+                   double nominalMa) {
+  KeyFigures k;
+  k.iaOp = iaMa;
+  k.gm = gmMaPerV;
+  if (gmMaPerV && raOhm) k.mu = *gmMaPerV * *raOhm / 1000;
+  if (nominalMa != 0) k.emission = iaMa / nominalMa * 100;
+  return k;
+}
+
+TubeRecord Base(const App& app, const KeepDetails& d, RecordKind kind, std::string& error, bool& ok) {
+  TubeRecord r;
+  r.tube = d.tube;
+  r.label = d.label;
+  r.notes = d.notes;
+  r.section = d.section;
+  r.kind = kind;
+  r.takenAt = UtcNow();
+  const auto setup = SetupFileText(app.s, error);
+  ok = setup.has_value();
+  if (ok) r.setup = *setup;
+  return r;
+}
+
+}  // namespace
+
+KeyFigures TriodeKeyFigures(const MeasMatrix& m, int section, double nominalMa) {
+  // Section 1 on the anode output, section 2 on the screen output; rows
+  // 0/4 vary the anodes, 1/3 the grid, 2 is the operating point.
+  const int i = section == 2 ? kColIs : kColIa;
+  const int v = section == 2 ? kColVs : kColVa;
+  const auto gm = Quotient(m(3, i) - m(1, i), m(3, kColVg) - m(1, kColVg));
+  const auto ra = Quotient(m(4, v) - m(0, v), (m(4, i) - m(0, i)) / 1000);
+  return Figures(m(2, i), gm, ra, nominalMa);
+}
+
+KeyFigures PentodeKeyFigures(const MeasMatrix& m, double nominalMa) {
+  // Rows 0/2 vary the grid, 3/4 the anode; 1 is the operating point.
+  const auto gm = Quotient(m(2, kColIa) - m(0, kColIa), m(2, kColVg) - m(0, kColVg));
+  const auto ra = Quotient(m(4, kColVa) - m(3, kColVa), (m(4, kColIa) - m(3, kColIa)) / 1000);
+  return Figures(m(1, kColIa), gm, ra, nominalMa);
+}
+
+std::optional<TubeRecord> CaptureCurves(const App& app, const KeepDetails& d, std::string& error) {
+  const auto curves = WalkRegion(app.s.dblMeasMX, kMeasRegion);
+  if (curves.empty()) {
+    error = "there is no measured curve to keep";
+    return std::nullopt;
+  }
+  bool ok = false;
+  TubeRecord r = Base(app, d, RecordKind::Curves, error, ok);
+  if (!ok) return std::nullopt;
+  for (const CurveSpan& c : curves)
+    for (int row = c.first; row <= c.last; ++row) r.points.push_back(PointAt(app.s.dblMeasMX, row));
+  return r;
+}
+
+std::optional<TubeRecord> CaptureQuickTest(const App& app, const KeepDetails& d, std::string& error) {
+  const bool triode = app.s.intQTtype == 1;
+  const int rows = triode ? 5 : 7;
+  const MeasMatrix& m = app.s.dblMeasMX;
+  // A finished test leaves its points as curve 1 of the current region.
+  const auto curves = WalkRegion(m, kMeasRegion);
+  const bool tested =
+      triode ? app.qtt.loaded && app.qtt.lblMu1 != "- - -" : app.qtp.loaded && app.qtp.lblMu != "- - -";
+  if (!tested || curves.empty() || curves.front().points() < rows) {
+    error = std::string("there is no ") + (triode ? "triode" : "pentode") + " quick test to keep";
+    return std::nullopt;
+  }
+  bool ok = false;
+  TubeRecord r = Base(app, d, triode ? RecordKind::TriodeQuickTest : RecordKind::PentodeQuickTest, error, ok);
+  if (!ok) return std::nullopt;
+  for (int row = 0; row < rows; ++row) r.points.push_back(PointAt(m, row));
+  if (triode) {
+    for (const auto& label : kTriodeResults) r.quickTest.push_back({label.name, app.qtt.*label.text});
+    r.key = TriodeKeyFigures(m, d.section, d.section == 2 ? app.s.dblQTTIa2Nom : app.s.dblQTTIa1Nom);
+  } else {
+    for (const auto& label : kPentodeResults) r.quickTest.push_back({label.name, app.qtp.*label.text});
+    r.key = PentodeKeyFigures(m, app.s.dblQTPIaNom);
+  }
+  return r;
+}
+
+bool RestoreRecord(App& app, const TubeRecord& r, Into into, std::string& error) {
+  if (static_cast<int>(r.points.size()) > kStoredRegion - kMeasRegion) {
+    error = "the record holds more points than the measurement matrix";
+    return false;
+  }
+  if (into == Into::Current) {
+    const SetupRead read = ApplySetupFileText(app, r.setup, error);
+    if (read == SetupRead::refused) {
+      error = "its set-up was refused: " + error;
+      return false;
+    }
+    if (read == SetupRead::loadedWithQuickTest) {
+      QTT_UpdateFields(app);
+      QTP_UpdateFields(app);
+    }
+  }
+  MeasMatrix& mx = app.s.dblMeasMX;
+  const int start = into == Into::Current ? kMeasRegion : kStoredRegion;
+  for (int row = start; row <= RegionLastRow(start); ++row)
+    for (int col = 0; col < kMatrixCols; ++col) mx(row, col) = 0;
+  for (int row = kFitRegion; row <= RegionLastRow(kFitRegion); ++row)
+    for (int col = 0; col < kMatrixCols; ++col) mx(row, col) = 0;
+  // Empty regions begin with the end marker, as a reset leaves them.
+  mx(start, kColCurve) = kEndMarker;
+  mx(kFitRegion, kColCurve) = kEndMarker;
+  int row = start;
+  for (const MeasuredPoint& p : r.points) {
+    mx(row, kColCurve) = p.curve;
+    mx(row, kColIa) = p.ia;
+    mx(row, kColIs) = p.is;
+    mx(row, kColVf) = p.vf;
+    mx(row, kColVg) = p.vg;
+    mx(row, kColVs) = p.vs;
+    mx(row, kColVa) = p.va;
+    ++row;
+  }
+  return true;
+}
+
+}  // namespace kx::library

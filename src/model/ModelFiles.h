@@ -1,0 +1,35 @@
+#pragma once
+// The files a fitted model is saved as: a SPICE subcircuit that runs
+// unchanged in ngspice and LTspice, and its parameters as JSON.
+
+#include <string>
+#include <string_view>
+
+#include "model/ModelFit.h"
+
+namespace kx::model {
+
+// What the files say about where the model comes from.
+struct ModelSource {
+  std::string name;   // the subcircuit's name (made fit for SPICE by SpiceName)
+  std::string title;  // the measurement's title
+  std::string date;   // when it was measured, "YYYY-MM-DD"
+};
+
+// A name SPICE takes for a subcircuit: letters, digits and _ kept, every
+// other character made _, a leading digit kept (tube names start with one);
+// "TUBE" for an empty name.
+std::string SpiceName(std::string_view name);
+
+// The subcircuit: triode pins anode, grid, cathode; pentode pins anode,
+// screen, grid, cathode. The parameters are .param lines; the comment gives
+// the fit's error figures, the title and the date.
+std::string SpiceSubcircuit(const FitResult& fit, const ModelSource& source);
+
+// The parameters, error figures and error per curve as a JSON object.
+std::string ParametersJson(const FitResult& fit, const ModelSource& source);
+
+// A number with enough digits to give back the same double.
+std::string ExactNumber(double v);
+
+}  // namespace kx::model

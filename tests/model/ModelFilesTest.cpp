@@ -1,0 +1,202 @@
+// The fitted model's files: the SPICE subcircuit run by ngspice over the set
+// points of the measurement must give the program's own model currents, and
+// the texts must say what the model is and where it comes from.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/FileIO.h"
+#include "model/ModelFiles.h"
+#include "support/SimFamily.h"
+
+namespace kx {
+namespace {
+
+namespace fs = std::filesystem;
+using model::ModelKind;
+
+class ModelFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::current_path() /
+          ("modelfiles_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs a netlist with ngspice in batch mode; the rows it wrote, each a list
+  // of numbers. ngspice missing or failing fails the test: the export's proof
+  // needs it (scripts/deps.sh installs it).
+  std::vector<std::vector<double>> RunNgspice(const std::string& netlist) {
+    std::string error;
+    EXPECT_TRUE(WriteFileAtomically((dir / "run.cir").string(), netlist, error)) << error;
+    const std::string cmd = "cd '" + dir.string() + "' && ngspice -b run.cir > ngspice.log 2>&1";
+    const int rc = std::system(cmd.c_str());
+    std::ifstream log(dir / "ngspice.log");
+    std::stringstream logText;
+    logText << log.rdbuf();
+    EXPECT_EQ(rc, 0) << "ngspice did not run (install it with scripts/deps.sh):\n" << logText.str();
+    std::vector<std::vector<double>> rows;
+    std::ifstream out(dir / "out.txt");
+    std::string line;
+    while (std::getline(out, line)) {
+      std::istringstream in(line);
+      std::vector<double> row;
+      double v = 0;
+      while (in >> v) row.push_back(v);
+      if (!row.empty()) rows.push_back(row);
+    }
+    EXPECT_FALSE(rows.empty()) << logText.str();
+    return rows;
+  }
+
+  fs::path dir;
+};
+
+// The sweep command over a family's set points: the anode from 2 V in 30
+// intervals, the grid from its lowest to its highest value in equal steps.
+std::string DcSweep(const test::FamilyCase& c) {
+  const double lo = c.grids.back(), hi = c.grids.front();
+  const double step = (hi - lo) / static_cast<double>(c.grids.size() - 1);
+  return "dc Va 2 " + model::ExactNumber(c.vaStop) + " " + model::ExactNumber((c.vaStop - 2) / 30) + " Vg " +
+         model::ExactNumber(lo) + " " + model::ExactNumber(hi) + " " + model::ExactNumber(step) + "\n";
+}
+
+// Within 0.1 % of the program's current, or far below anything measurable.
+void ExpectClose(double spice, double program, const std::string& where) {
+  EXPECT_NEAR(spice, program, 1e-3 * std::abs(program) + 1e-12) << where;
+}
+
+TEST_F(ModelFiles, NgspiceRunsTheTriodeAsTheProgramComputesIt) {
+  const test::FamilyCase c{"12AX7", 300, {0, -0.5, -1, -1.5, -2, -2.5, -3}, 200};
+  const auto fit = test::MeasureAndFit(c, ModelKind::Triode);
+  ASSERT_TRUE(fit.fitted) << fit.why;
+  const std::string sub = model::SpiceSubcircuit(fit, {"12AX7-test", "Triode family", "2026-12-24"});
+  const auto rows =
+      RunNgspice("* triode check\n" + sub + "Va a 0 DC 0\nVg g 0 DC 0\nX1 a g 0 12AX7_test\n.control\n" +
+                 DcSweep(c) + "wrdata out.txt i(Va) v(g)\nquit 0\n.endc\n.end\n");
+  ASSERT_EQ(rows.size(), 31u * c.grids.size());
+  for (const auto& r : rows) {
+    ASSERT_EQ(r.size(), 4u);
+    const double va = r[0], ia = -r[1], vg = r[3];  // the source gives the current
+    ExpectClose(ia, model::TriodeAnodeCurrent(fit.params, va, vg),
+                "Va " + std::to_string(va) + " Vg " + std::to_string(vg));
+  }
+}
+
+TEST_F(ModelFiles, NgspiceRunsThePentodeAsTheProgramComputesIt) {
+  const test::FamilyCase c{"EL34", 300, {-10, -14, -18, -22, -26}, 250};
+  const auto fit = test::MeasureAndFit(c, ModelKind::Pentode);
+  ASSERT_TRUE(fit.fitted) << fit.why;
+  const std::string sub = model::SpiceSubcircuit(fit, {"EL34", "Pentode family", "2026-12-24"});
+  const auto rows = RunNgspice("* pentode check\n" + sub +
+                               "Va a 0 DC 0\nVs s 0 DC 250\nVg g 0 DC 0\nX1 a s g 0 EL34\n.control\n" +
+                               DcSweep(c) + "wrdata out.txt i(Va) i(Vs) v(g)\nquit 0\n.endc\n.end\n");
+  ASSERT_EQ(rows.size(), 31u * c.grids.size());
+  for (const auto& r : rows) {
+    ASSERT_EQ(r.size(), 6u);
+    const double va = r[0], ia = -r[1], is = -r[3], vg = r[5];
+    const auto m = model::PentodeCurrent(fit.params, va, 250, vg);
+    const std::string where = "Va " + std::to_string(va) + " Vg " + std::to_string(vg);
+    ExpectClose(ia, m.anode, where);
+    ExpectClose(is, m.screen, where);
+  }
+}
+
+model::FitResult FittedPentode() {
+  model::FitResult f;
+  f.fitted = true;
+  f.kind = ModelKind::Pentode;
+  f.params = {11, 1.35, 650, 4200, 60, 24};
+  f.points = 155;
+  f.leftOut = 2;
+  f.largestCurrent = 0.125;
+  f.rmsPercent = 0.25;
+  f.maxPercent = 1.5;
+  f.curves = {{1, 31, 0.2, 1.5}, {2, 31, 0.3, 0.9}};
+  f.screenPoints = 40;
+  f.largestScreenCurrent = 0.0125;
+  f.screenRmsPercent = 2.5;
+  f.screenMaxPercent = 7;
+  return f;
+}
+
+TEST_F(ModelFiles, TheSubcircuitSaysWhatItIsAndWhereItComesFrom) {
+  const std::string t = model::SpiceSubcircuit(FittedPentode(), {"EL34 (Mullard)", "My\nEL34", "2026-12-24"});
+  for (const char* part :
+       {".subckt EL34__Mullard_ A S G K\n", ".param mu=11\n", ".param ex=1.35\n", ".param kg1=650\n",
+        ".param kg2=4200\n", ".param kp=60\n", ".param kvb=24\n", ".ends EL34__Mullard_\n",
+        "Measurement: My EL34, measured 2026-12-24", "155 points in 2 curves",
+        "2 left out at the compliance limit", "RMS 0.25 %, largest 1.5 %", "125 mA", "Screen current error",
+        "RMS 2.5 %, largest 7 %", "No grid current", "Pins: anode screen grid cathode"})
+    EXPECT_NE(t.find(part), std::string::npos) << part << "\n" << t;
+  // Only functions both simulators know the same way.
+  for (const char* banned : {"pow(", "pwr(", "**", "^", "if(", "?"})
+    EXPECT_EQ(t.find(banned), std::string::npos) << banned;
+  // Every line is a comment, a dot command or an element: no stray line
+  // from the title's line break.
+  std::istringstream in(t);
+  std::string line;
+  while (std::getline(in, line)) EXPECT_TRUE(line[0] == '*' || line[0] == '.' || line[0] == 'B') << line;
+}
+
+TEST_F(ModelFiles, SpiceNames) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  for (const Case c : {Case{"12AX7", "12AX7"}, Case{"6L6-GC", "6L6_GC"}, Case{"", "TUBE"},
+                       Case{"a b/c", "a_b_c"}, Case{"KT_88", "KT_88"}})
+    EXPECT_EQ(model::SpiceName(c.in), c.out);
+}
+
+TEST_F(ModelFiles, TheParametersFileHoldsEveryFigure) {
+  const std::string j =
+      model::ParametersJson(FittedPentode(), {"EL34", "A \"quoted\" title\\", "2026-12-24"});
+  for (const char* part :
+       {"\"model\": \"koren-pentode\"", "\"name\": \"EL34\"", "\"title\": \"A \\\"quoted\\\" title\\\\\"",
+        "\"date\": \"2026-12-24\"",
+        "\"parameters\": {\"mu\": 11, \"ex\": 1.35, \"kg1\": 650, \"kg2\": 4200, \"kp\": 60, \"kvb\": 24}",
+        "\"rms_percent\": 0.25", "\"max_percent\": 1.5", "\"points\": 155", "\"left_out\": 2",
+        "\"largest_current_ma\": 125",
+        "\"screen\": {\"rms_percent\": 2.5, \"max_percent\": 7, \"points\": 40",
+        "{\"curve\": 2, \"points\": 31, \"rms_percent\": 0.3, \"max_percent\": 0.9}"})
+    EXPECT_NE(j.find(part), std::string::npos) << part << "\n" << j;
+  // Brackets balance outside strings.
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    if (inString) {
+      if (j[i] == '\\')
+        ++i;
+      else if (j[i] == '"')
+        inString = false;
+    } else if (j[i] == '"') {
+      inString = true;
+    } else if (j[i] == '{' || j[i] == '[') {
+      ++depth;
+    } else if (j[i] == '}' || j[i] == ']') {
+      --depth;
+      EXPECT_GE(depth, 0);
+    }
+  }
+  EXPECT_EQ(depth, 0);
+  EXPECT_FALSE(inString);
+  model::FitResult triode = FittedPentode();
+  triode.kind = ModelKind::Triode;
+  const std::string t = model::ParametersJson(triode, {"x", "", ""});
+  EXPECT_NE(t.find("\"parameters\": {\"mu\": 11, \"ex\": 1.35, \"kg1\": 650, \"kp\": 60, \"kvb\": 24}"),
+            std::string::npos)
+      << t;
+  EXPECT_EQ(t.find("screen"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kx
