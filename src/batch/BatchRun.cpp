@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/MeasMatrix.h"
 #include "batch/BatchAdapters.h"
+#include "batch/ModelRun.h"
 #include "batch/OutputChecks.h"
 #include "batch/ResultPrinting.h"
 #include "batch/RunChecks.h"
@@ -48,6 +49,7 @@ void switchHeaterOffAfterFault(App& app, BatchDialogs& dialogs) {
 }  // namespace
 
 int RunBatch(Mode mode, const Args& args, Host& host) {
+  if (mode == Mode::model) return RunModel(args);  // no instrument
   const bool measure = mode == Mode::measure;
   const PortChoice& choice = args.port;
   if (!CheckOutputs(args, host.canWriteSvg())) return kExitUsage;
@@ -109,7 +111,10 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
       if (!args.csv.empty()) ok = SaveCsvToPath(app, args.csv) && ok;
       if (!args.plot.empty()) ok = SavePlotToPath(app, args.plot) && ok;
     }
-    return finish(ok ? normalEnd() : kExitUsage);
+    int status = ok ? normalEnd() : kExitUsage;
+    // The model of the family just measured, unless the run was cut short.
+    if (!args.model.empty() && status == kExitOk && !partial) status = FitMeasurement(app.s, args);
+    return finish(status);
   }
 
   // Quick test, from the window of its kind.

@@ -21,8 +21,9 @@ void usageWindow(std::FILE* out) {
       "  kathrix measure SETUP.kxs --port DEVICE [--matrix FILE] [--list FILE] [--block FILE]\n"
       "                  [--csv FILE] [--param NAME] [--no-text] [--plot FILE]\n"
       "  kathrix quicktest triode|pentode SETUP.kxs --port DEVICE [--tsv]\n"
+      "  kathrix model triode|pentode DATA [--spice FILE] [--json FILE] [--name NAME]\n"
       "  DEVICE: a port number 1..10, a device path, or sim / sim:TUBE (the simulated instrument).\n"
-      "  See kathrix measure --help and kathrix quicktest --help.\n",
+      "  See kathrix measure --help, kathrix quicktest --help and kathrix model --help.\n",
       out);
 }
 
@@ -30,6 +31,7 @@ void usageMeasure(std::FILE* out) {
   std::fputs(
       "usage: kathrix measure SETUP.kxs --port DEVICE [--matrix FILE] [--list FILE] [--block FILE]\n"
       "                       [--csv FILE] [--param NAME] [--no-text] [--plot FILE]\n"
+      "                       [--model triode|pentode [--spice FILE] [--json FILE]]\n"
       "  Loads the set-up file (the calibration file Kathrix_3d10.cal of the current directory is\n"
       "  read, or created when missing), checks the supply, ramps the heater up (ten one-second\n"
       "  steps), measures the family of curves and writes the files asked for; then switches the\n"
@@ -46,12 +48,14 @@ void usageMeasure(std::FILE* out) {
       "             batch run has no stored curves\n"
       "  --no-text  list and block files without their text lines (\"Add Text\" unchecked)\n"
       "  --plot     the graph as the set-up's graph settings draw it: BMP, or PNG/SVG by extension\n"
+      "  --model    fits the tube model to the family measured and prints it as kathrix model does;\n"
+      "             --spice and --json save it (see kathrix model --help)\n"
       "Output files are checked before anything is measured; each is written whole or not at all.\n"
       "Exit status: 0 run ended normally; 1 link fault (after its messages; the files asked for\n"
       "hold the points measured before it, none when there are none); 2 bad arguments,\n"
       "unreadable or refused set-up file, or an output file that cannot be written; 130 interrupted\n"
       "(Ctrl-C, SIGTERM or SIGHUP; the files asked for hold what was measured, and none is\n"
-      "written when the run had not begun).\n",
+      "written when the run had not begun); 3 the run ended normally but --model found no fit.\n",
       out);
 }
 
@@ -68,6 +72,25 @@ void usageQuicktest(std::FILE* out) {
       out);
 }
 
+void usageModel(std::FILE* out) {
+  std::fputs(
+      "usage: kathrix model triode|pentode DATA [--spice FILE] [--json FILE] [--name NAME]\n"
+      "  Fits Koren's triode or pentode model to a measured family: DATA is a measurement-matrix\n"
+      "  file (.kxd, \"Save Measurement Matrix\") or a CSV file written by Kathrix. A matrix file\n"
+      "  holds every value to 2 decimals only, which limits the fit at small currents (said on\n"
+      "  standard error). Prints one line per parameter, its name, a tab and its value (triode:\n"
+      "  mu ex kg1 kp kvb; pentode: mu ex kg1 kg2 kp kvb), then rms_percent and max_percent (the\n"
+      "  anode current's error in % of the family's largest current) and points (points fitted).\n"
+      "  --spice    the model as a SPICE subcircuit (ngspice and LTspice): triode pins anode grid\n"
+      "             cathode, pentode pins anode screen grid cathode\n"
+      "  --json     the parameters, error figures and error per curve as JSON\n"
+      "  --name     the subcircuit's name (default: the data file's name without its extension)\n"
+      "Exit status: 0 fitted; 2 bad arguments, an unreadable or damaged data file (its line is\n"
+      "named) or an output file that cannot be written; 3 no fit (too few points, not converged,\n"
+      "or a family the model cannot describe; the reason is on standard error).\n",
+      out);
+}
+
 enum class Takes { nothing, value, optionalValue };  // optionalValue: only as --name=VALUE
 
 struct OptionSpec {
@@ -76,11 +99,14 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kWindowOptions[] = {{"--simulate", Takes::optionalValue}, {"--port", Takes::value}};
-constexpr OptionSpec kMeasureOptions[] = {{"--port", Takes::value},  {"--matrix", Takes::value},
-                                          {"--list", Takes::value},  {"--block", Takes::value},
-                                          {"--csv", Takes::value},   {"--plot", Takes::value},
-                                          {"--param", Takes::value}, {"--no-text", Takes::nothing}};
+constexpr OptionSpec kMeasureOptions[] = {
+    {"--port", Takes::value},  {"--matrix", Takes::value},    {"--list", Takes::value},
+    {"--block", Takes::value}, {"--csv", Takes::value},       {"--plot", Takes::value},
+    {"--param", Takes::value}, {"--no-text", Takes::nothing}, {"--model", Takes::value},
+    {"--spice", Takes::value}, {"--json", Takes::value}};
 constexpr OptionSpec kQuicktestOptions[] = {{"--port", Takes::value}, {"--tsv", Takes::nothing}};
+constexpr OptionSpec kModelOptions[] = {
+    {"--spice", Takes::value}, {"--json", Takes::value}, {"--name", Takes::value}};
 
 struct Given {
   std::string_view name;
@@ -203,9 +229,38 @@ void parseWindow(const std::vector<std::string>& args, CommandLine& cl) {
   }
 }
 
+bool isModelKind(const std::string& kind) { return kind == "triode" || kind == "pentode"; }
+
+void parseModel(const std::vector<std::string>& args, CommandLine& cl) {
+  Args& a = cl.batch;
+  if (args.size() < 2 || !isModelKind(args[1])) {
+    cl.error = args.size() < 2 ? "model wants triode or pentode"
+                               : "model wants triode or pentode, got \"" + args[1] + "\"";
+    return;
+  }
+  a.model = args[1];
+  std::vector<Given> given;
+  std::vector<std::string> positional;
+  if (!splitArguments(args, 2, kModelOptions, false, given, positional, cl.error)) return;
+  for (const Given& g : given) {
+    if (g.name == "--spice") a.spice = g.value;
+    if (g.name == "--json") a.json = g.value;
+    if (g.name == "--name") a.name = g.value;
+  }
+  if (positional.size() != 1) {
+    cl.error = "one data file expected";
+    return;
+  }
+  a.data = positional.front();
+}
+
 void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
   Args& a = cl.batch;
   std::size_t first = 1;
+  if (cl.mode == Mode::model) {
+    parseModel(args, cl);
+    return;
+  }
   if (cl.mode == Mode::quicktest) {
     if (args.size() < 2) {
       cl.error = "quicktest wants triode or pentode";
@@ -233,6 +288,9 @@ void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
     if (g.name == "--plot") a.plot = g.value;
     if (g.name == "--no-text") a.addText = false;
     if (g.name == "--tsv") a.tsv = true;
+    if (g.name == "--model") a.model = g.value;
+    if (g.name == "--spice") a.spice = g.value;
+    if (g.name == "--json") a.json = g.value;
     if (g.name == "--param") {
       const auto* p = std::find(std::begin(kParams), std::end(kParams), std::string_view(g.value));
       if (p == std::end(kParams)) {
@@ -241,6 +299,15 @@ void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
       }
       a.param = static_cast<int>(p - std::begin(kParams));
     }
+  }
+  if (!a.model.empty() && !isModelKind(a.model)) {
+    cl.error = "--model wants triode or pentode, got \"" + a.model + "\"";
+    return;
+  }
+  if (a.model.empty() && (!a.spice.empty() || !a.json.empty())) {
+    cl.error =
+        std::string(a.spice.empty() ? "--json" : "--spice") + " saves a fitted model: it needs --model";
+    return;
   }
   if (positional.size() != 1) {
     cl.error = "one set-up file expected";
@@ -264,6 +331,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   if (!args.empty() && args.front() == "measure") cl.mode = Mode::measure;
   if (!args.empty() && args.front() == "quicktest") cl.mode = Mode::quicktest;
+  if (!args.empty() && args.front() == "model") cl.mode = Mode::model;
   // Help wins over everything else on the line.
   const std::size_t first = cl.mode == Mode::window ? 0 : 1;
   for (std::size_t i = first; i < args.size(); ++i) {
@@ -325,6 +393,9 @@ void PrintUsage(Mode mode, std::FILE* out) {
       break;
     case Mode::quicktest:
       usageQuicktest(out);
+      break;
+    case Mode::model:
+      usageModel(out);
       break;
   }
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The command line of every mode: the windows (`kathrix [--simulate[=TUBE]]
 // [--port N=DEVICE]...`) and the batch modes `kathrix measure` and
-// `kathrix quicktest`. One parser reads them all with the same rules: an
-// option is given at most once (--port N=DEVICE of the windows once per N), a
-// value is never another option, numbers are whole decimal numbers with no
-// sign, blank or fraction. Each mode has one help text.
+// `kathrix quicktest`, and `kathrix model` (a tube model fitted to a data file). One parser reads them all
+// with the same rules: an option is given at most once (--port N=DEVICE of the windows once per N), a value
+// is never another option, numbers are whole decimal numbers with no sign, blank or fraction. Each mode has
+// one help text.
 
 #include <cstdio>
 #include <string>
@@ -13,12 +13,13 @@
 
 namespace kx::batch {
 
-enum class Mode { window, measure, quicktest };
+enum class Mode { window, measure, quicktest, model };
 
 // The program's exit statuses.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitLinkFault = 1;
 inline constexpr int kExitUsage = 2;  // refused arguments, set-up file or output file
+inline constexpr int kExitNoFit = 3;  // a tube model could not be fitted
 inline constexpr int kExitInterrupted = 130;
 
 // The quantities of --param, in the order of the "Save Data" window's options.
@@ -44,6 +45,11 @@ struct Args {
   bool addText = true;
   bool tsv = false;
   PortChoice port;
+  // Tube models: the model (kathrix model's kind, or measure --model), the
+  // data file of kathrix model, its output files and the model's name.
+  std::string model;  // "triode", "pentode", or empty: no model
+  std::string data;
+  std::string spice, json, name;
 };
 
 struct CommandLine {
