@@ -25,8 +25,6 @@ namespace kx::batch {
 
 namespace {
 
-constexpr int16 kStateReady = 4;
-
 // After a link fault the window leaves the instrument as it is: there is a
 // user in front of it. Nobody watches a batch run, so one attempt is made to
 // switch the heater off: the escape drops whatever part of a command the
@@ -67,13 +65,21 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   app.s.intCOMport = static_cast<int16>(choice.portNumber);
   if (!LoadSetupFromPath(app, args.setup)) return kExitUsage;
 
+  // Every long operation tells how it ended; a link fault in any of them,
+  // the abort on a signal included, is remembered.
+  bool linkFault = false;
+  auto note = [&](Outcome o) {
+    linkFault = linkFault || o == Outcome::LinkFault;
+    return o;
+  };
   // Heater off and port closed however the run ended. A link fault decides
   // the status over everything else: the instrument's state is unknown.
   auto finish = [&](int status) {
-    if (app.s.intMeasStat == kStateReady) cmdMeasStop_Click(app);
-    if (dialogs.faultSeen && port.answered) switchHeaterOffAfterFault(app, dialogs);
+    if (app.s.intMeasStat == MeasStat::Ready) note(cmdMeasStop_Click(app));
+    linkFault = linkFault || pump.linkFault;
+    if (linkFault && port.answered) switchHeaterOffAfterFault(app, dialogs);
     CloseComPort(app);
-    if (dialogs.faultSeen) return kExitLinkFault;
+    if (linkFault) return kExitLinkFault;
     return status;
   };
   auto normalEnd = [] { return Interrupted() ? kExitInterrupted : kExitOk; };
@@ -87,11 +93,11 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   }
 
   // Supply check and heater ramp, as the start button does them.
-  cmdMeasStart_Click(app);
-  if (app.s.intMeasStat != kStateReady) return finish(Interrupted() ? kExitInterrupted : kExitLinkFault);
+  if (note(cmdMeasStart_Click(app)) != Outcome::Completed)
+    return finish(Interrupted() ? kExitInterrupted : kExitLinkFault);
 
   if (measure) {
-    cmdMeasStart_Click(app);  // state 4: the run
+    note(cmdMeasStart_Click(app));  // heater on: the run
     // The redraw after the run: the run itself draws without fits, so the
     // fitted curves (and the final picture for --plot) come from this one.
     DrawPicture(app);
@@ -103,7 +109,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
     // and written too: the status 1 tells that the family is not complete.
     // A file with no point at all (list, block) is not written.
     const bool any = !WalkRegion(app.s.dblMeasMX, kMeasRegion).empty();
-    const bool partial = dialogs.faultSeen;
+    const bool partial = linkFault;
     if (!partial || any) {
       if (!args.matrix.empty()) ok = SaveMeasMXToPath(app, args.matrix) && ok;
       if (!args.list.empty()) ok = SaveDataListToPath(app, args.list) && ok;
@@ -120,12 +126,8 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   // Quick test, from the window of its kind.
   app.s.intQTtype = args.kind == "triode" ? 1 : 2;
   cmdQT_Click(app);
-  if (args.kind == "triode") {
-    QTT_cmdTest_Click(app);
-  } else {
-    QTP_cmdTest_Click(app);
-  }
-  if (dialogs.faultSeen) return finish(kExitLinkFault);
+  note(args.kind == "triode" ? QTT_cmdTest_Click(app) : QTP_cmdTest_Click(app));
+  if (linkFault) return finish(kExitLinkFault);
   if (args.kind == "triode") {
     PrintTriode(app.qtt, args.tsv);
   } else {
