@@ -29,7 +29,6 @@ class BatchDialogs : public Dialogs {
   std::string saveFileName(const std::string&) override { return ""; }
   std::string openFileName(const std::string&) override { return ""; }
 
-  bool faultSeen = false;
   bool quiet = false;
   std::vector<std::string> held;
 
@@ -45,6 +44,7 @@ class BatchPump : public EventPump {
   void sleepMs(int ms) override;
   void repaint(Window) override {}
   bool aborted = false;
+  bool linkFault = false;  // the abort itself met a link fault
 
  private:
   void checkInterrupt();

@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/MeasMatrix.h"
 #include "batch/BatchAdapters.h"
+#include "batch/LibraryCommands.h"
 #include "batch/OutputChecks.h"
 #include "batch/ResultPrinting.h"
 #include "batch/RunChecks.h"
@@ -23,8 +24,6 @@
 namespace kx::batch {
 
 namespace {
-
-constexpr int16 kStateReady = 4;
 
 // After a link fault the window leaves the instrument as it is: there is a
 // user in front of it. Nobody watches a batch run, so one attempt is made to
@@ -48,11 +47,16 @@ void switchHeaterOffAfterFault(App& app, BatchDialogs& dialogs) {
 }  // namespace
 
 int RunBatch(Mode mode, const Args& args, Host& host) {
+  if (mode == Mode::library || mode == Mode::match) return RunLibraryMode(mode, args, host);
   const bool measure = mode == Mode::measure;
   const PortChoice& choice = args.port;
   if (!CheckOutputs(args, host.canWriteSvg())) return kExitUsage;
 
   host.start();
+  // The library is opened before anything is measured, as the output files
+  // are checked: a long run must not end with nowhere to keep it.
+  std::unique_ptr<library::Library> lib;
+  if (!args.library.empty() && !(lib = OpenLibraryOf(args))) return kExitUsage;
   BatchDialogs dialogs;
   BatchPump pump;
   WatchedPort port(host.makePort(choice));
@@ -65,13 +69,21 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   app.s.intCOMport = static_cast<int16>(choice.portNumber);
   if (!LoadSetupFromPath(app, args.setup)) return kExitUsage;
 
+  // Every long operation tells how it ended; a link fault in any of them,
+  // the abort on a signal included, is remembered.
+  bool linkFault = false;
+  auto note = [&](Outcome o) {
+    linkFault = linkFault || o == Outcome::LinkFault;
+    return o;
+  };
   // Heater off and port closed however the run ended. A link fault decides
   // the status over everything else: the instrument's state is unknown.
   auto finish = [&](int status) {
-    if (app.s.intMeasStat == kStateReady) cmdMeasStop_Click(app);
-    if (dialogs.faultSeen && port.answered) switchHeaterOffAfterFault(app, dialogs);
+    if (app.s.intMeasStat == MeasStat::Ready) note(cmdMeasStop_Click(app));
+    linkFault = linkFault || pump.linkFault;
+    if (linkFault && port.answered) switchHeaterOffAfterFault(app, dialogs);
     CloseComPort(app);
-    if (dialogs.faultSeen) return kExitLinkFault;
+    if (linkFault) return kExitLinkFault;
     return status;
   };
   auto normalEnd = [] { return Interrupted() ? kExitInterrupted : kExitOk; };
@@ -85,11 +97,11 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   }
 
   // Supply check and heater ramp, as the start button does them.
-  cmdMeasStart_Click(app);
-  if (app.s.intMeasStat != kStateReady) return finish(Interrupted() ? kExitInterrupted : kExitLinkFault);
+  if (note(cmdMeasStart_Click(app)) != Outcome::Completed)
+    return finish(Interrupted() ? kExitInterrupted : kExitLinkFault);
 
   if (measure) {
-    cmdMeasStart_Click(app);  // state 4: the run
+    note(cmdMeasStart_Click(app));  // heater on: the run
     // The redraw after the run: the run itself draws without fits, so the
     // fitted curves (and the final picture for --plot) come from this one.
     DrawPicture(app);
@@ -101,7 +113,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
     // and written too: the status 1 tells that the family is not complete.
     // A file with no point at all (list, block) is not written.
     const bool any = !WalkRegion(app.s.dblMeasMX, kMeasRegion).empty();
-    const bool partial = dialogs.faultSeen;
+    const bool partial = linkFault;
     if (!partial || any) {
       if (!args.matrix.empty()) ok = SaveMeasMXToPath(app, args.matrix) && ok;
       if (!args.list.empty()) ok = SaveDataListToPath(app, args.list) && ok;
@@ -109,24 +121,24 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
       if (!args.csv.empty()) ok = SaveCsvToPath(app, args.csv) && ok;
       if (!args.plot.empty()) ok = SavePlotToPath(app, args.plot) && ok;
     }
+    // Only a whole family is kept: an incomplete one would be matched as a
+    // weaker tube.
+    if (lib && !partial && !Interrupted()) ok = KeepRun(app, *lib, args, false) && ok;
     return finish(ok ? normalEnd() : kExitUsage);
   }
 
   // Quick test, from the window of its kind.
   app.s.intQTtype = args.kind == "triode" ? 1 : 2;
   cmdQT_Click(app);
-  if (args.kind == "triode") {
-    QTT_cmdTest_Click(app);
-  } else {
-    QTP_cmdTest_Click(app);
-  }
-  if (dialogs.faultSeen) return finish(kExitLinkFault);
+  note(args.kind == "triode" ? QTT_cmdTest_Click(app) : QTP_cmdTest_Click(app));
+  if (linkFault) return finish(kExitLinkFault);
   if (args.kind == "triode") {
     PrintTriode(app.qtt, args.tsv);
   } else {
     PrintPentode(app.qtp, args.tsv);
   }
   std::fflush(stdout);
+  if (lib && !Interrupted() && !KeepRun(app, *lib, args, true)) return finish(kExitUsage);
   return finish(normalEnd());
 }
 

@@ -45,7 +45,7 @@ class CloseWithHeater : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(port.open(1, error)) << error;
     hub->call([](App& app) {
-      app.s.intMeasStat = 4;
+      app.s.intMeasStat = MeasStat::Ready;
       app.s.ProgressBar1 = 100;
       CommandUpdate(app);
     });
@@ -114,7 +114,7 @@ TEST_F(CloseWithHeater, AnsweredNoTheRunGoesOnAndTheWindowStays) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(count("10"), 11);
   EXPECT_EQ(count("40"), 0);
-  EXPECT_EQ(hub->app().s.intMeasStat, 4);
+  EXPECT_EQ(hub->app().s.intMeasStat, MeasStat::Ready);
 }
 
 TEST_F(CloseWithHeater, TerminationSignalClosesAsTheWindowDoesWithoutAQuestion) {

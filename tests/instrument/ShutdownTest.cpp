@@ -27,7 +27,7 @@ class Shutdown : public ::testing::Test {
   }
   void HeaterOn() {
     cmdMeasStart_Click(app);
-    ASSERT_EQ(app.s.intMeasStat, 4);
+    ASSERT_EQ(app.s.intMeasStat, MeasStat::Ready);
   }
   int Count(const std::string& code) const {
     int n = 0;
@@ -54,7 +54,7 @@ TEST_F(Shutdown, NothingRunningSwitchesTheHeaterOffWhenItIsOn) {
       {"IdleWithTheHeaterUp",
        [](Shutdown& f) {
          f.HeaterOn();
-         f.app.s.intMeasStat = 0;
+         f.app.s.intMeasStat = MeasStat::Idle;
        },
        true},
       // After a link fault the port is closed: nothing more is sent.
@@ -68,14 +68,14 @@ TEST_F(Shutdown, NothingRunningSwitchesTheHeaterOffWhenItIsOn) {
   for (const Case& c : cases) {
     Shutdown& f = *this;
     f.sent.clear();
-    f.app.s.intMeasStat = 0;
+    f.app.s.intMeasStat = MeasStat::Idle;
     f.app.s.ProgressBar1 = 0;
     c.prepare(f);
     f.sent.clear();
     EXPECT_EQ(PrepareClose(app, true, false), CloseStep::kClose) << c.name;
     EXPECT_EQ(sent, c.heaterOff ? std::vector<std::string>{kHeaterOff} : std::vector<std::string>{})
         << c.name;
-    EXPECT_EQ(app.s.intMeasStat, 0) << c.name;
+    EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle) << c.name;
     EXPECT_EQ(app.s.ProgressBar1, 0) << c.name;
     EXPECT_TRUE(t.dlg.shown.empty()) << c.name;
   }
@@ -100,7 +100,7 @@ TEST_F(Shutdown, ClosedDuringARunAsksThenEndsItAndSwitchesTheHeaterOff) {
   EXPECT_EQ(Count("10"), 4);
   ASSERT_FALSE(sent.empty());
   EXPECT_TRUE(sent.back().starts_with("30"));
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
   EXPECT_TRUE(app.s.blnCloseRequested);
   // The close that follows once the run has returned switches the heater off.
   sent.clear();
@@ -123,7 +123,7 @@ TEST_F(Shutdown, NoKeepsTheRunGoing) {
   EXPECT_EQ(step, CloseStep::kStay);
   EXPECT_EQ(Count("10"), 11) << "the whole sweep";
   EXPECT_FALSE(app.s.blnCloseRequested);
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
 }
 
 TEST_F(Shutdown, ASignalDuringARunEndsItWithoutAQuestion) {
@@ -136,7 +136,7 @@ TEST_F(Shutdown, ASignalDuringARunEndsItWithoutAQuestion) {
   cmdMeasStart_Click(app);
   EXPECT_EQ(step, CloseStep::kAfterHandler);
   EXPECT_TRUE(t.dlg.shown.empty());
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
   EXPECT_TRUE(app.s.blnCloseRequested);
 }
 
@@ -154,7 +154,7 @@ TEST_F(Shutdown, ClosedDuringTheHeaterRampSwitchesTheHeaterOffWithoutAQuestion) 
   EXPECT_GT(heaterCommands, 0);
   EXPECT_LT(heaterCommands, 10) << "the ramp did not go on";
   EXPECT_EQ(sent.back(), kHeaterOff);
-  EXPECT_EQ(app.s.intMeasStat, 0);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
   sent.clear();
   EXPECT_EQ(PrepareClose(app, true, false), CloseStep::kClose);
   EXPECT_TRUE(sent.empty()) << "already off";
