@@ -63,7 +63,18 @@ class EventPump {
   // Lets pending user actions run (their handlers may run nested here).
   virtual void processEvents() = 0;
   virtual void sleepMs(int ms) = 0;
+  // The window's model has changed. A pump may show it at once or gather
+  // changes until the next wait; it is on the screen by then at the latest.
   virtual void repaint(Window w) = 0;
+  // The program is about to block on the instrument: what the window's model
+  // holds must be on the screen while it waits, so that the user can read
+  // what the program is waiting for. `brief`: a wait that normally ends
+  // within a few character times (an echo); a picture shown a moment ago may
+  // then stand, and the link asks again (not brief) when the wait runs long.
+  virtual void showBeforeWait(Window w, bool brief) {
+    (void)brief;
+    repaint(w);
+  }
 };
 
 class Clock {

@@ -39,6 +39,12 @@ struct CalPanel {
   std::array<int, 11> slrCalVal{1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};  // 1..10
   std::array<std::string, 11> lblCalVal{"",     "1.00", "1.00", "1.00", "1.00", "1.00",
                                         "1.00", "1.00", "1.00", "1.00", "1.00"};  // 1..10
+  // Where the window last put each slider: one still there has not been
+  // moved, and a factor beyond its reach stays as the file holds it.
+  std::array<int, 11> slrCalPlaced{1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
+  // Below the sliders: which factors lie beyond their sliders' reach; empty
+  // when none does.
+  std::string lblCalNote;
 };
 
 // frmPin ("Form2").

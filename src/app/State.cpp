@@ -13,6 +13,9 @@ void ResetMeasMX(AppState& s) {
   s.blnComplianceError = false;
   s.blnCursor = false;
   s.lblCursorStatus.clear();
+  s.blnMeasUnsaved = false;  // nothing left to lose
 }
+
+void MarkMeasurementKept(AppState& s) { s.blnMeasUnsaved = false; }
 
 }  // namespace kx

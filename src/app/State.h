@@ -126,6 +126,10 @@ struct AppState {
   // later measurement with other steps cannot relabel the kept curves.
   std::array<double, 21> dblStoredVar2{};
   std::string strStoredNameVar2;
+  // The curves of the current measurement were measured after the last data
+  // file or library record that kept them: a quick test, which replaces
+  // them, asks first.
+  bool blnMeasUnsaved = false;
 
   // ---- main window ----------------------------------------------------------
   bool mainVisible = false;
@@ -149,5 +153,8 @@ SteppingLabels SteppingOf(const AppState& s, int startRow);
 // Empties the current measurement and the fits (the stored copy is kept) and
 // clears the compliance and cursor flags.
 void ResetMeasMX(AppState& s);
+// The current measurement has been kept (a data file or a library record
+// written from it): replacing it needs no question.
+void MarkMeasurementKept(AppState& s);
 
 }  // namespace kx

@@ -251,7 +251,15 @@ void SaveCsv(App& app) {
   if (!path.empty()) SaveCsvToPath(app, path);
 }
 
-bool SaveMeasMXToPath(App& app, const std::string& path) { return Write(app, path, MeasMXText(app.s)); }
+// A file written from the measurement (not from the stored copy) keeps it.
+bool Kept(App& app, bool written) {
+  if (written) MarkMeasurementKept(app.s);
+  return written;
+}
+
+bool SaveMeasMXToPath(App& app, const std::string& path) {
+  return Kept(app, Write(app, path, MeasMXText(app.s)));
+}
 
 bool SaveDataListToPath(App& app, const std::string& path) {
   const Quantity q = ChosenQuantity(app);
@@ -260,7 +268,8 @@ bool SaveDataListToPath(App& app, const std::string& path) {
     app.dlg.warning(kNoData);
     return false;
   }
-  return Write(app, path, ListText(app, q, curves));
+  const bool written = Write(app, path, ListText(app, q, curves));
+  return q.startRow == kStoredRegion ? written : Kept(app, written);
 }
 
 bool SaveDataBlockToPath(App& app, const std::string& path) {
@@ -270,9 +279,10 @@ bool SaveDataBlockToPath(App& app, const std::string& path) {
     app.dlg.warning(kNoData);
     return false;
   }
-  return Write(app, path, BlockText(app, q, curves));
+  const bool written = Write(app, path, BlockText(app, q, curves));
+  return q.startRow == kStoredRegion ? written : Kept(app, written);
 }
 
-bool SaveCsvToPath(App& app, const std::string& path) { return Write(app, path, CsvText(app.s)); }
+bool SaveCsvToPath(App& app, const std::string& path) { return Kept(app, Write(app, path, CsvText(app.s))); }
 
 }  // namespace kx

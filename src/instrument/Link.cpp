@@ -25,17 +25,31 @@ bool EnsureOpen(App& app, bool alreadyFaulted) {
   return false;
 }
 
+// An echo normally comes back within two character times. The window may
+// keep a picture from a moment ago for such a wait; an echo that takes
+// longer than this has the window show the command as it stands.
+constexpr double kEchoGraceSeconds = 0.01;
+
 // Waits until a character is waiting or `timeout` seconds have passed on the
-// program's monotonic clock. The port blocks; nothing here spins.
-bool WaitForChar(App& app, double timeout) {
+// program's monotonic clock. The port blocks; nothing here spins. With a
+// grace, the first wait lasts no longer than that, and the communications
+// window is brought up to date before the wait goes on.
+bool WaitForChar(App& app, double timeout, double grace = 0.0) {
   const double deadline = app.clock.now() + timeout;
   double left = timeout;
   for (int attempt = 0; attempt <= kMaxRewaits; ++attempt) {
-    if (app.port.waitForByte(left)) return true;
+    const bool first = attempt == 0 && grace > 0.0 && grace < left;
+    if (app.port.waitForByte(first ? grace : left)) return true;
+    if (first) app.pump.showBeforeWait(Window::Com, false);
     left = deadline - app.clock.now();
     if (left <= 0.0) return false;
   }
   return false;
+}
+
+bool WaitForEcho(App& app) {
+  app.pump.showBeforeWait(Window::Com, true);
+  return WaitForChar(app, kEchoTimeoutSeconds, kEchoGraceSeconds);
 }
 
 }  // namespace
@@ -59,8 +73,9 @@ void SndString(App& app, const std::string& strCommandString, bool& blnFault) {
       blnFault = true;
       break;
     }
+    // Shown while the character and its echo are on the line.
     char echo = 0;
-    if (WaitForChar(app, kEchoTimeoutSeconds) && app.port.readByte(echo)) {
+    if (WaitForEcho(app) && app.port.readByte(echo)) {
       ShowEcho(app.com, echo);
       app.pump.repaint(Window::Com);
       if (echo != c) {
@@ -76,6 +91,8 @@ void SndString(App& app, const std::string& strCommandString, bool& blnFault) {
 
 void RecString(App& app, std::string& strResultString, bool& blnFault) {
   strResultString.clear();
+  // The command and its echo stay on the screen while the instrument measures.
+  if (!blnFault) app.pump.showBeforeWait(Window::Com, false);
   for (std::size_t i = 0; i < kReplyLength && !blnFault; ++i) {
     char c = 0;
     if (WaitForChar(app, kReplyTimeoutSeconds) && app.port.readByte(c)) {

@@ -224,6 +224,9 @@ void GotoGroundState(App& app) {
   s.ProgressBar1 = 0;
   CommandUpdate(app);
   CloseComPort(app);
+  // A run cut short at its start has emptied the measurement already: the
+  // graph shows what the matrix holds.
+  DrawPicture(app);
 }
 
 void DoPing(App& app) {
@@ -330,6 +333,8 @@ void DoMeasurement(App& app) {
   ComposeMatrix(app);
   SndSettings(app, blnFault);
   MeasurePoints(app, true, blnFault);
+  // Also the points of a run that was aborted or cut short by a fault.
+  s.blnMeasUnsaved = !WalkRegion(s.dblMeasMX, kMeasRegion).empty();
   if (blnFault) {
     FaultPath(app);
     return;

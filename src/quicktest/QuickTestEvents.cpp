@@ -1,5 +1,6 @@
 // The quick-test windows' lifetime and buttons: opening the window of the
 // chosen kind, switching between the two kinds, starting a test.
+#include "app/MeasMatrix.h"
 #include "quicktest/QuickTest.h"
 #include "quicktest/QuickTestFields.h"
 
@@ -29,6 +30,14 @@ void ShowTriode(App& app) {
 void ShowPentode(App& app) {
   EnsurePentodeLoaded(app);
   app.qtp.visible = true;
+}
+
+// A quick test empties the measurement: curves nobody has kept are only
+// thrown away when the user says so.
+bool MayReplaceMeasurement(App& app) {
+  const AppState& s = app.s;
+  if (!s.blnMeasUnsaved || WalkRegion(s.dblMeasMX, kMeasRegion).empty()) return true;
+  return app.dlg.question(kUnsavedCurvesQuestion);
 }
 
 }  // namespace qt
@@ -77,6 +86,7 @@ void QTT_cmdTest_Click(App& app) {
     app.dlg.warning(qt::kHeaterMessage);
     return;
   }
+  if (!qt::MayReplaceMeasurement(app)) return;
   qt::EnsureTriodeLoaded(app);
   app.s.intMeasStat = 5;
   app.qtt.cmdTestCaption = "Wait!";
@@ -88,6 +98,7 @@ void QTP_cmdTest_Click(App& app) {
     app.dlg.warning(qt::kHeaterMessage);
     return;
   }
+  if (!qt::MayReplaceMeasurement(app)) return;
   qt::EnsurePentodeLoaded(app);
   app.s.intMeasStat = 5;
   app.qtp.cmdTestCaption = "Wait!";

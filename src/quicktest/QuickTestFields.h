@@ -44,5 +44,8 @@ void ShowPentode(App& app);
 inline const std::string kAdjustedMessage =
     "Some values have been adjusted to accomodate maximum bias ranges";
 inline const std::string kHeaterMessage = "Quicktest only possible when heater is on";
+// Asked before a quick test replaces curves that no data file has kept.
+inline const std::string kUnsavedCurvesQuestion =
+    "The curves measured last have not been saved. The quick test replaces them. Go on?";
 
 }  // namespace kx::qt

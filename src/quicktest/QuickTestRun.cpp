@@ -2,6 +2,7 @@
 // measured with the curve run's own per-point loop, then analysed.
 #include <cmath>
 
+#include "graph/PlotRenderer.h"
 #include "instrument/Codec.h"
 #include "instrument/Link.h"
 #include "instrument/Measurement.h"
@@ -48,13 +49,15 @@ void RunQuickTest(App& app, void (*compose)(App&), void (*analyze)(App&), void (
   // (the flag is therefore clear when it is sent).
   if (!blnFault) SndString(app, kCmdEndOfRun, blnFault);
   if (blnFault) {
-    FaultPath(app);
+    FaultPath(app);  // which redraws
     testCaption(app);
     return;
   }
   if (app.s.intMeasStat == 5) cmdMeasStop_Click(app);
   analyze(app);
   testCaption(app);
+  // The matrix now holds the quick-test points only: so does the graph.
+  DrawPicture(app);
 }
 
 // A window closed during the run has nothing to restore: it comes back with

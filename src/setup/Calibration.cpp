@@ -37,7 +37,22 @@ std::string fileLine(std::int64_t value, const char* comment) {
 }
 
 void showFactors(App& app) {
-  for (int n = 1; n <= kFactors; ++n) app.cal.lblCalVal[n] = ShortForm(app.s.dblCalVar[n]);
+  CalPanel& w = app.cal;
+  std::string beyond;
+  int count = 0;
+  for (int n = 1; n <= kFactors; ++n) {
+    const double f = app.s.dblCalVar[n];
+    w.lblCalVal[n] = ShortForm(f);
+    if (f * 1000.0 >= kSliderMin && f * 1000.0 <= kSliderMax) continue;
+    beyond += std::string(beyond.empty() ? "" : ", ") + kCalFactorNames[n] + " = " + ShortForm(f);
+    ++count;
+  }
+  w.lblCalNote.clear();
+  if (count == 0) return;
+  w.lblCalNote = "The calibration file holds " + beyond + ", outside 0.900 .. 1.100: " +
+                 (count == 1 ? "its slider stands at the nearer end, and the factor stays"
+                             : "their sliders stand at the nearer end, and each factor stays") +
+                 " as the file holds it until its own slider is moved.";
 }
 
 }  // namespace
@@ -145,10 +160,12 @@ void cmdCalibration_Click(App& app) {
 void frmCal_Load(App& app) {
   showFactors(app);
   // A factor beyond the sliders' reach (an edited file) puts its slider at the
-  // nearer end; the factor itself stays in force until a slider is moved.
-  for (int n = 1; n <= kFactors; ++n)
+  // nearer end; the factor itself stays in force until that slider is moved.
+  for (int n = 1; n <= kFactors; ++n) {
     app.cal.slrCalVal[n] =
         std::clamp<int>(ToInt16Clamped(app.s.dblCalVar[n] * 1000.0), kSliderMin, kSliderMax);
+    app.cal.slrCalPlaced[n] = app.cal.slrCalVal[n];
+  }
 }
 
 void frmCal_Unload(App& app) {
@@ -157,7 +174,14 @@ void frmCal_Unload(App& app) {
 }
 
 void UpdateCalVal(App& app) {
-  for (int n = 1; n <= kFactors; ++n) app.s.dblCalVar[n] = app.cal.slrCalVal[n] / 1000.0;
+  CalPanel& w = app.cal;
+  // Every factor is read from its slider again; a slider that has not moved
+  // gives back its own factor, which for one within reach is its position.
+  for (int n = 1; n <= kFactors; ++n) {
+    if (w.slrCalVal[n] == w.slrCalPlaced[n]) continue;
+    app.s.dblCalVar[n] = w.slrCalVal[n] / 1000.0;
+    w.slrCalPlaced[n] = w.slrCalVal[n];
+  }
   showFactors(app);
 }
 

@@ -7,13 +7,21 @@
 
 namespace kx {
 
+// The names of the factors 1..10 as the calibration window labels them.
+inline constexpr const char* kCalFactorNames[11] = {"",         "Va Gain",  "Vs Gain",    "Ia Gain",
+                                                    "Is Gain",  "Vsupp",    "Vgrid Gain", "Vsat",
+                                                    "not used", "not used", "not used"};
+
 void LoadCalFile(App& app);
 // Writes the file whole or not at all; false (after a warning) on failure.
 bool SaveCalFile(App& app);
 void cmdCalibration_Click(App& app);  // main window "Cal."
 void frmCal_Load(App& app);
 void frmCal_Unload(App& app);
-void UpdateCalVal(App& app);  // Click of any slider; app.cal.slrCalVal holds the positions
+// Click of any slider; app.cal.slrCalVal holds the positions. A factor takes
+// its slider's position once that slider has been moved; until then a factor
+// beyond the sliders' reach stays as it is.
+void UpdateCalVal(App& app);
 void cmdSaveCal_Click(App& app);
 
 }  // namespace kx

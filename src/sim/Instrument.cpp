@@ -115,6 +115,23 @@ bool ParseFaults(std::string_view spec, Faults& faults, std::string& error) {
 
 Instrument::Instrument(TubeParams tube, double supplyVolts) : tube_(std::move(tube)), supply_(supplyVolts) {}
 
+void Instrument::setNoise(double percent, std::uint64_t seed) {
+  noisePercent_ = percent > 0 ? percent : 0;
+  noise_.seed(seed);
+}
+
+// The generator's numbers are the same on every platform; the normal
+// deviate is made here (Box-Muller) because the standard library's
+// distributions differ between implementations.
+double Instrument::noisy(double amps) const {
+  if (noisePercent_ <= 0) return amps;
+  constexpr double kUnit = 1.0 / 9007199254740992.0;  // 2^-53
+  const double u1 = (static_cast<double>(noise_() >> 11) + 0.5) * kUnit;
+  const double u2 = static_cast<double>(noise_() >> 11) * kUnit;
+  const double n = std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
+  return std::max(0.0, amps * (1.0 + noisePercent_ / 100.0 * n));
+}
+
 void Instrument::logCommand(std::string cmd) {
   ++commandCount_;
   commands_.push_back(std::move(cmd));
@@ -230,6 +247,8 @@ Reading Instrument::measure() const {
     if (done) break;
   }
   c = TubeResponse(tube_, va, vs, vg_, heater_);
+  c.anode = noisy(c.anode);
+  c.screen = noisy(c.screen);
   r.vaElectrode = va;
   r.vsElectrode = vs;
   r.ia = c.anode * 1000.0;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,11 @@ class Instrument {
   void receive(char c, std::string& out);
 
   const TubeParams& tube() const { return tube_; }
+  // Noise on the current readings, reproducible from its seed: every reading
+  // of the anode and the screen current is multiplied by 1 + percent/100 * n,
+  // n normally distributed (mean 0, deviation 1), drawn afresh for each. A
+  // percent of 0 (the default) gives the model's currents exactly.
+  void setNoise(double percent, std::uint64_t seed);
   void setTube(TubeParams t) { tube_ = std::move(t); }
   Faults faults;
 
@@ -86,7 +92,8 @@ class Instrument {
   double complianceLimit() const { return complianceMa_; }
   const Reading& lastReading() const { return last_; }
 
-  // Measures at the present outputs and forms the reply (no fault applied).
+  // Measures at the present outputs and forms the reply (no fault applied;
+  // the noise, when set, is drawn).
   Reading measure() const;
 
  private:
@@ -109,6 +116,9 @@ class Instrument {
   int counted_ = 0;
   Reading last_;
   std::string reply_;  // formed by execute, sent after the echo
+  double noisePercent_ = 0;
+  mutable std::mt19937_64 noise_;
+  double noisy(double amps) const;
 };
 
 }  // namespace kx::sim

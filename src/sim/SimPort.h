@@ -5,6 +5,7 @@
 // (for measuring the link's throughput).
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -19,6 +20,9 @@ struct SimPortOptions {
   std::string tube = "12AX7";
   Faults faults;
   double supplyVolts = 19.5;
+  // Noise on the current readings in % (0: none) and its seed (Instrument::setNoise).
+  double noisePercent = 0;
+  std::uint64_t noiseSeed = 1;
   // Seconds of one character on the line each way (10 bits at the baud rate);
   // 0: no pacing, everything arrives at once.
   double charSeconds = 0.0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <numbers>
 
 namespace kx::sim {
 
@@ -66,9 +67,16 @@ PentodeCurrents PentodeCurrent(const TubeParams& t, double ep, double eg2, doubl
   PentodeCurrents c;
   if (!(eg2 > 0.0)) return c;
   const double e1 = (eg2 / t.kp) * SoftPlus(t.kp * (1.0 / t.mu + eg1 / eg2));
-  if (e1 > 0.0 && ep > 0.0) c.anode = 2.0 * std::pow(e1, t.ex) / t.kg1 * std::atan(ep / t.kvb);
+  // What the anode would collect far above the knee; below it, the part of
+  // the cathode current the anode does not collect turns back to the screen,
+  // more of it the lower the anode: all of it with the anode at 0 V.
+  const double collectable = e1 > 0.0 ? 2.0 * std::pow(e1, t.ex) / t.kg1 * (std::numbers::pi / 2) : 0.0;
+  const double collected = ep > 0.0 ? std::atan(ep / t.kvb) / (std::numbers::pi / 2) : 0.0;
+  const double toScreen = ep > 0.0 ? 1.0 / (1.0 + (ep / t.kvb) * (ep / t.kvb)) : 1.0;
+  c.anode = collectable * collected;
   const double drive = eg1 + eg2 / t.mu;
   if (drive > 0.0) c.screen = std::pow(drive, t.ex) / t.kg2;
+  c.screen += collectable * (1.0 - collected) * toScreen;
   return c;
 }
 

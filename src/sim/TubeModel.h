@@ -42,6 +42,10 @@ struct PentodeCurrents {
   double screen = 0;  // A
 };
 // Koren's pentode: anode and screen currents in A, fully heated cathode.
+// The anode current is Koren's. The screen current is Koren's where the anode
+// is well above the knee; below the knee the cathode current that the anode
+// does not collect goes to the screen, so the screen current rises as the
+// anode falls toward 0 V, and anode plus screen current change smoothly.
 PentodeCurrents PentodeCurrent(const TubeParams& t, double ep, double eg2, double eg1);
 
 // Emission available at heater voltage vh, as a fraction of the rated

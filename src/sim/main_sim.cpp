@@ -18,7 +18,8 @@ extern "C" void OnSignal(int) { gStop = 1; }
 
 void Usage(std::FILE* f) {
   std::fprintf(f,
-               "usage: kathrix-sim [--tube NAME] [--fault SPEC] [--baud N] [--supply VOLTS] [--log]\n"
+               "usage: kathrix-sim [--tube NAME] [--fault SPEC] [--baud N] [--supply VOLTS] [--noise PCT]\n"
+               "                   [--seed N] [--log]\n"
                "  --tube NAME     tube in the socket (default 12AX7): %s\n"
                "  --fault SPEC    faults, separated by commas: noecho:K (nothing sent back from the\n"
                "                  K-th character received on), wrongecho:K, cut:M (replies stop after\n"
@@ -27,6 +28,10 @@ void Usage(std::FILE* f) {
                "                  K-th character), silence, compliance\n"
                "  --baud N        pace every character at N baud each way (default: no pacing)\n"
                "  --supply VOLTS  the instrument's supply voltage (default 19.5)\n"
+               "  --noise PCT     noise on every current reading: PCT %% of the reading (standard\n"
+               "                  deviation, normally distributed; default 0: none)\n"
+               "  --seed N        seed of the noise, a whole number (default 1): the same seed gives\n"
+               "                  the same readings\n"
                "  --log           write each command received to stderr\n"
                "Prints the pseudo-terminal's device on stdout, then serves until killed.\n",
                kx::sim::KnownTubeNames().c_str());
@@ -40,6 +45,8 @@ int main(int argc, char** argv) {
   double baud = 0;
   double supply = 19.5;
   bool log = false;
+  double noise = 0;
+  unsigned long long seed = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const auto value = [&](const char* opt) -> const char* {
@@ -61,6 +68,22 @@ int main(int argc, char** argv) {
       baud = std::atof(value("--baud"));
     } else if (a == "--supply") {
       supply = std::atof(value("--supply"));
+    } else if (a == "--noise") {
+      const char* v = value("--noise");
+      char* end = nullptr;
+      noise = std::strtod(v, &end);
+      if (end == v || *end != '\0' || !(noise >= 0 && noise <= 100)) {
+        std::fprintf(stderr, "kathrix-sim: --noise takes a percentage from 0 to 100, not \"%s\"\n", v);
+        return 2;
+      }
+    } else if (a == "--seed") {
+      const char* v = value("--seed");
+      char* end = nullptr;
+      seed = std::strtoull(v, &end, 10);
+      if (end == v || *end != '\0' || *v == '-' || *v == '+') {
+        std::fprintf(stderr, "kathrix-sim: --seed takes a whole number, not \"%s\"\n", v);
+        return 2;
+      }
     } else if (a == "--log") {
       log = true;
     } else if (a == "--help" || a == "-h") {
@@ -107,6 +130,7 @@ int main(int argc, char** argv) {
 
   kx::sim::Instrument instrument(*tube, supply);
   instrument.faults = faults;
+  instrument.setNoise(noise, seed);
   if (!server.serve(instrument, baud > 0 ? kx::sim::CharSecondsAt(baud) : 0.0, gStop, log, error)) {
     std::fprintf(stderr, "kathrix-sim: %s\n", error.c_str());
     return 1;

@@ -12,13 +12,6 @@
 
 namespace kx::ui {
 
-namespace {
-
-const char* const kFactorNames[11] = {"",           "Va Gain", "Vs Gain",  "Ia Gain",  "Is Gain", "Vsupp",
-                                      "Vgrid Gain", "Vsat",    "not used", "not used", "not used"};
-
-}  // namespace
-
 CalWindow::CalWindow(UiHub& hub, QWidget* parent) : QWidget(parent, Qt::Window), hub_(hub) {
   setObjectName("frmCal");
   setWindowTitle("Calibration");
@@ -35,7 +28,7 @@ void CalWindow::build() {
   frame->setObjectName("frmCalibration");
   auto* grid = new QGridLayout(frame);
   for (int n = 1; n <= 10; ++n) {
-    auto* name = new QLabel(kFactorNames[n], frame);
+    auto* name = new QLabel(kCalFactorNames[n], frame);
     name->setObjectName(QString("lblCalVar%1").arg(n));
     grid->addWidget(name, n - 1, 0);
 
@@ -64,6 +57,11 @@ void CalWindow::build() {
   save->setAutoDefault(false);
   connect(save, &QPushButton::clicked, this, [this] { hub_.call(cmdSaveCal_Click); });
   grid->addWidget(save, 10, 0, 1, 3);
+  lblCalNote_ = new QLabel(frame);
+  lblCalNote_->setObjectName("lblCalNote");
+  lblCalNote_->setWordWrap(true);
+  lblCalNote_->hide();
+  grid->addWidget(lblCalNote_, 11, 0, 1, 3);
   top->addWidget(frame);
 }
 
@@ -81,6 +79,8 @@ void CalWindow::syncFromModel() {
     }
     lblCalVal_[n]->setText(QString::fromStdString(m.lblCalVal[n]));
   }
+  lblCalNote_->setText(QString::fromStdString(m.lblCalNote));
+  lblCalNote_->setVisible(!m.lblCalNote.empty());
   if (m.visible && !isVisible()) {
     show();
     raise();

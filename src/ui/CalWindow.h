@@ -31,6 +31,7 @@ class CalWindow : public QWidget, public SyncedWindow {
   bool built_ = false;
   std::array<QSlider*, 11> slrCalVal_{};  // 1..10
   std::array<QLabel*, 11> lblCalVal_{};   // 1..10
+  QLabel* lblCalNote_ = nullptr;
 };
 
 }  // namespace kx::ui

@@ -124,24 +124,35 @@ std::string QtDialogs::openFileName(const std::string& filter) {
 
 void QtEventPump::processEvents() {
   hub_.syncAll();
+  changed_ = false;
+  lastPicture_ = clock_.now();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void QtEventPump::sleepMs(int ms) {
-  hub_.syncAll();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  paint();
   QThread::msleep(static_cast<unsigned long>(ms));
 }
 
 void QtEventPump::repaint(Window) {
-  // Show the traffic while the program waits for the instrument, without
-  // letting a user action run in the middle of a transfer. The codec and the
-  // link ask after every character; the eye needs far fewer pictures, and
-  // painting each one would cost more than the wire time of the character.
-  const double now = clock_.now();
-  if (now - lastRepaint_ < kRepaintInterval) return;
-  lastRepaint_ = now;
+  // The codec and the link ask after every character; the traffic is painted
+  // where the program waits for the instrument (showBeforeWait), so that a
+  // picture costs no time on the line.
+  changed_ = true;
+}
+
+void QtEventPump::showBeforeWait(Window, bool brief) {
+  // A brief wait after a picture of a moment ago keeps it; otherwise the
+  // windows are brought up to their models (at little cost when nothing
+  // changed: a model that changed without asking is shown too).
+  if (brief && (!changed_ || clock_.now() - lastPicture_ < kBriefInterval)) return;
+  paint();
+}
+
+void QtEventPump::paint() {
   hub_.syncAll();
+  changed_ = false;
+  lastPicture_ = clock_.now();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -51,13 +51,20 @@ class QtEventPump : public EventPump {
   explicit QtEventPump(UiHub& hub) : hub_(hub) {}
   void processEvents() override;
   void sleepMs(int ms) override;
+  // Gathers the change: it is painted before the next wait.
   void repaint(Window w) override;
+  void showBeforeWait(Window w, bool brief) override;
 
  private:
-  static constexpr double kRepaintInterval = 0.04;  // seconds: 25 pictures a second
+  // A brief wait keeps a picture younger than this: 25 pictures a second.
+  static constexpr double kBriefInterval = 0.04;
+  // Brings every window up to its model and paints what changed, without
+  // letting a user action run in the middle of a transfer.
+  void paint();
   UiHub& hub_;
   SteadyClock clock_;
-  double lastRepaint_ = -1.0;
+  double lastPicture_ = -1.0;
+  bool changed_ = false;
 };
 
 // "Kathrix setup-file (*.kxs)|*.kxs" -> "Kathrix setup-file (*.kxs);;..."

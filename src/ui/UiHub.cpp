@@ -22,9 +22,10 @@ struct UiHub::Impl {
 
 UiHub::UiHub(const Options& options)
     : impl_(std::make_unique<Impl>(*this)),
-      port_(MakeSerialPort(options)),
+      port_(options.port ? nullptr : MakeSerialPort(options)),
       canvas_(std::make_unique<QtCanvas>(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0)) {
-  app_ = std::make_unique<App>(impl_->dialogs, impl_->pump, impl_->clock, *canvas_, *port_);
+  app_ = std::make_unique<App>(impl_->dialogs, impl_->pump, impl_->clock, *canvas_,
+                               options.port ? *options.port : *port_);
 }
 
 UiHub::~UiHub() = default;

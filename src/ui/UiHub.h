@@ -35,6 +35,9 @@ struct Options {
   bool simulate = false;
   std::string simTube = "12AX7";
   std::vector<std::pair<int, std::string>> portOverrides;  // --port N=DEVICE
+  // A port of the caller's (tests, benchmarks) used instead of making one;
+  // it must outlive the hub.
+  SerialPort* port = nullptr;
 };
 
 class UiHub {

@@ -588,6 +588,29 @@ TEST_F(MeasurementTest, UnmeasurableSetUpMeasuresNothingAndKeepsTheCurves) {
   }
 }
 
+TEST_F(MeasurementTest, LinkFaultAtTheStartOfARunRedrawsTheEmptiedMeasurement) {
+  app.s.blnDrawEnabled = true;
+  HeaterOn();
+  Measure();
+  ASSERT_EQ(WalkRegion(app.s.dblMeasMX, kMeasRegion).size(), 1u);
+  const auto circles = [this] {
+    return std::count_if(t.canvas.ops.begin(), t.canvas.ops.end(),
+                         [](const auto& op) { return op.kind == test::RecordingCanvas::Op::Circle; });
+  };
+  ASSERT_GT(circles(), 0) << "the measured points are drawn as markers";
+  t.canvas.ops.clear();
+  // The cable is pulled: the settings command of the next run gets no echo.
+  port.echo = [](int, char) { return std::optional<char>(); };
+  Measure();
+  EXPECT_EQ(app.s.intMeasStat, 0);
+  // The run emptied the measurement before the fault; the graph says so too.
+  EXPECT_TRUE(WalkRegion(app.s.dblMeasMX, kMeasRegion).empty());
+  ASSERT_FALSE(t.canvas.ops.empty());
+  EXPECT_EQ(t.canvas.ops.front().kind, test::RecordingCanvas::Op::Clear);
+  for (const auto& op : t.canvas.ops)
+    EXPECT_NE(op.kind, test::RecordingCanvas::Op::Circle) << "a point drawn";
+}
+
 TEST_F(MeasurementTest, DebugPauseBeforeEveryReply) {
   HeaterOn();
   app.com.chkDebug = true;

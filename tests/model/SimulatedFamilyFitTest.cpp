@@ -55,6 +55,42 @@ TEST_P(PentodeFamilyFit, FollowsTheSimulatedPentodesAnodeCurrent) {
   EXPECT_GT(fit.screenPoints, 0);
 }
 
+// Readings with 1 % noise: the fitted model must still follow the tube
+// itself (its noise-free currents) over the measured range. Single parameters
+// are less sure with noise (ex and kg1 trade against each other), so it is
+// the currents that are compared.
+TEST(NoisyFamilyFit, FollowsTheSimulatedTubeThroughTheNoise) {
+  struct Case {
+    FamilyCase family;
+    ModelKind kind;
+  };
+  const Case cases[] = {
+      {{"12AU7", 300, {-2, -4, -6, -8, -10, -12, -14}, 200, 1.0, 42}, ModelKind::Triode},
+      {{"300B", 300, {-50, -60, -70, -80, -90, -100}, 200, 1.0, 7}, ModelKind::Triode},
+      {{"KT88", 300, {-14, -18, -22, -26, -30}, 250, 1.0, 3}, ModelKind::Pentode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.family.tube);
+    const auto truth = *sim::FindTube(c.family.tube);
+    const model::FitResult fit = MeasureAndFit(c.family, c.kind);
+    ASSERT_TRUE(fit.fitted) << fit.why;
+    EXPECT_LE(fit.rmsPercent, 1.0);
+    EXPECT_GT(fit.rmsPercent, 0.05) << "the noise shows in the error figures";
+    double largest = 0, worst = 0;
+    for (double vg : c.family.grids)
+      for (double va = 2; va <= c.family.vaStop; va += 2) {
+        const double tube = c.kind == ModelKind::Triode
+                                ? sim::TriodeCurrent(truth, va, vg)
+                                : sim::PentodeCurrent(truth, va, c.family.screen, vg).anode;
+        const double fitted =
+            model::ModelAnodeCurrent(c.kind, fit.params, {1, va, c.family.screen, vg, 0, 0});
+        largest = std::max(largest, tube);
+        worst = std::max(worst, std::abs(fitted - tube));
+      }
+    EXPECT_LE(worst / largest, 0.02) << "within twice the noise of one reading, in the family's corners too";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tubes, PentodeFamilyFit,
                          ::testing::Values(FamilyCase{"EL34", 300, {-10, -14, -18, -22, -26}, 250},
                                            FamilyCase{"6L6GC", 300, {-12, -16, -20, -24, -28}, 250},

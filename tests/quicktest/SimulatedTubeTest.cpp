@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/NumberText.h"
+#include "instrument/Measurement.h"
 #include "program/Startup.h"
 #include "protocol/Circuit.h"
-#include "instrument/Measurement.h"
 #include "quicktest/QuickTest.h"
 #include "sim/TubeModel.h"
 #include "support/SimApp.h"
@@ -191,8 +191,14 @@ TEST(SimulatedTube, PentodeQuickTestOfAnEL34) {
   EXPECT_EQ(w.lblVaIaohm, "kohm");
   EXPECT_EQ(w.lblIaVgmA, "mA/V");
 
-  // The screen current of this model does not depend on the anode voltage.
-  EXPECT_EQ(MilliampsPerVolt(w.lblIsVa, w.lblIsVamA), 0) << w.lblIsVa << " " << w.lblIsVamA;
+  // The screen takes a little more as the anode falls toward the knee: a
+  // small negative slope, as the readings over the anode step give it (each
+  // end read to one converter step, the label to 1 uA/V).
+  const double isVa = (p[4].is - p[3].is) / dVa;
+  const double shownIsVa = MilliampsPerVolt(w.lblIsVa, w.lblIsVamA);
+  EXPECT_LT(shownIsVa, 0) << w.lblIsVa << " " << w.lblIsVamA;
+  EXPECT_NEAR(shownIsVa, isVa, 2 * StepMa(p[3].isGainIndex) / std::fabs(dVa) + 0.001)
+      << w.lblIsVa << " " << w.lblIsVamA << ", model " << isVa;
   EXPECT_NEAR(Shown(w.lblIa), p[1].ia, step + 0.01) << w.lblIa;
   EXPECT_NEAR(Shown(w.lblIs), p[1].is, StepMa(p[1].isGainIndex) + 0.01) << w.lblIs;
   EXPECT_EQ(w.lblIaProc, ">>>");  // against the default nominal 1 mA

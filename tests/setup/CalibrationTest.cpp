@@ -303,22 +303,56 @@ TEST_F(Calibration, MovingSliderThreeRereadsAllTen) {
   EXPECT_EQ(read("Kathrix_3d10.cal"), kNeutralFile);
 }
 
-TEST_F(Calibration, FactorBeyondTheSlidersIsKeptUntilASliderMoves) {
-  write("Kathrix_3d10.cal", " 1200\r\n 500\r\n");
+TEST_F(Calibration, FactorBeyondTheSlidersIsKeptUntilItsOwnSliderMoves) {
+  write("Kathrix_3d10.cal", " 1200\r\n 899\r\n");
   test::TestApp t;
   freshStart(t.app);
   cmdCalibration_Click(t.app);
   EXPECT_EQ(t.app.cal.slrCalVal[1], 1100);
   EXPECT_EQ(t.app.cal.slrCalVal[2], 900);
   EXPECT_EQ(t.app.cal.lblCalVal[1], "1.2");
-  EXPECT_EQ(t.app.cal.lblCalVal[2], "0.5");
-  EXPECT_EQ(t.app.s.dblCalVar[1], 1.2);
-  EXPECT_EQ(t.app.s.dblCalVar[2], 0.5);
+  EXPECT_EQ(t.app.cal.lblCalVal[2], "0.899");
+  EXPECT_EQ(
+      t.app.cal.lblCalNote,
+      "The calibration file holds Va Gain = 1.2, Vs Gain = 0.899, outside 0.900 .. 1.100: their sliders "
+      "stand at the nearer end, and each factor stays as the file holds it until its own slider is moved.");
+  // Another slider moves: both factors stay.
   t.app.cal.slrCalVal[5] = 1001;
   UpdateCalVal(t.app);
+  EXPECT_EQ(t.app.s.dblCalVar[1], 1.2);
+  EXPECT_EQ(t.app.s.dblCalVar[2], 0.899);
+  EXPECT_EQ(t.app.s.dblCalVar[5], 1.001);
+  EXPECT_EQ(t.app.cal.lblCalVal[1], "1.2");
+  // Its own slider moves: the factor takes the slider's position, and the
+  // note names only the other one.
+  t.app.cal.slrCalVal[1] = 1099;
+  UpdateCalVal(t.app);
+  EXPECT_EQ(t.app.s.dblCalVar[1], 1.099);
+  EXPECT_EQ(t.app.s.dblCalVar[2], 0.899);
+  EXPECT_EQ(
+      t.app.cal.lblCalNote,
+      "The calibration file holds Vs Gain = 0.899, outside 0.900 .. 1.100: its slider stands at the nearer "
+      "end, and the factor stays as the file holds it until its own slider is moved.");
+  // Moved back to the end it stood at, it is that end's factor.
+  t.app.cal.slrCalVal[1] = 1100;
+  UpdateCalVal(t.app);
   EXPECT_EQ(t.app.s.dblCalVar[1], 1.1);
-  EXPECT_EQ(t.app.s.dblCalVar[2], 0.9);
-  EXPECT_EQ(t.app.cal.lblCalVal[1], "1.1");
+  // Saved, the file keeps the factor nobody moved.
+  cmdSaveCal_Click(t.app);
+  const std::vector<std::string> lines = SplitLines(read("Kathrix_3d10.cal"));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(0, 5), " 1100");
+  EXPECT_EQ(lines[1].substr(0, 4), " 899");
+}
+
+TEST_F(Calibration, NoNoteWhileEveryFactorIsWithinReach) {
+  test::TestApp t;
+  freshStart(t.app);
+  cmdCalibration_Click(t.app);
+  EXPECT_EQ(t.app.cal.lblCalNote, "");
+  t.app.cal.slrCalVal[3] = 900;
+  UpdateCalVal(t.app);
+  EXPECT_EQ(t.app.cal.lblCalNote, "");
 }
 
 TEST_F(Calibration, SavingWritesTheSlidersAndThePort) {

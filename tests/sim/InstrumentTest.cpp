@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "protocol/Circuit.h"
 #include "sim/Instrument.h"
@@ -108,6 +110,42 @@ TEST_F(InstrumentTest, AutoRangePicksTheLargestGainThatFits) {
     }
     EXPECT_EQ(r.averaging, circuit::kAutoAveragingTable[std::max(r.iaGainIndex, r.isGainIndex)]);
   }
+}
+
+TEST(InstrumentNoise, ReproducibleFromItsSeedAndOfTheGivenSize) {
+  // Anode and screen readings at one point, n times.
+  auto readings = [](double percent, std::uint64_t seed, int n) {
+    Instrument inst(*FindTube("EL34"));
+    inst.setNoise(percent, seed);
+    std::string out;
+    for (char c : kSettingsAuto) inst.receive(c, out);
+    for (char c : std::string("10") + "1500" + "1500" + "00F5" + "0400")
+      inst.receive(c, out);  // Va, Vs 250, Vg -12
+    std::vector<std::pair<double, double>> r;
+    for (int i = 0; i < n; ++i) {
+      const Reading m = inst.measure();
+      r.emplace_back(m.ia, m.is);
+    }
+    return r;
+  };
+  const auto exact = readings(0, 7, 3);
+  ASSERT_GT(exact[0].first, 10);
+  EXPECT_EQ(exact[0], exact[2]) << "no noise: the model's currents every time";
+  EXPECT_EQ(readings(2, 7, 50), readings(2, 7, 50)) << "the same seed, the same readings";
+  EXPECT_NE(readings(2, 7, 50), readings(2, 8, 50));
+  // The spread of the readings around the exact one is the percentage asked
+  // for, for both currents.
+  const auto noisy = readings(2, 11, 4000);
+  double sumA = 0, sumA2 = 0, sumS = 0, sumS2 = 0;
+  for (const auto& [ia, is] : noisy) {
+    const double a = ia / exact[0].first - 1, s = is / exact[0].second - 1;
+    sumA += a, sumA2 += a * a, sumS += s, sumS2 += s * s;
+  }
+  const double n = static_cast<double>(noisy.size());
+  EXPECT_NEAR(sumA / n, 0, 0.002);
+  EXPECT_NEAR(std::sqrt(sumA2 / n), 0.02, 0.002);
+  EXPECT_NEAR(sumS / n, 0, 0.002);
+  EXPECT_NEAR(std::sqrt(sumS2 / n), 0.02, 0.002);
 }
 
 TEST_F(InstrumentTest, FixedRangeClipsAtFullScale) {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "protocol/Circuit.h"
 #include "instrument/Codec.h"
 #include "instrument/Link.h"
+#include "protocol/Circuit.h"
 #include "support/SimApp.h"
 
 namespace kx {

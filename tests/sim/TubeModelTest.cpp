@@ -82,7 +82,35 @@ TEST(TubeModel, NoCurrentWithoutAPositiveAnodeOrScreen) {
   const PentodeCurrents off = PentodeCurrent(el34, 250, 0, 0);
   EXPECT_EQ(off.anode, 0);
   EXPECT_EQ(off.screen, 0);
-  EXPECT_EQ(PentodeCurrent(el34, 250, 100, -50).screen, 0) << "cut off beyond -Vg2/mu";
+  EXPECT_LT(PentodeCurrent(el34, 250, 100, -50).screen, 1e-12) << "cut off beyond -Vg2/mu";
+}
+
+TEST(TubeModel, PentodeScreenTakesWhatTheAnodeDoesNotCollect) {
+  for (const char* name : {"EL34", "6L6GC", "KT88"}) {
+    SCOPED_TRACE(name);
+    const TubeParams t = Tube(name);
+    const double vs = 250, vg = -12;
+    const double koren = std::pow(vg + vs / t.mu, t.ex) / t.kg2;
+    // Far above the knee: Koren's screen current.
+    EXPECT_NEAR(PentodeCurrent(t, 400, vs, vg).screen, koren, 0.01 * koren);
+    // Falling anode, rising screen current; the sum changes smoothly, down
+    // to the anode at 0 V, where all the cathode current goes to the screen.
+    double previousScreen = 0, previousSum = -1;
+    for (double va = 400; va >= 0; va -= 0.05) {
+      const PentodeCurrents c = PentodeCurrent(t, va, vs, vg);
+      EXPECT_GE(c.screen, previousScreen) << va;
+      if (previousSum >= 0) {
+        EXPECT_NEAR(c.anode + c.screen, previousSum, 0.005 * previousSum) << va;
+      }
+      previousScreen = c.screen;
+      previousSum = c.anode + c.screen;
+    }
+    const PentodeCurrents zero = PentodeCurrent(t, 0, vs, vg);
+    const PentodeCurrents justAbove = PentodeCurrent(t, 1e-9, vs, vg);
+    EXPECT_EQ(zero.anode, 0);
+    EXPECT_NEAR(zero.screen, justAbove.anode + justAbove.screen, 1e-12);
+    EXPECT_GT(zero.screen, 3 * koren) << "the screen takes the anode's share at 0 V";
+  }
 }
 
 TEST(TubeModel, PositiveGridAtLowAnodeStaysFinite) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,9 +25,14 @@ struct FamilyCase {
   const char* tube;
   double vaStop;  // anode swept from 2 V, 30 intervals
   std::vector<double> grids;
-  double screen;  // Vs (pentodes; the second section's anode of a triode)
+  double screen;            // Vs (pentodes; the second section's anode of a triode)
+  double noisePercent = 0;  // the simulator's noise on every reading
+  std::uint64_t noiseSeed = 1;
 };
-inline void PrintTo(const FamilyCase& c, std::ostream* os) { *os << c.tube; }
+inline void PrintTo(const FamilyCase& c, std::ostream* os) {
+  *os << c.tube;
+  if (c.noisePercent > 0) *os << " with " << c.noisePercent << " % noise";
+}
 
 // Measures anode curves (type 2: Ia against Va, one curve per grid voltage)
 // with the heater at its rated voltage.
@@ -53,7 +59,7 @@ inline void Measure(SimTestApp& t, const FamilyCase& c) {
 }
 
 inline model::FitResult MeasureAndFit(const FamilyCase& c, ModelKind kind) {
-  SimTestApp t(c.tube);
+  SimTestApp t(c.tube, {}, c.noisePercent, c.noiseSeed);
   Measure(t, c);
   std::string why;
   const auto family = model::FamilyFromMeasurement(t.app.s, why);

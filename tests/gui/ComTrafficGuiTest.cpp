@@ -1,0 +1,140 @@
+// What the communications window shows while the program waits for the
+// instrument, read from the window's labels at the moment of the wait.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "instrument/Codec.h"
+#include "instrument/ComWindow.h"
+#include "program/Startup.h"
+#include "sim/SimPort.h"
+#include "ui/MainWindow.h"
+#include "ui/QtPlatform.h"
+#include "ui/UiHub.h"
+
+namespace kx::ui::test {
+namespace {
+
+// The simulated instrument, slow at one chosen moment: the echo of the n-th
+// character written, or the first character of a reply. The first few waits
+// for it come back empty, as waits whose time ran out would, and the labels
+// are read at each of them; the last reading is what the user sees while the
+// program waits.
+class SlowPort : public SerialPort {
+ public:
+  bool open(int n, std::string& error) override { return sim.open(n, error); }
+  void close() override { sim.close(); }
+  bool isOpen() const override { return sim.isOpen(); }
+  bool writeByte(char c) override {
+    ++written;
+    awaitingEcho = true;
+    return sim.writeByte(c);
+  }
+  bool waitForByte(double timeout) override {
+    const bool slowHere = awaitingEcho ? written == slowEchoOf : slowReply && replyWaits++ < kEmptyWaits;
+    if (slowHere && emptyWaits < kEmptyWaits) {
+      ++emptyWaits;
+      for (const char* name : {"lblStringSend", "lblStringEcho", "lblCompliance"})
+        labels[name] = window->findChild<QLabel*>(name)->text().toStdString();
+      return false;
+    }
+    return sim.waitForByte(timeout);
+  }
+  bool readByte(char& c) override {
+    const bool ok = sim.readByte(c);
+    if (ok && awaitingEcho) awaitingEcho = false;
+    return ok;
+  }
+  sim::SimPort sim;
+  QWidget* window = nullptr;  // the communications window
+  int slowEchoOf = 0;         // 0: no echo is slow
+  bool slowReply = false;
+  int written = 0;
+  static constexpr int kEmptyWaits = 3;  // fewer than the link's re-waits
+  int replyWaits = 0;
+  int emptyWaits = 0;
+  bool awaitingEcho = false;
+  std::map<std::string, std::string> labels;
+};
+
+class ComTrafficGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    oldCwd_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    QtDialogs::installTestHook(&hook_);
+    Options o;
+    o.port = &port;
+    hub = std::make_unique<UiHub>(o);
+    window = std::make_unique<MainWindow>(*hub);
+    for (const auto& make : WindowFactories()) make(*hub);
+    hub->call(Form1_Load);
+    hub->call(cmdDebugCom_Click);
+    window->show();
+    QApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "frmCom") port.window = top;
+    ASSERT_NE(port.window, nullptr);
+  }
+  void TearDown() override {
+    window.reset();
+    for (QWidget* w : QApplication::topLevelWidgets()) delete w;
+    hub.reset();
+    QtDialogs::installTestHook(nullptr);
+    QDir::setCurrent(oldCwd_);
+  }
+  // "ping": the settings command, the ping command and its reply.
+  void ping() { port.window->findChild<QPushButton*>("cmdPing")->click(); }
+
+  QTemporaryDir dir_;
+  QString oldCwd_;
+  QtDialogs::TestHook hook_;
+  SlowPort port;
+  std::unique_ptr<UiHub> hub;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(ComTrafficGui, SlowReplyLeavesTheCommandAndItsEchoOnTheScreen) {
+  port.slowReply = true;
+  ping();
+  ASSERT_EQ(port.emptyWaits, SlowPort::kEmptyWaits);
+  EXPECT_EQ(port.labels["lblStringSend"], kCmdPing);
+  EXPECT_EQ(port.labels["lblStringEcho"], kCmdPing);
+  EXPECT_EQ(port.labels["lblCompliance"], "8F");  // the settings sent before it
+  EXPECT_NEAR(hub->app().s.dblVsup, port.sim.instrument().supplyVolts(), 0.05);  // the reply came after all
+}
+
+// The 18 characters of the settings command come first, then the ping's.
+struct SlowEcho {
+  int character;
+  const char* sent;
+  const char* echoed;
+};
+
+class ComTrafficEchoGui : public ComTrafficGui, public ::testing::WithParamInterface<SlowEcho> {};
+
+TEST_P(ComTrafficEchoGui, SlowEchoLeavesTheCharactersSentSoFarOnTheScreen) {
+  port.slowEchoOf = GetParam().character;
+  ping();
+  ASSERT_EQ(port.emptyWaits, SlowPort::kEmptyWaits);
+  EXPECT_EQ(port.labels["lblStringSend"], GetParam().sent);
+  EXPECT_EQ(port.labels["lblStringEcho"], GetParam().echoed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, ComTrafficEchoGui,
+                         ::testing::Values(SlowEcho{1, "0", ""}, SlowEcho{5, "00000", "0000"},
+                                           SlowEcho{18, "00000000008F400808", "00000000008F40080"},
+                                           SlowEcho{19, "5", ""},
+                                           SlowEcho{36, kCmdPing.c_str(), "50000000000000000"}));
+
+}  // namespace
+}  // namespace kx::ui::test
