@@ -151,7 +151,7 @@ bool PrepareRun(kx::App& app) {
 bool HeaterOn(kx::App& app) {
   bool fault = false;
   kx::SetFilament(app, app.s.dblMeasMX(0, kx::kColVf), fault);
-  app.s.intMeasStat = 4;
+  app.s.intMeasStat = MeasStat::Ready;
   kx::CommandUpdate(app);
   return !fault;
 }
@@ -201,7 +201,8 @@ void TimeRuns(benchmark::State& state, Line& line, kx::App& app, const std::func
       const double w0 = WallSeconds(), c0 = ProcessCpuSeconds();
       start();
       const double w = WallSeconds() - w0, c = ProcessCpuSeconds() - c0;
-      if (app.s.intMeasStat != 4) return state.SkipWithError("the run did not end ready for the next one");
+      if (app.s.intMeasStat != MeasStat::Ready)
+        return state.SkipWithError("the run did not end ready for the next one");
       // The program lets go of the line while the host uses it.
       kx::CloseComPort(app);
       // The simulator logs each command as it completes; the last one is in

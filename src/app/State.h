@@ -18,6 +18,26 @@ namespace kx {
 using int16 = std::int16_t;
 using int32 = std::int32_t;
 
+// The measurement state intMeasStat. The buttons, the heater ramp, the run and
+// the quick tests coordinate only through it; its values are the 16-bit
+// numbers the program has always used for it.
+enum class MeasStat : int16 {
+  Idle = 0,
+  Heating = 1,
+  HeatingToFull = 2,  // "Heater on!" clicked again: jump to the full heater voltage
+  HeaterSwitchingOff = 3,
+  Ready = 4,  // heater on, no run going
+  Measuring = 5,
+};
+
+// How a long operation that drives intMeasStat (supply check, heater ramp,
+// run, quick test) ended.
+enum class Outcome {
+  Completed,  // it did what it set out to do
+  Aborted,    // it stopped short: "Abort !", "Send esc", a signal, or nothing to start
+  LinkFault,  // the link failed and the fault path has run
+};
+
 struct AppState {
   // ---- calibration and port -------------------------------------------
   std::array<double, 11> dblCalVar{};  // index 1..10 used: dblCalVar[1] is dblCalVar1
@@ -25,7 +45,7 @@ struct AppState {
   std::string strCalFile = "Kathrix_3d10.cal";
 
   // ---- measurement state (run loop) -------------------------------------
-  int16 intMeasStat = 0;
+  MeasStat intMeasStat = MeasStat::Idle;
   double dblVsupMeasured = 0.0;
   double dblVsup = 19.0;
   bool blnComplianceError = false;

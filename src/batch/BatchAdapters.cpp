@@ -26,7 +26,6 @@ void BatchDialogs::show(const std::string& t) {
   const std::string line = Printable(t);
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
-  if (t == kFixConnectionMessage) faultSeen = true;
 }
 
 void BatchPump::sleepMs(int ms) {
@@ -45,7 +44,7 @@ void BatchPump::noteCompliance() {
 void BatchPump::checkInterrupt() {
   if (Interrupted() && !aborted && app) {
     aborted = true;
-    cmdMeasStop_Click(*app);
+    linkFault = cmdMeasStop_Click(*app) == Outcome::LinkFault;
   }
 }
 

@@ -33,7 +33,6 @@ class BatchDialogs : public Dialogs {
   std::string saveFileName(const std::string&) override { return ""; }
   std::string openFileName(const std::string&) override { return ""; }
 
-  bool faultSeen = false;
   bool quiet = false;
   std::vector<std::string> held;
 
@@ -52,6 +51,7 @@ class BatchPump : public EventPump {
   void sleepMs(int ms) override;
   void repaint(Window) override {}
   bool aborted = false;
+  bool linkFault = false;  // the abort itself met a link fault
   // The first measured row whose reply reported the compliance limit (-1:
   // none yet). Seen at the start of the next row, or by noteCompliance()
   // after the run.

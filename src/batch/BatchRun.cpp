@@ -28,8 +28,6 @@ namespace kx::batch {
 
 namespace {
 
-constexpr int16 kStateReady = 4;
-
 // Characters still arriving after a fault (a noisy line) would be read as
 // the echo of the heater command: what is waiting is read and dropped until
 // the line has been quiet for a moment - for a few seconds of noise at most.
@@ -109,15 +107,23 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   if (Interrupted()) return kExitInterrupted;
   if (!LoadSetupFromPath(app, args.setup)) return Interrupted() ? kExitInterrupted : kExitUsage;
 
+  // Every long operation tells how it ended; a link fault in any of them,
+  // the abort on a signal included, is remembered.
+  bool linkFault = false;
+  auto note = [&](Outcome o) {
+    linkFault = linkFault || o == Outcome::LinkFault;
+    return o;
+  };
   // Heater off and port closed however the run ended. A link fault decides
   // the status over everything else: the instrument's state is unknown.
   // Then a signal: whatever failed after it (a save into a FIFO nobody
   // reads, cut short) failed because the run was told to end.
   auto finish = [&](int status) {
-    if (app.s.intMeasStat == kStateReady) cmdMeasStop_Click(app);
-    if (dialogs.faultSeen && port.answered) switchHeaterOffAfterFault(app, dialogs);
+    if (app.s.intMeasStat == MeasStat::Ready) note(cmdMeasStop_Click(app));
+    linkFault = linkFault || pump.linkFault;
+    if (linkFault && port.answered) switchHeaterOffAfterFault(app, dialogs);
     CloseComPort(app);
-    if (dialogs.faultSeen) return kExitLinkFault;
+    if (linkFault) return kExitLinkFault;
     if (Interrupted()) return kExitInterrupted;
     return status;
   };
@@ -132,19 +138,19 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   }
 
   // Supply check and heater ramp, as the start button does them.
-  cmdMeasStart_Click(app);
-  if (app.s.intMeasStat != kStateReady) return finish(Interrupted() ? kExitInterrupted : kExitLinkFault);
+  if (note(cmdMeasStart_Click(app)) != Outcome::Completed)
+    return finish(Interrupted() ? kExitInterrupted : kExitLinkFault);
 
   if (measure) {
-    cmdMeasStart_Click(app);  // state 4: the run
-    pump.noteCompliance();    // the run's last point
+    note(cmdMeasStart_Click(app));  // heater on: the run
+    pump.noteCompliance();          // the run's last point
     if (pump.complianceRow >= 0) reportCompliance(app, pump.complianceRow);
     // The redraw after the run: the run itself draws without fits, so the
     // fitted curves (and the final picture for --plot) come from this one.
     DrawPicture(app);
     // The heater goes off before the files are written: writing into a FIFO
     // or a slow pipe may wait, and the tube needs no heating for it.
-    if (app.s.intMeasStat == kStateReady) cmdMeasStop_Click(app);
+    if (app.s.intMeasStat == MeasStat::Ready) note(cmdMeasStop_Click(app));
     bool ok = true;
     app.saveData.Option1.fill(false);
     app.saveData.Option1[static_cast<std::size_t>(args.param)] = true;
@@ -153,7 +159,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
     // and written too: the status 1 tells that the family is not complete.
     // A file with no point at all (list, block) is not written.
     const bool any = !WalkRegion(app.s.dblMeasMX, kMeasRegion).empty();
-    const bool partial = dialogs.faultSeen;
+    const bool partial = linkFault;
     if (!partial || any) {
       if (!args.matrix.empty()) ok = SaveMeasMXToPath(app, args.matrix) && ok;
       if (!args.list.empty()) ok = SaveDataListToPath(app, args.list) && ok;
@@ -167,12 +173,8 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   // Quick test, from the window of its kind.
   app.s.intQTtype = args.kind == "triode" ? 1 : 2;
   cmdQT_Click(app);
-  if (args.kind == "triode") {
-    QTT_cmdTest_Click(app);
-  } else {
-    QTP_cmdTest_Click(app);
-  }
-  if (dialogs.faultSeen) return finish(kExitLinkFault);
+  note(args.kind == "triode" ? QTT_cmdTest_Click(app) : QTP_cmdTest_Click(app));
+  if (linkFault) return finish(kExitLinkFault);
   if (args.kind == "triode") {
     PrintTriode(app.qtt, args.tsv);
   } else {

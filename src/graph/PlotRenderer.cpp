@@ -360,7 +360,8 @@ void DrawPicture(App& app) {
 
   // The fit spans the X range as it stands before this redraw's scaling.
   if (s.dblMeasMX(kMeasRegion, kColCurve) != kEndMarker &&
-      (IsFittedQuantity(s.cboY1Var) || IsFittedQuantity(s.cboY2Var)) && s.intMeasStat != 5) {
+      (IsFittedQuantity(s.cboY1Var) || IsFittedQuantity(s.cboY2Var)) &&
+      s.intMeasStat != MeasStat::Measuring) {
     if (const auto degree = FitDegree(s.txtDegree))
       FitCurves(app, kMeasRegion, *degree, s.dblXaxisMin, s.dblXaxisMax);
   }

@@ -43,7 +43,7 @@ void cmdCloseCom_Click(App& app) { CloseComPort(app); }
 
 void cmdEsc_Click(App& app) {
   SndEsc(app);
-  app.s.intMeasStat = 0;
+  app.s.intMeasStat = MeasStat::Idle;
   CommandUpdate(app);
 }
 

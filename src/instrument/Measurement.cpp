@@ -26,12 +26,7 @@ namespace kx {
 
 namespace {
 
-constexpr int16 kIdle = 0;
-constexpr int16 kHeating = 1;
-constexpr int16 kHeatingToFull = 2;
-constexpr int16 kHeaterSwitchingOff = 3;
-constexpr int16 kReady = 4;
-constexpr int16 kMeasuring = 5;
+using enum MeasStat;
 
 constexpr double kSupplyMin = 17.0;
 constexpr double kSupplyMax = 22.0;
@@ -49,7 +44,7 @@ constexpr int kLastMeasRow = 999;
 // Waits `seconds` of monotonic time while intMeasStat stays `state`, sleeping
 // at most `pollMs` at a time and letting user actions run after each sleep.
 // Leaves early as soon as a nested handler has changed the state.
-void WaitInState(App& app, double seconds, int pollMs, int16 state) {
+void WaitInState(App& app, double seconds, int pollMs, MeasStat state) {
   const double t0 = app.clock.now();
   while (app.s.intMeasStat == state) {
     const double remaining = seconds - (app.clock.now() - t0);
@@ -122,90 +117,95 @@ void CommandUpdate(App& app) {
   AppState& s = app.s;
   const char* caption = nullptr;
   switch (s.intMeasStat) {
-    case kIdle:
+    case Idle:
       caption = "Heater on!";
       break;
-    case kHeating:
+    case Heating:
       caption = "Heating ...";
       break;
-    case kHeatingToFull:
+    case HeatingToFull:
       caption = "Heater 100% ...";
       break;
-    case kHeaterSwitchingOff:
+    case HeaterSwitchingOff:
       caption = "Heater off ...";
       break;
-    case kReady:
+    case Ready:
       caption = "Measure Curve";
       break;
-    case kMeasuring:
+    case Measuring:
       caption = "In Progress ...";
       break;
     default:
       return;  // no row for this value: nothing changes
   }
   s.cmdMeasStartCaption = caption;
-  const bool measuring = s.intMeasStat == kMeasuring;
+  const bool measuring = s.intMeasStat == Measuring;
   s.cmdMeasStartEnabled = !measuring;
   s.cmdMeasStartVisible = !measuring;
   s.lblInProgressVisible = measuring;
   app.pump.repaint(Window::Main);
 }
 
-void cmdMeasStart_Click(App& app) {
+Outcome cmdMeasStart_Click(App& app) {
   AppState& s = app.s;
   switch (s.intMeasStat) {
-    case kIdle:
+    case Idle: {
       // Said before the ramp, so that nobody waits for it in vain; the heater
       // still comes on, as a quick test needs it and not the sweep.
       if (const std::string why = SweepCannotRun(app, false); !why.empty())
         app.dlg.warning(why + " Only a quick test can be run with this set-up.");
-      s.intMeasStat = kHeating;
+      s.intMeasStat = Heating;
       // A ramp always starts from a cold heater. The level can be left above 0
       // when "Send esc" took the state back to idle; counting on from there
       // would skip the ramp or drive the heater past its set point.
       s.ProgressBar1 = 0;
-      DoPing(app);
+      const Outcome ping = DoPing(app);
       CommandUpdate(app);
-      DoHeater(app);
-      break;
-    case kHeating:
-      s.intMeasStat = kHeatingToFull;
+      // After a failed supply check the state is Idle again and the ramp
+      // does nothing.
+      const Outcome ramp = DoHeater(app);
+      return ping == Outcome::LinkFault ? ping : ramp;
+    }
+    case Heating:
+      s.intMeasStat = HeatingToFull;
       CommandUpdate(app);
-      break;
-    case kReady:
+      return Outcome::Completed;
+    case Ready: {
       if (const std::string why = SweepCannotRun(app, true); !why.empty()) {
         app.dlg.warning(why + " Nothing was measured.");
-        return;
+        return Outcome::Aborted;
       }
-      s.intMeasStat = kMeasuring;
+      s.intMeasStat = Measuring;
       // Show "In Progress ..." and "Measuring!" while the run goes on.
       CommandUpdate(app);
-      DoMeasurement(app);
+      const Outcome run = DoMeasurement(app);
       CommandUpdate(app);
-      break;
+      return run;
+    }
     default:
-      break;
+      return Outcome::Aborted;
   }
 }
 
-void cmdMeasStop_Click(App& app) {
+Outcome cmdMeasStop_Click(App& app) {
   AppState& s = app.s;
   switch (s.intMeasStat) {
-    case kHeating:
-      s.intMeasStat = kHeaterSwitchingOff;
+    case Heating:
+      s.intMeasStat = HeaterSwitchingOff;
       CommandUpdate(app);
-      break;
-    case kReady:
-      s.intMeasStat = kHeaterSwitchingOff;
-      DoHeater(app);
+      return Outcome::Completed;
+    case Ready: {
+      s.intMeasStat = HeaterSwitchingOff;
+      const Outcome off = DoHeater(app);
       CommandUpdate(app);
-      break;
-    case kMeasuring:
-      s.intMeasStat = kReady;
+      return off;
+    }
+    case Measuring:
+      s.intMeasStat = Ready;
       CommandUpdate(app);
-      break;
+      return Outcome::Completed;
     default:
-      break;
+      return Outcome::Aborted;
   }
 }
 
@@ -220,7 +220,7 @@ void GotoGroundState(App& app) {
   // purpose, and the points measured before the fault are still good (the
   // unmeasured ones are negative and stay hidden).
   s.dblMeasMX(kFitRegion, kColCurve) = kEndMarker;
-  s.intMeasStat = kIdle;
+  s.intMeasStat = Idle;
   s.ProgressBar1 = 0;
   CommandUpdate(app);
   CloseComPort(app);
@@ -229,7 +229,7 @@ void GotoGroundState(App& app) {
   DrawPicture(app);
 }
 
-void DoPing(App& app) {
+Outcome DoPing(App& app) {
   AppState& s = app.s;
   bool blnFault = false;
   SndSettings(app, blnFault);
@@ -246,7 +246,7 @@ void DoPing(App& app) {
   }
   if (blnFault) {
     FaultPath(app);
-    return;
+    return Outcome::LinkFault;
   }
   const double v = s.dblVsupMeasured;
   if (!(v >= kSupplyMin)) {  // also a reading that is not a number
@@ -258,24 +258,26 @@ void DoPing(App& app) {
   } else {
     s.dblVsup = v;
   }
+  return Outcome::Completed;
 }
 
-void DoHeater(App& app) {
+Outcome DoHeater(App& app) {
   AppState& s = app.s;
+  const MeasStat target = s.intMeasStat == HeaterSwitchingOff ? Idle : Ready;
   bool blnFault = false;
   const double vh = HeaterTarget(app);
-  while (!blnFault && (s.intMeasStat == kHeating || s.intMeasStat == kHeatingToFull ||
-                       s.intMeasStat == kHeaterSwitchingOff)) {
-    if (s.intMeasStat == kHeating) WaitInState(app, kHeaterStepSeconds, kHeaterPollMs, kHeating);
-    if (s.intMeasStat == kHeating) {
+  while (!blnFault && (s.intMeasStat == Heating || s.intMeasStat == HeatingToFull ||
+                       s.intMeasStat == HeaterSwitchingOff)) {
+    if (s.intMeasStat == Heating) WaitInState(app, kHeaterStepSeconds, kHeaterPollMs, Heating);
+    if (s.intMeasStat == Heating) {
       s.ProgressBar1 = std::min(s.ProgressBar1 + kHeaterStepPercent, 100);
-      if (s.ProgressBar1 >= 100) s.intMeasStat = kReady;
-    } else if (s.intMeasStat == kHeatingToFull) {
+      if (s.ProgressBar1 >= 100) s.intMeasStat = Ready;
+    } else if (s.intMeasStat == HeatingToFull) {
       s.ProgressBar1 = 100;
-      s.intMeasStat = kReady;
-    } else if (s.intMeasStat == kHeaterSwitchingOff) {
+      s.intMeasStat = Ready;
+    } else if (s.intMeasStat == HeaterSwitchingOff) {
       s.ProgressBar1 = 0;
-      s.intMeasStat = kIdle;
+      s.intMeasStat = Idle;
     } else {
       // A nested handler took the state away during the wait ("Send esc", or
       // the fault path of a ping): it owns the instrument now.
@@ -284,7 +286,11 @@ void DoHeater(App& app) {
     CommandUpdate(app);
     SetFilament(app, s.ProgressBar1 * vh / 100.0, blnFault);
   }
-  if (blnFault) FaultPath(app);
+  if (blnFault) {
+    FaultPath(app);
+    return Outcome::LinkFault;
+  }
+  return s.intMeasStat == target ? Outcome::Completed : Outcome::Aborted;
 }
 
 void MeasurePoints(App& app, bool redrawEachPoint, bool& blnFault) {
@@ -292,7 +298,7 @@ void MeasurePoints(App& app, bool redrawEachPoint, bool& blnFault) {
   MeasMatrix& mx = s.dblMeasMX;
   for (int i = 0; i <= kLastMeasRow && CurveNumberAt(mx, i) != 0; ++i) {
     if (blnFault) return;
-    if (s.intMeasStat != kMeasuring) break;
+    if (s.intMeasStat != Measuring) break;
     app.pump.processEvents();
     std::string command;
     const double delay = std::floor(s.dblDelay);
@@ -300,12 +306,12 @@ void MeasurePoints(App& app, bool redrawEachPoint, bool& blnFault) {
       ComposeMeasString(app, i, command, "20", blnFault);
       if (!blnFault) SndString(app, command, blnFault);
       // No point in letting the tube settle for a command that did not arrive.
-      if (!blnFault) WaitInState(app, delay, kDelayPollMs, kMeasuring);
+      if (!blnFault) WaitInState(app, delay, kDelayPollMs, Measuring);
     }
     if (!blnFault) {
       ComposeMeasString(app, i, command, "10", blnFault);
       if (!blnFault) SndString(app, command, blnFault);
-      if (!blnFault && DebugPauseOn(app)) WaitInState(app, kDebugPauseSeconds, kDebugPollMs, kMeasuring);
+      if (!blnFault && DebugPauseOn(app)) WaitInState(app, kDebugPauseSeconds, kDebugPollMs, Measuring);
     }
     if (!blnFault) {
       std::string reply;
@@ -325,7 +331,7 @@ void MeasurePoints(App& app, bool redrawEachPoint, bool& blnFault) {
   }
 }
 
-void DoMeasurement(App& app) {
+Outcome DoMeasurement(App& app) {
   AppState& s = app.s;
   bool blnFault = false;
   s.blnComplianceError = false;
@@ -337,15 +343,19 @@ void DoMeasurement(App& app) {
   s.blnMeasUnsaved = !WalkRegion(s.dblMeasMX, kMeasRegion).empty();
   if (blnFault) {
     FaultPath(app);
-    return;
+    return Outcome::LinkFault;
   }
   blnFault = false;
   SndString(app, kCmdEndOfRun, blnFault);
   if (blnFault) {
     FaultPath(app);
-    return;
+    return Outcome::LinkFault;
   }
-  if (s.intMeasStat == kMeasuring) cmdMeasStop_Click(app);
+  // Still measuring: every point was taken. Otherwise "Abort !" (or a nested
+  // handler) ended the run early.
+  if (s.intMeasStat != Measuring) return Outcome::Aborted;
+  cmdMeasStop_Click(app);
+  return Outcome::Completed;
 }
 
 }  // namespace kx

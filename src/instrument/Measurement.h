@@ -16,11 +16,16 @@ void CommandUpdate(App& app);
 // point at fault; empty when it can. Before the supply check (supplyKnown
 // false) a set point must fit at every supply voltage the check accepts.
 std::string SweepCannotRun(App& app, bool supplyKnown);
-void cmdMeasStart_Click(App& app);
-void cmdMeasStop_Click(App& app);
-void DoPing(App& app);
-void DoHeater(App& app);
-void DoMeasurement(App& app);
+// The start button: in Idle the supply check and the heater ramp, while
+// Heating the jump to the full heater, in Ready the run.
+Outcome cmdMeasStart_Click(App& app);
+// "Abort !": ends a ramp or a run; in Ready it switches the heater off.
+Outcome cmdMeasStop_Click(App& app);
+Outcome DoPing(App& app);
+// Completed when the heater reached what the state asked for: full voltage
+// after a ramp, zero after switching off.
+Outcome DoHeater(App& app);
+Outcome DoMeasurement(App& app);
 void GotoGroundState(App& app);
 // The fault path: "Fix Connection with Kathrix and Restart Measurement", then
 // GotoGroundState.

@@ -143,7 +143,7 @@ void Form1_Unload(App& app) {
   // A heater ramp or a run still going on inside its handler ends at its next
   // look at the state, so that closing the window never leaves the program
   // measuring without one.
-  app.s.intMeasStat = 0;
+  app.s.intMeasStat = MeasStat::Idle;
   CloseComPort(app);
   app.com.loaded = app.com.visible = false;
   app.cal.loaded = app.cal.visible = false;

@@ -12,9 +12,10 @@ void frmQTtriode_Unload(App& app);
 void QTT_UpdateFields(App& app);
 void QTT_CheckFields(App& app, int code);  // the field's text is in app.qtt
 void QTT_chkPentode_Click(App& app);
-void QTT_cmdTest_Click(App& app);
+// Refused (Aborted) unless the heater is on and no run is going.
+Outcome QTT_cmdTest_Click(App& app);
 void ComposeQTTMatrix(App& app);
-void DoQTTMeasurement(App& app);
+Outcome DoQTTMeasurement(App& app);
 void AnalyzeQTTMatrix(App& app);
 
 void frmQTpentode_Load(App& app);
@@ -22,9 +23,9 @@ void frmQTpentode_Unload(App& app);
 void QTP_UpdateFields(App& app);
 void QTP_CheckFields(App& app, int code);
 void QTP_chkTriode_Click(App& app);
-void QTP_cmdTest_Click(App& app);
+Outcome QTP_cmdTest_Click(App& app);
 void ComposeQTPMatrix(App& app);
-void DoQTPMeasurement(App& app);
+Outcome DoQTPMeasurement(App& app);
 void AnalyzeQTPMatrix(App& app);
 
 }  // namespace kx

@@ -79,30 +79,30 @@ void QTP_chkTriode_Click(App& app) {
   qt::ShowTriode(app);
 }
 
-// A test needs the heater on and no run going (state 4); a second click
-// during a test lands here in state 5 and is refused the same way.
-void QTT_cmdTest_Click(App& app) {
-  if (app.s.intMeasStat != 4) {
+// A test needs the heater on and no run going (Ready); a second click
+// during a test lands here while Measuring and is refused the same way.
+Outcome QTT_cmdTest_Click(App& app) {
+  if (app.s.intMeasStat != MeasStat::Ready) {
     app.dlg.warning(qt::kHeaterMessage);
-    return;
+    return Outcome::Aborted;
   }
-  if (!qt::MayReplaceMeasurement(app)) return;
+  if (!qt::MayReplaceMeasurement(app)) return Outcome::Aborted;
   qt::EnsureTriodeLoaded(app);
-  app.s.intMeasStat = 5;
+  app.s.intMeasStat = MeasStat::Measuring;
   app.qtt.cmdTestCaption = "Wait!";
-  DoQTTMeasurement(app);
+  return DoQTTMeasurement(app);
 }
 
-void QTP_cmdTest_Click(App& app) {
-  if (app.s.intMeasStat != 4) {
+Outcome QTP_cmdTest_Click(App& app) {
+  if (app.s.intMeasStat != MeasStat::Ready) {
     app.dlg.warning(qt::kHeaterMessage);
-    return;
+    return Outcome::Aborted;
   }
-  if (!qt::MayReplaceMeasurement(app)) return;
+  if (!qt::MayReplaceMeasurement(app)) return Outcome::Aborted;
   qt::EnsurePentodeLoaded(app);
-  app.s.intMeasStat = 5;
+  app.s.intMeasStat = MeasStat::Measuring;
   app.qtp.cmdTestCaption = "Wait!";
-  DoQTPMeasurement(app);
+  return DoQTPMeasurement(app);
 }
 
 }  // namespace kx

@@ -38,7 +38,7 @@ void WritePoints(App& app, const Point (&points)[N]) {
 
 // The run shared by both kinds; only the points, the analysis and the window
 // whose caption returns to "Test" differ.
-void RunQuickTest(App& app, void (*compose)(App&), void (*analyze)(App&), void (*testCaption)(App&)) {
+Outcome RunQuickTest(App& app, void (*compose)(App&), void (*analyze)(App&), void (*testCaption)(App&)) {
   bool blnFault = false;
   app.s.blnComplianceError = false;
   ResetMeasMX(app.s);
@@ -51,13 +51,16 @@ void RunQuickTest(App& app, void (*compose)(App&), void (*analyze)(App&), void (
   if (blnFault) {
     FaultPath(app);  // which redraws
     testCaption(app);
-    return;
+    return Outcome::LinkFault;
   }
-  if (app.s.intMeasStat == 5) cmdMeasStop_Click(app);
+  // The analysis runs after "Abort !" as well.
+  const bool complete = app.s.intMeasStat == MeasStat::Measuring;
+  if (complete) cmdMeasStop_Click(app);
   analyze(app);
   testCaption(app);
   // The matrix now holds the quick-test points only: so does the graph.
   DrawPicture(app);
+  return complete ? Outcome::Completed : Outcome::Aborted;
 }
 
 // A window closed during the run has nothing to restore: it comes back with
@@ -105,7 +108,11 @@ void ComposeQTPMatrix(App& app) {
   WritePoints(app, points);
 }
 
-void DoQTTMeasurement(App& app) { RunQuickTest(app, ComposeQTTMatrix, AnalyzeQTTMatrix, TriodeCaption); }
-void DoQTPMeasurement(App& app) { RunQuickTest(app, ComposeQTPMatrix, AnalyzeQTPMatrix, PentodeCaption); }
+Outcome DoQTTMeasurement(App& app) {
+  return RunQuickTest(app, ComposeQTTMatrix, AnalyzeQTTMatrix, TriodeCaption);
+}
+Outcome DoQTPMeasurement(App& app) {
+  return RunQuickTest(app, ComposeQTPMatrix, AnalyzeQTPMatrix, PentodeCaption);
+}
 
 }  // namespace kx

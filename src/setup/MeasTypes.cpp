@@ -197,7 +197,7 @@ void chkExtVheat_Click(App& app) {
     s.blnExtVheatRevert = false;
     return;
   }
-  if (s.intMeasStat != 0) {
+  if (s.intMeasStat != MeasStat::Idle) {
     app.dlg.warning("switch of heater first!");
   } else if (app.dlg.question(
                  "Changing the heater supply source will force a restart of the GUI. Do you want to "

@@ -102,12 +102,12 @@ TEST(Shutdown, ClosesPortAndWindowsAndEndsARun) {
   Form1_Load(t.app);
   std::string err;
   ASSERT_TRUE(t.port.open(1, err));
-  t.app.s.intMeasStat = 5;
+  t.app.s.intMeasStat = MeasStat::Measuring;
   t.app.pin.loaded = t.app.s.blnPinsForm = true;
   t.app.qtt.loaded = t.app.qtt.visible = true;
   Form1_Unload(t.app);
   EXPECT_FALSE(t.port.isOpen());
-  EXPECT_EQ(t.app.s.intMeasStat, 0);
+  EXPECT_EQ(t.app.s.intMeasStat, MeasStat::Idle);
   EXPECT_FALSE(t.app.com.loaded);
   EXPECT_FALSE(t.app.pin.loaded);
   EXPECT_FALSE(t.app.s.blnPinsForm);

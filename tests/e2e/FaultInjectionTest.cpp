@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "app/MeasMatrix.h"
-#include "program/Startup.h"
 #include "e2e/SimProcess.h"
 #include "graph/Fitting.h"
 #include "instrument/Measurement.h"
+#include "program/Startup.h"
 #include "support/Fakes.h"
 #include "ui/QtPlatform.h"
 #include "ui/QtSerialPort.h"
@@ -151,7 +151,7 @@ class Rig {
   // button that jumps to full heater, as an impatient user does.
   void heaterOn() {
     pump.onProcessEvents = [this] {
-      if (app.s.intMeasStat == 1) cmdMeasStart_Click(app);
+      if (app.s.intMeasStat == MeasStat::Heating) cmdMeasStart_Click(app);
     };
     cmdMeasStart_Click(app);
     pump.onProcessEvents = nullptr;
@@ -231,7 +231,7 @@ TEST_P(LineFaultMidRun, EndsOnTheFaultPathKeepsTheDataAndWorksAgainWhenTheCableI
 
   // A first tube measured whole and stored for comparison.
   rig.heaterOn();
-  ASSERT_EQ(app.s.intMeasStat, 4) << ::testing::PrintToString(rig.dlg.warnings());
+  ASSERT_EQ(app.s.intMeasStat, MeasStat::Ready) << ::testing::PrintToString(rig.dlg.warnings());
   rig.measure();
   ASSERT_EQ(rig.measuredPoints(), kPoints);
   ASSERT_TRUE(rig.dlg.warnings().empty()) << ::testing::PrintToString(rig.dlg.warnings());
@@ -243,7 +243,7 @@ TEST_P(LineFaultMidRun, EndsOnTheFaultPathKeepsTheDataAndWorksAgainWhenTheCableI
   int point = 0;
   Rows measuredBefore;
   rig.pump.onProcessEvents = [&] {
-    if (app.s.intMeasStat != 5) return;
+    if (app.s.intMeasStat != MeasStat::Measuring) return;
     if (++point == kFaultPoint) measuredBefore = RowsOf(app.s.dblMeasMX, kMeasRegion, kFaultPoint - 1);
   };
   // The fault point's own command: its labels start empty (until then they
@@ -280,7 +280,7 @@ TEST_P(LineFaultMidRun, EndsOnTheFaultPathKeepsTheDataAndWorksAgainWhenTheCableI
   }
   EXPECT_LT(took, 15.0) << "no wait beyond the link's own time-outs";
   // Back at idle with the port closed, the program ready for the next click.
-  EXPECT_EQ(app.s.intMeasStat, 0);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Heater on!");
   EXPECT_TRUE(app.s.cmdMeasStartEnabled);
   EXPECT_FALSE(rig.portOpen());
@@ -297,15 +297,15 @@ TEST_P(LineFaultMidRun, EndsOnTheFaultPathKeepsTheDataAndWorksAgainWhenTheCableI
   rig.dlg.clear();
   ASSERT_TRUE(rig.plugIn({}));
   rig.heaterOn();
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
   EXPECT_EQ(rig.portName(), rig.devicePath());
   rig.measure();
   EXPECT_TRUE(rig.dlg.warnings().empty()) << ::testing::PrintToString(rig.dlg.warnings());
   EXPECT_EQ(rig.measuredPoints(), kPoints);
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
   EXPECT_EQ(RowsOf(app.s.dblMeasMX, kStoredRegion, kPoints + 1), stored);
   cmdMeasStop_Click(app);  // heater off
-  EXPECT_EQ(app.s.intMeasStat, 0);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
   EXPECT_TRUE(rig.dlg.warnings().empty());
 }
 

@@ -90,10 +90,10 @@ TEST_F(FitRedraw, OnlyDerivedQuantitiesAskForAFit) {
 
 TEST_F(FitRedraw, NoFitWhileMeasuringOrWithoutAMeasurement) {
   s.cboY1Var = 3;
-  s.intMeasStat = 5;
+  s.intMeasStat = MeasStat::Measuring;
   DrawPicture(t.app);
   EXPECT_TRUE(StaleFitKept());
-  s.intMeasStat = 4;
+  s.intMeasStat = MeasStat::Ready;
   mx(0, kColCurve) = kEndMarker;
   DrawPicture(t.app);
   EXPECT_TRUE(StaleFitKept());

@@ -911,10 +911,10 @@ TEST_F(Graph, NoFitWhileMeasuringOrWithoutAFittedQuantity) {
   draw();
   EXPECT_EQ(s.dblMeasMX(2000, kColIa), 12.5);
   s.cboY2Var = 5;
-  s.intMeasStat = 5;
+  s.intMeasStat = MeasStat::Measuring;
   draw();
   EXPECT_EQ(s.dblMeasMX(2000, kColIa), 12.5);
-  s.intMeasStat = 4;
+  s.intMeasStat = MeasStat::Ready;
   s.dblMeasMX(0, 0) = kEndMarker;  // the measurement is empty
   draw();
   EXPECT_EQ(s.dblMeasMX(2000, kColIa), 12.5);

@@ -111,11 +111,11 @@ TEST_F(ComWindowGui, ChoosingAPortAndSendingEsc) {
   cbo->setCurrentIndex(2);
   emit cbo->activated(2);
   EXPECT_EQ(hub->app().s.intCOMport, 3);
-  hub->app().s.intMeasStat = 4;
+  hub->app().s.intMeasStat = MeasStat::Ready;
   hub->call(CommandUpdate);
   EXPECT_EQ(find<QPushButton>("cmdMeasStart")->text(), "Measure Curve");
   find<QPushButton>("cmdEsc")->click();
-  EXPECT_EQ(hub->app().s.intMeasStat, 0);
+  EXPECT_EQ(hub->app().s.intMeasStat, MeasStat::Idle);
   EXPECT_EQ(find<QPushButton>("cmdMeasStart")->text(), "Heater on!");
 }
 
@@ -129,7 +129,7 @@ TEST_F(ComWindowGui, HeaterOnThenMeasureCurveOnTheSimulator) {
   // does not wait out the ten-second ramp.
   QString caption;
   QTimer::singleShot(0, start, [&] {
-    EXPECT_EQ(hub->app().s.intMeasStat, 1);
+    EXPECT_EQ(hub->app().s.intMeasStat, MeasStat::Heating);
     start->click();
     caption = start->text();
   });

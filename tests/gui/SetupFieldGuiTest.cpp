@@ -99,7 +99,7 @@ TEST_F(SetupFieldGui, ChoosingATypeShowsItsDefaults) {
 }
 
 TEST_F(SetupFieldGui, HeaterSourceRefusedWhileTheHeaterIsOn) {
-  hub->app().s.intMeasStat = 4;
+  hub->app().s.intMeasStat = MeasStat::Ready;
   auto* box = find<QCheckBox>("chkExtVheat");
   box->click();
   QApplication::processEvents();

@@ -121,7 +121,7 @@ TEST(ComWindow, NewPortTakesEffectOnlyAfterClose) {
 }
 
 TEST(ComWindow, SendEscInAnyStateReturnsToIdle) {
-  for (int16 state : {0, 1, 4, 5}) {
+  for (MeasStat state : {MeasStat::Idle, MeasStat::Heating, MeasStat::Ready, MeasStat::Measuring}) {
     TestApp t;
     EnsureComLoaded(t.app);
     t.app.s.intMeasStat = state;
@@ -129,7 +129,7 @@ TEST(ComWindow, SendEscInAnyStateReturnsToIdle) {
     cmdEsc_Click(t.app);
     EXPECT_EQ(t.port.escapes, 1);
     EXPECT_EQ(t.port.written, std::string(1, '\x27'));
-    EXPECT_EQ(t.app.s.intMeasStat, 0);
+    EXPECT_EQ(t.app.s.intMeasStat, MeasStat::Idle);
     EXPECT_EQ(t.app.s.cmdMeasStartCaption, "Heater on!");
     EXPECT_TRUE(t.app.s.cmdMeasStartVisible);
   }

@@ -63,7 +63,7 @@ TEST(MeasurementSim, SupplyCheckOnTheInstrumentsOwnReading) {
     SCOPED_TRACE(c.supply);
     SimRig r(c.supply);
     cmdMeasStart_Click(r.app);
-    ASSERT_EQ(r.app.s.intMeasStat, 4);
+    ASSERT_EQ(r.app.s.intMeasStat, MeasStat::Ready);
     if (c.message) {
       EXPECT_EQ(r.dlg.warnings(), std::vector<std::string>{c.message});
       EXPECT_EQ(r.app.s.dblVsup, 19.0);
@@ -78,27 +78,28 @@ TEST(MeasurementSim, HeaterReachesItsSetPointAndIsSwitchedOff) {
   SimRig r;
   const double t0 = r.clock.now();
   cmdMeasStart_Click(r.app);
-  ASSERT_EQ(r.app.s.intMeasStat, 4);
+  ASSERT_EQ(r.app.s.intMeasStat, MeasStat::Ready);
   EXPECT_NEAR(r.clock.now() - t0, 10.0, 0.1);  // ten one-second steps
   EXPECT_EQ(r.commands("40").size(), 10u);
   EXPECT_NEAR(r.instrument().heaterVolts(), 6.3, 0.05);
   cmdMeasStop_Click(r.app);
-  EXPECT_EQ(r.app.s.intMeasStat, 0);
+  EXPECT_EQ(r.app.s.intMeasStat, MeasStat::Idle);
   EXPECT_EQ(r.instrument().heaterVolts(), 0.0);
 }
 
 TEST(MeasurementSim, HeaterAtThirtyPercent) {
   struct Case {
-    void (*click)(App&);
-    int16 endState;
+    Outcome (*click)(App&);
+    MeasStat endState;
     double heater;  // at the end, in V
   };
-  for (const Case c : {Case{cmdMeasStop_Click, 0, 0.0}, Case{cmdMeasStart_Click, 4, 6.3}}) {
+  for (const Case c :
+       {Case{cmdMeasStop_Click, MeasStat::Idle, 0.0}, Case{cmdMeasStart_Click, MeasStat::Ready, 6.3}}) {
     SimRig r;
     bool clicked = false;
     double heaterAt30 = -1;
     r.pump.onProcessEvents = [&] {
-      if (!clicked && r.app.s.intMeasStat == 1 && r.app.s.ProgressBar1 == 30) {
+      if (!clicked && r.app.s.intMeasStat == MeasStat::Heating && r.app.s.ProgressBar1 == 30) {
         clicked = true;
         heaterAt30 = r.instrument().heaterVolts();
         c.click(r.app);
@@ -117,7 +118,7 @@ TEST(MeasurementSim, RunMeasuresTheTriodesGridCurve) {
   SimRig r;
   cmdMeasStart_Click(r.app);
   cmdMeasStart_Click(r.app);
-  ASSERT_EQ(r.app.s.intMeasStat, 4);
+  ASSERT_EQ(r.app.s.intMeasStat, MeasStat::Ready);
   EXPECT_TRUE(r.dlg.shown.empty());
   EXPECT_EQ(r.instrument().rejectedCommands(), 0);
   EXPECT_EQ(r.instrument().commands().back(), kCmdEndOfRun);
@@ -148,10 +149,10 @@ TEST(MeasurementSim, VoltageCorrUncheckedKeepsTheSetVoltages) {
 TEST(MeasurementSim, SendEscWithTheHeaterOn) {
   SimRig r;
   cmdMeasStart_Click(r.app);
-  ASSERT_EQ(r.app.s.intMeasStat, 4);
+  ASSERT_EQ(r.app.s.intMeasStat, MeasStat::Ready);
   cmdEsc_Click(r.app);
   EXPECT_EQ(r.instrument().commands().back(), "'");
-  EXPECT_EQ(r.app.s.intMeasStat, 0);
+  EXPECT_EQ(r.app.s.intMeasStat, MeasStat::Idle);
   EXPECT_EQ(r.app.s.cmdMeasStartCaption, "Heater on!");
   EXPECT_TRUE(r.port.isOpen());  // the escape is no fault
 }
@@ -184,13 +185,14 @@ TEST_P(MeasurementSimFault, EndsOnTheFaultPathKeepingTheMeasuredRows) {
     cmdMeasStart_Click(r.app);
   } else {
     cmdMeasStart_Click(r.app);
-    ASSERT_EQ(r.app.s.intMeasStat, 4);
+    ASSERT_EQ(r.app.s.intMeasStat, MeasStat::Ready);
     MeasMatrix& mx = r.app.s.dblMeasMX;
     mx(kStoredRegion, kColCurve) = 1;  // a stored comparison
     mx(kStoredRegion + 1, kColCurve) = 0;
     bool armed = false;
     r.pump.onProcessEvents = [&] {
-      if (!armed && r.app.s.intMeasStat == 5 && (f.afterRows == 0 || mx(f.afterRows - 1, kColCurve) > 0)) {
+      if (!armed && r.app.s.intMeasStat == MeasStat::Measuring &&
+          (f.afterRows == 0 || mx(f.afterRows - 1, kColCurve) > 0)) {
         armed = true;
         arm();
       }
@@ -203,7 +205,7 @@ TEST_P(MeasurementSimFault, EndsOnTheFaultPathKeepingTheMeasuredRows) {
   ASSERT_GE(w.size(), 2u);
   EXPECT_EQ(w[w.size() - 2], f.linkMessage);
   EXPECT_EQ(w.back(), kFix);
-  EXPECT_EQ(r.app.s.intMeasStat, 0);
+  EXPECT_EQ(r.app.s.intMeasStat, MeasStat::Idle);
   EXPECT_EQ(r.app.s.ProgressBar1, 0);
   EXPECT_EQ(r.app.s.cmdMeasStartCaption, "Heater on!");
   EXPECT_FALSE(r.port.isOpen());

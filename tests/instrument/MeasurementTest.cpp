@@ -67,13 +67,13 @@ class MeasurementTest : public ::testing::Test {
   }
 
   void HeaterOn() {
-    ASSERT_EQ(app.s.intMeasStat, 0);
-    cmdMeasStart_Click(app);
-    ASSERT_EQ(app.s.intMeasStat, 4);
+    ASSERT_EQ(app.s.intMeasStat, MeasStat::Idle);
+    ASSERT_EQ(cmdMeasStart_Click(app), Outcome::Completed);
+    ASSERT_EQ(app.s.intMeasStat, MeasStat::Ready);
   }
-  void Measure() {
-    ASSERT_EQ(app.s.intMeasStat, 4);
-    cmdMeasStart_Click(app);
+  Outcome Measure() {
+    EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
+    return cmdMeasStart_Click(app);
   }
   // A comparison the user kept, and fits, to see what the fault path keeps.
   void StoreAndFit() {
@@ -94,7 +94,7 @@ class MeasurementTest : public ::testing::Test {
     }
   }
   void ExpectGround() {
-    EXPECT_EQ(app.s.intMeasStat, 0);
+    EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
     EXPECT_EQ(app.s.ProgressBar1, 0);
     EXPECT_EQ(app.s.cmdMeasStartCaption, "Heater on!");
     EXPECT_FALSE(port.isOpen());
@@ -113,15 +113,18 @@ class MeasurementTest : public ::testing::Test {
 
 TEST_F(MeasurementTest, CommandUpdateFollowsTheState) {
   struct Row {
-    int16 state;
+    MeasStat state;
     const char* caption;
     bool enabledAndVisible;
     bool inProgress;
   };
   const Row rows[] = {
-      {0, "Heater on!", true, false},      {1, "Heating ...", true, false},
-      {2, "Heater 100% ...", true, false}, {3, "Heater off ...", true, false},
-      {4, "Measure Curve", true, false},   {5, "In Progress ...", false, true},
+      {MeasStat::Idle, "Heater on!", true, false},
+      {MeasStat::Heating, "Heating ...", true, false},
+      {MeasStat::HeatingToFull, "Heater 100% ...", true, false},
+      {MeasStat::HeaterSwitchingOff, "Heater off ...", true, false},
+      {MeasStat::Ready, "Measure Curve", true, false},
+      {MeasStat::Measuring, "In Progress ...", false, true},
   };
   for (const Row& r : rows) {
     app.s.intMeasStat = r.state;
@@ -132,7 +135,7 @@ TEST_F(MeasurementTest, CommandUpdateFollowsTheState) {
     EXPECT_EQ(app.s.lblInProgressVisible, r.inProgress) << r.state;
   }
   // A value without a row changes nothing.
-  app.s.intMeasStat = 7;
+  app.s.intMeasStat = static_cast<MeasStat>(7);
   CommandUpdate(app);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "In Progress ...");
   EXPECT_TRUE(app.s.lblInProgressVisible);
@@ -140,15 +143,17 @@ TEST_F(MeasurementTest, CommandUpdateFollowsTheState) {
 
 TEST_F(MeasurementTest, ButtonsDoNothingInTheStatesWithoutAnAction) {
   struct Row {
-    void (*click)(App&);
-    int16 state;
+    Outcome (*click)(App&);
+    MeasStat state;
   };
-  const Row rows[] = {{cmdMeasStart_Click, 2}, {cmdMeasStart_Click, 3}, {cmdMeasStart_Click, 5},
-                      {cmdMeasStop_Click, 0},  {cmdMeasStop_Click, 2},  {cmdMeasStop_Click, 3}};
+  const Row rows[] = {
+      {cmdMeasStart_Click, MeasStat::HeatingToFull}, {cmdMeasStart_Click, MeasStat::HeaterSwitchingOff},
+      {cmdMeasStart_Click, MeasStat::Measuring},     {cmdMeasStop_Click, MeasStat::Idle},
+      {cmdMeasStop_Click, MeasStat::HeatingToFull},  {cmdMeasStop_Click, MeasStat::HeaterSwitchingOff}};
   for (const Row& r : rows) {
     app.s.intMeasStat = r.state;
     app.s.cmdMeasStartCaption = "unchanged";
-    r.click(app);
+    EXPECT_EQ(r.click(app), Outcome::Aborted) << "nothing was started";
     EXPECT_EQ(app.s.intMeasStat, r.state);
     EXPECT_EQ(app.s.cmdMeasStartCaption, "unchanged");
   }
@@ -214,7 +219,7 @@ TEST_F(MeasurementTest, SupplyLimits) {
       EXPECT_EQ(t.dlg.warnings(), std::vector<std::string>{c.message});
       EXPECT_EQ(app.s.dblVsup, 19.0);
     }
-    EXPECT_EQ(app.s.intMeasStat, 0);  // not a fault
+    EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);  // not a fault
   }
 }
 
@@ -271,16 +276,16 @@ TEST_F(MeasurementTest, AbortDuringHeatingAt30Percent) {
   bool clicked = false;
   std::string captionAfterClick;
   t.pump.onProcessEvents = [&] {
-    if (!clicked && app.s.intMeasStat == 1 && app.s.ProgressBar1 == 30) {
+    if (!clicked && app.s.intMeasStat == MeasStat::Heating && app.s.ProgressBar1 == 30) {
       clicked = true;
       cmdMeasStop_Click(app);
       captionAfterClick = app.s.cmdMeasStartCaption;
     }
   };
-  cmdMeasStart_Click(app);
+  EXPECT_EQ(cmdMeasStart_Click(app), Outcome::Aborted);
   ASSERT_TRUE(clicked);
   EXPECT_EQ(captionAfterClick, "Heater off ...");
-  EXPECT_EQ(app.s.intMeasStat, 0);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Heater on!");
   EXPECT_EQ(app.s.ProgressBar1, 0);
   const auto heater = Commands("40");
@@ -294,23 +299,23 @@ TEST_F(MeasurementTest, StartDuringHeatingAt30PercentJumpsToFull) {
   HeaterOn();
   const std::string full = Commands("40").back();
   cmdMeasStop_Click(app);
-  ASSERT_EQ(app.s.intMeasStat, 0);
+  ASSERT_EQ(app.s.intMeasStat, MeasStat::Idle);
   sent.clear();
   bool clicked = false;
   std::string captionAfterClick;
   double clickTime = 0;
   t.pump.onProcessEvents = [&] {
-    if (!clicked && app.s.intMeasStat == 1 && app.s.ProgressBar1 == 30) {
+    if (!clicked && app.s.intMeasStat == MeasStat::Heating && app.s.ProgressBar1 == 30) {
       clicked = true;
       clickTime = t.clock.now();
-      cmdMeasStart_Click(app);
+      EXPECT_EQ(cmdMeasStart_Click(app), Outcome::Completed);
       captionAfterClick = app.s.cmdMeasStartCaption;
     }
   };
-  cmdMeasStart_Click(app);
+  EXPECT_EQ(cmdMeasStart_Click(app), Outcome::Completed);
   ASSERT_TRUE(clicked);
   EXPECT_EQ(captionAfterClick, "Heater 100% ...");
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Measure Curve");
   EXPECT_EQ(app.s.ProgressBar1, 100);
   const auto heater = Commands("40");
@@ -324,8 +329,8 @@ TEST_F(MeasurementTest, AbortWhenReadySwitchesTheHeaterOffAtOnce) {
   HeaterOn();
   sent.clear();
   const double before = t.clock.now();
-  cmdMeasStop_Click(app);
-  EXPECT_EQ(app.s.intMeasStat, 0);
+  EXPECT_EQ(cmdMeasStop_Click(app), Outcome::Completed);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
   EXPECT_EQ(app.s.ProgressBar1, 0);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Heater on!");
   ASSERT_EQ(sent.size(), 1u);
@@ -338,7 +343,7 @@ TEST_F(MeasurementTest, SwitchingTheHeaterOffKeepsTheMeasuredCurves) {
   Measure();
   const MeasMatrix before = app.s.dblMeasMX;
   cmdMeasStop_Click(app);  // heater off
-  ASSERT_EQ(app.s.intMeasStat, 0);
+  ASSERT_EQ(app.s.intMeasStat, MeasStat::Idle);
   for (int r = 0; r <= 11; ++r)
     for (int c = 0; c < kMatrixCols; ++c) EXPECT_EQ(app.s.dblMeasMX(r, c), before(r, c)) << r << "," << c;
 }
@@ -349,7 +354,7 @@ TEST_F(MeasurementTest, EscWhenReadyThenHeaterOnRampsFromColdAgain) {
   cmdEsc_Click(app);
   EXPECT_EQ(port.escapes, 1);
   EXPECT_EQ(port.written.back(), '\x27');
-  EXPECT_EQ(app.s.intMeasStat, 0);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Heater on!");
   sent.clear();
   HeaterOn();
@@ -362,14 +367,14 @@ TEST_F(MeasurementTest, EscWhenReadyThenHeaterOnRampsFromColdAgain) {
 TEST_F(MeasurementTest, EscDuringHeatingStopsTheRampWithoutAnotherHeaterCommand) {
   bool clicked = false;
   t.pump.onProcessEvents = [&] {
-    if (!clicked && app.s.intMeasStat == 1 && app.s.ProgressBar1 == 20) {
+    if (!clicked && app.s.intMeasStat == MeasStat::Heating && app.s.ProgressBar1 == 20) {
       clicked = true;
       cmdEsc_Click(app);
     }
   };
-  cmdMeasStart_Click(app);
+  EXPECT_EQ(cmdMeasStart_Click(app), Outcome::Aborted);
   ASSERT_TRUE(clicked);
-  EXPECT_EQ(app.s.intMeasStat, 0);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Heater on!");
   EXPECT_EQ(Commands("40").size(), 2u);
   EXPECT_EQ(port.written.back(), '\x27');
@@ -380,8 +385,8 @@ TEST_F(MeasurementTest, EscDuringHeatingStopsTheRampWithoutAnotherHeaterCommand)
 TEST_F(MeasurementTest, RunMeasuresEveryPointAndEndsReady) {
   HeaterOn();
   sent.clear();
-  Measure();
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(Measure(), Outcome::Completed);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Measure Curve");
   EXPECT_FALSE(app.s.lblInProgressVisible);
   std::vector<std::string> expected{"00"};
@@ -424,7 +429,7 @@ TEST_F(MeasurementTest, SettlingDelay) {
   };
   for (const Case c : {Case{0.9, 0}, Case{2.0, 2}, Case{2.7, 2}}) {
     SCOPED_TRACE(c.delay);
-    app.s.intMeasStat = 0;
+    app.s.intMeasStat = MeasStat::Idle;
     app.s.ProgressBar1 = 0;
     sent.clear();
     HeaterOn();
@@ -461,15 +466,15 @@ TEST_F(MeasurementTest, AbortDuringARunCompletesTheRowBegun) {
   bool clicked = false;
   t.pump.onProcessEvents = [&] {
     // At the start of row 4 (rows 0..3 measured).
-    if (!clicked && app.s.intMeasStat == 5 && app.s.dblMeasMX(3, kColCurve) > 0) {
+    if (!clicked && app.s.intMeasStat == MeasStat::Measuring && app.s.dblMeasMX(3, kColCurve) > 0) {
       clicked = true;
       cmdMeasStop_Click(app);
       EXPECT_EQ(app.s.cmdMeasStartCaption, "Measure Curve");
     }
   };
-  Measure();
+  EXPECT_EQ(Measure(), Outcome::Aborted);
   ASSERT_TRUE(clicked);
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
   EXPECT_EQ(Commands("10").size(), 5u);
   EXPECT_EQ(sent.back().cmd, kCmdEndOfRun);
   const MeasMatrix& mx = app.s.dblMeasMX;
@@ -493,7 +498,7 @@ TEST_F(MeasurementTest, AbortDuringTheDelayCutsTheWaitButMeasuresThePoint) {
   };
   Measure();
   ASSERT_TRUE(clicked);
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
   EXPECT_EQ(Commands("20").size(), 3u);
   EXPECT_EQ(Commands("10").size(), 3u);
   EXPECT_EQ(sent.back().cmd, kCmdEndOfRun);
@@ -562,7 +567,7 @@ TEST_F(MeasurementTest, UnmeasurableSetUpIsToldBeforeTheRamp) {
         std::vector<std::string>{std::string(c.why) + " Only a quick test can be run with this set-up."})
         << c.name;
     // The heater comes on all the same, for a quick test.
-    EXPECT_EQ(fresh.app.s.intMeasStat, 4) << c.name;
+    EXPECT_EQ(fresh.app.s.intMeasStat, MeasStat::Ready) << c.name;
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "40"), 10) << c.name;
   }
 }
@@ -571,18 +576,18 @@ TEST_F(MeasurementTest, UnmeasurableSetUpMeasuresNothingAndKeepsTheCurves) {
   app.s.lblNameVar2 = "Va";
   HeaterOn();
   Measure();
-  ASSERT_EQ(app.s.intMeasStat, 4);
+  ASSERT_EQ(app.s.intMeasStat, MeasStat::Ready);
   const MeasMatrix measured = app.s.dblMeasMX;
   for (const UnmeasurableCase& c : kUnmeasurable) {
     const AppState good = app.s;
     c.breakSetup(app.s);
     sent.clear();
     t.dlg.clear();
-    Measure();
+    EXPECT_EQ(Measure(), Outcome::Aborted) << c.name;
     EXPECT_EQ(t.dlg.warnings(), std::vector<std::string>{std::string(c.why) + " Nothing was measured."})
         << c.name;
     EXPECT_TRUE(sent.empty()) << c.name;
-    EXPECT_EQ(app.s.intMeasStat, 4) << c.name;
+    EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready) << c.name;
     EXPECT_TRUE(app.s.dblMeasMX == measured) << c.name;
     app.s = good;
   }
@@ -602,7 +607,7 @@ TEST_F(MeasurementTest, LinkFaultAtTheStartOfARunRedrawsTheEmptiedMeasurement) {
   // The cable is pulled: the settings command of the next run gets no echo.
   port.echo = [](int, char) { return std::optional<char>(); };
   Measure();
-  EXPECT_EQ(app.s.intMeasStat, 0);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
   // The run emptied the measurement before the fault; the graph says so too.
   EXPECT_TRUE(WalkRegion(app.s.dblMeasMX, kMeasRegion).empty());
   ASSERT_FALSE(t.canvas.ops.empty());
@@ -763,7 +768,7 @@ TEST_F(MeasurementTest, MeasurePointsOnRowsComposedByTheCaller) {
   app.s.blnDrawEnabled = true;
   t.canvas.ops.clear();
   sent.clear();
-  app.s.intMeasStat = 5;
+  app.s.intMeasStat = MeasStat::Measuring;
   bool fault = false;
   MeasurePoints(app, false, fault);
   EXPECT_FALSE(fault);
@@ -771,7 +776,7 @@ TEST_F(MeasurementTest, MeasurePointsOnRowsComposedByTheCaller) {
   EXPECT_EQ(Codes(), std::vector<std::string>(5, "10"));
   for (int r = 0; r < 5; ++r) EXPECT_EQ(mx(r, kColCurve), 1) << r;
   EXPECT_EQ(mx(6, kColCurve), -1);
-  EXPECT_EQ(app.s.intMeasStat, 5);  // ending the run is the caller's
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Measuring);  // ending the run is the caller's
 
   // A fault: handed back with the flag, no message of the fault path, state kept.
   for (int r = 0; r < 5; ++r) mx(r, kColCurve) = -1;
@@ -785,7 +790,7 @@ TEST_F(MeasurementTest, MeasurePointsOnRowsComposedByTheCaller) {
   MeasurePoints(app, false, fault);
   EXPECT_TRUE(fault);
   EXPECT_EQ(t.dlg.warnings(), std::vector<std::string>{kNoEcho});
-  EXPECT_EQ(app.s.intMeasStat, 5);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Measuring);
   EXPECT_EQ(mx(1, kColCurve), 1);
   EXPECT_EQ(mx(2, kColCurve), -1);
 }
@@ -833,7 +838,7 @@ TEST_P(LinkFault, EndsOnTheFaultPathKeepingStoredCopyAndMeasuredRows) {
   const MeasMatrix previous = app.s.dblMeasMX;
   if (!fc.inRun) {
     cmdMeasStop_Click(app);  // heater off: the curves stay
-    ASSERT_EQ(app.s.intMeasStat, 0);
+    ASSERT_EQ(app.s.intMeasStat, MeasStat::Idle);
   }
   app.s.dblDelay = fc.delay;
   t.dlg.clear();
@@ -862,7 +867,7 @@ TEST_P(LinkFault, EndsOnTheFaultPathKeepingStoredCopyAndMeasuredRows) {
     return Reply();
   };
 
-  cmdMeasStart_Click(app);
+  EXPECT_EQ(cmdMeasStart_Click(app), Outcome::LinkFault);
   ASSERT_TRUE(injected);
 
   const auto w = t.dlg.warnings();
@@ -912,19 +917,32 @@ TEST_F(MeasurementTest, EndOfRunFaultKeepsTheWholeRun) {
     if (pos == 5 && port.current.starts_with("30")) return std::nullopt;
     return c;
   };
-  Measure();
+  EXPECT_EQ(Measure(), Outcome::LinkFault);
   EXPECT_EQ(t.dlg.warnings(), (std::vector<std::string>{kNoEcho, kFix}));
   ExpectGround();
   for (int r = 0; r < 11; ++r) EXPECT_EQ(app.s.dblMeasMX(r, kColCurve), 1) << r;
 }
 
+TEST_F(MeasurementTest, HeaterOffThatFailsIsALinkFault) {
+  HeaterOn();
+  StoreAndFit();
+  t.dlg.clear();
+  port.echo = [&](int pos, char c) -> std::optional<char> {
+    if (pos == 5 && port.current.starts_with("40")) return std::nullopt;
+    return c;
+  };
+  EXPECT_EQ(cmdMeasStop_Click(app), Outcome::LinkFault);
+  EXPECT_EQ(t.dlg.warnings(), (std::vector<std::string>{kNoEcho, kFix}));
+  ExpectGround();
+}
+
 TEST_F(MeasurementTest, PortThatCannotBeOpenedIsAFault) {
   port.failOpen = true;
-  cmdMeasStart_Click(app);
+  EXPECT_EQ(cmdMeasStart_Click(app), Outcome::LinkFault);
   const auto w = t.dlg.warnings();
   ASSERT_FALSE(w.empty());
   EXPECT_EQ(w.back(), kFix);
-  EXPECT_EQ(app.s.intMeasStat, 0);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Heater on!");
   EXPECT_TRUE(Commands("40").empty());
 }

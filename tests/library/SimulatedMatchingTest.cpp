@@ -34,7 +34,7 @@ void MakeTube(SimTestApp& t, const std::string& type, double factor) {
 void HeaterOn(SimTestApp& t) {
   Form1_Load(t.app);
   cmdMeasStart_Click(t.app);
-  ASSERT_EQ(t.app.s.intMeasStat, 4);
+  ASSERT_EQ(t.app.s.intMeasStat, MeasStat::Ready);
   t.dlg.clear();
 }
 
@@ -59,7 +59,7 @@ TubeRecord CurvesTube(const std::string& label, double factor) {
   HeaterOn(t);
   t.app.s.intVar1Nintv = 10;
   cmdMeasStart_Click(t.app);  // the run
-  EXPECT_EQ(t.app.s.intMeasStat, 4);
+  EXPECT_EQ(t.app.s.intMeasStat, MeasStat::Ready);
   EXPECT_TRUE(t.dlg.shown.empty()) << t.dlg.shown.front().text;
   std::string error;
   const auto r = library::CaptureCurves(t.app, KeepDetails{"12AX7", label, "", 1}, error);

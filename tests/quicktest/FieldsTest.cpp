@@ -319,17 +319,14 @@ TEST(QuickTestWindows, ClosingDestroysAndReopeningStartsAfresh) {
 }
 
 TEST(QuickTestWindows, TestNeedsHeaterOn) {
-  for (int state : {0, 1, 2, 3, 5}) {
+  for (MeasStat state : {MeasStat::Idle, MeasStat::Heating, MeasStat::HeatingToFull,
+                         MeasStat::HeaterSwitchingOff, MeasStat::Measuring}) {
     for (int kind : {1, 2}) {
       Fixture f;
       f.open(kind);
-      f.app.s.intMeasStat = static_cast<int16>(state);
+      f.app.s.intMeasStat = state;
       const int commands = static_cast<int>(f.t.port.commands.size());
-      if (kind == 1) {
-        QTT_cmdTest_Click(f.app);
-      } else {
-        QTP_cmdTest_Click(f.app);
-      }
+      EXPECT_EQ(kind == 1 ? QTT_cmdTest_Click(f.app) : QTP_cmdTest_Click(f.app), Outcome::Aborted);
       ASSERT_EQ(f.t.dlg.warnings().size(), 1u);
       EXPECT_EQ(f.t.dlg.warnings()[0], "Quicktest only possible when heater is on");
       EXPECT_EQ(f.app.s.intMeasStat, state);

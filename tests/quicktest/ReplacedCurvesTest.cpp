@@ -38,12 +38,12 @@ struct Measured {
 
 TEST(ReplacedCurves, TheGraphIsRedrawnWithTheQuickTestPoints) {
   Measured m;
-  ASSERT_EQ(m.app().s.intMeasStat, 4);
+  ASSERT_EQ(m.app().s.intMeasStat, MeasStat::Ready);
   ASSERT_EQ(WalkRegion(m.app().s.dblMeasMX, kMeasRegion).size(), 1u);
   MarkMeasurementKept(m.app().s);
   m.sim.canvas.ops.clear();
   QTT_cmdTest_Click(m.app());
-  ASSERT_EQ(m.app().s.intMeasStat, 4);
+  ASSERT_EQ(m.app().s.intMeasStat, MeasStat::Ready);
   // The matrix holds the five quick-test points, and the graph was drawn
   // anew from it after the test.
   const auto curves = WalkRegion(m.app().s.dblMeasMX, kMeasRegion);
@@ -108,7 +108,7 @@ TEST(ReplacedCurves, AQuickTestAsksBeforeReplacingCurvesNoFileKept) {
     for (bool answer : {true, false}) {
       Measured m;
       c.afterMeasuring(m);
-      ASSERT_EQ(m.app().s.intMeasStat, 4);
+      ASSERT_EQ(m.app().s.intMeasStat, MeasStat::Ready);
       m.sim.dlg.clear();
       m.sim.dlg.answers = {answer};
       const MeasMatrix before = m.app().s.dblMeasMX;
@@ -126,7 +126,7 @@ TEST(ReplacedCurves, AQuickTestAsksBeforeReplacingCurvesNoFileKept) {
         EXPECT_TRUE(m.app().s.dblMeasMX == before);
         EXPECT_EQ(m.app().qtt.cmdTestCaption, "Test");
       }
-      EXPECT_EQ(m.app().s.intMeasStat, 4);
+      EXPECT_EQ(m.app().s.intMeasStat, MeasStat::Ready);
     }
   }
 }

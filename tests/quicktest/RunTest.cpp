@@ -39,7 +39,7 @@ class QuickTestRun : public ::testing::Test {
       if (point < raw.size()) return Reply(raw[point].first, raw[point].second);
       return Reply(0x100, 0x100);
     };
-    s.intMeasStat = 4;  // heater on
+    s.intMeasStat = MeasStat::Ready;  // heater on
   }
 
   std::vector<std::string> Codes() const {
@@ -122,10 +122,10 @@ TEST_F(QuickTestRun, TriodeRunMeasuresFivePointsEndsTheRunAndAnalyses) {
   app.s.dblQTTVg = -10;
   cmdQT_Click(app);
   const auto drawn = t.canvas.ops.size();
-  QTT_cmdTest_Click(app);
+  EXPECT_EQ(QTT_cmdTest_Click(app), Outcome::Completed);
   EXPECT_EQ(Codes(), (std::vector<std::string>{"00", "10", "10", "10", "10", "10", "30"}));
   EXPECT_EQ(sent.back(), "300000000000000000");
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Measure Curve");
   EXPECT_EQ(app.qtt.cmdTestCaption, "Test");
   EXPECT_EQ(t.canvas.ops.size(), drawn);  // no redraw during a quick test
@@ -150,9 +150,9 @@ TEST_F(QuickTestRun, PentodeRunMeasuresSevenPoints) {
   app.s.dblQTPVg = -10;
   app.s.intQTtype = 2;
   cmdQT_Click(app);
-  QTP_cmdTest_Click(app);
+  EXPECT_EQ(QTP_cmdTest_Click(app), Outcome::Completed);
   EXPECT_EQ(Codes(), (std::vector<std::string>{"00", "10", "10", "10", "10", "10", "10", "10", "30"}));
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
   EXPECT_EQ(app.qtp.cmdTestCaption, "Test");
   const double ra = 50 / (3 * kMilliampsPerStep / 1000);
   const double gm = 20 * kMilliampsPerStep / 2;
@@ -175,13 +175,13 @@ TEST_F(QuickTestRun, AbortStillEndsTheRunAndAnalysesTheRowsAsTheyStand) {
   raw = {{200, 100}, {180, 100}, {220, 100}, {260, 100}, {240, 100}};
   cmdQT_Click(app);
   t.pump.onProcessEvents = [this] {
-    if (measured == 2 && app.s.intMeasStat == 5) cmdMeasStop_Click(app);  // "Abort !"
+    if (measured == 2 && app.s.intMeasStat == MeasStat::Measuring) cmdMeasStop_Click(app);  // "Abort !"
   };
   app.s.dblMeasMX(3, kColIa) = 5.0;  // left over from an earlier measurement
-  QTT_cmdTest_Click(app);
+  EXPECT_EQ(QTT_cmdTest_Click(app), Outcome::Aborted);
   // The row begun when the abort came is still measured.
   EXPECT_EQ(Codes(), (std::vector<std::string>{"00", "10", "10", "10", "30"}));
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
   EXPECT_EQ(app.qtt.cmdTestCaption, "Test");
   const MeasMatrix& m = app.s.dblMeasMX;
   for (int r = 0; r < 3; ++r) EXPECT_EQ(m(r, kColCurve), 1) << r;
@@ -200,17 +200,17 @@ TEST_F(QuickTestRun, SecondTestClickDuringARunOnlyWarns) {
   int clicks = 0;
   t.pump.onProcessEvents = [&] {
     if (clicks++ == 1) {
-      QTT_cmdTest_Click(app);
+      EXPECT_EQ(QTT_cmdTest_Click(app), Outcome::Aborted);  // refused: a test is running
       QTP_cmdTest_Click(app);
       EXPECT_EQ(app.qtt.cmdTestCaption, "Wait!");
       EXPECT_EQ(app.qtp.cmdTestCaption, "Test");
     }
   };
-  QTT_cmdTest_Click(app);
+  EXPECT_EQ(QTT_cmdTest_Click(app), Outcome::Completed);
   EXPECT_EQ(t.dlg.warnings(), (std::vector<std::string>{"Quicktest only possible when heater is on",
                                                         "Quicktest only possible when heater is on"}));
   EXPECT_EQ(Codes(), (std::vector<std::string>{"00", "10", "10", "10", "10", "10", "30"}));
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
 }
 
 TEST_F(QuickTestRun, NominalCurrentIsReadWhenTheResultsAreComputed) {
@@ -243,12 +243,12 @@ TEST_P(QuickTestFault, EndsOnTheFaultPathWithoutAnalysis) {
     };
   }
   cmdQT_Click(app);
-  QTT_cmdTest_Click(app);
+  EXPECT_EQ(QTT_cmdTest_Click(app), Outcome::LinkFault);
   EXPECT_EQ(Codes(), c.codes);
   const auto w = t.dlg.warnings();
   ASSERT_FALSE(w.empty());
   EXPECT_EQ(w.back(), "Fix Connection with Kathrix and Restart Measurement");
-  EXPECT_EQ(app.s.intMeasStat, 0);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Heater on!");
   EXPECT_FALSE(port.isOpen());
   EXPECT_EQ(app.qtt.cmdTestCaption, "Test");
@@ -272,7 +272,7 @@ TEST_F(QuickTestRun, WindowClosedDuringTheRunGetsTheResultsHidden) {
     if (app.qtt.loaded) frmQTtriode_Unload(app);
   };
   QTT_cmdTest_Click(app);
-  EXPECT_EQ(app.s.intMeasStat, 4);
+  EXPECT_EQ(app.s.intMeasStat, MeasStat::Ready);
   EXPECT_TRUE(app.qtt.loaded);
   EXPECT_FALSE(app.qtt.visible);
   EXPECT_EQ(app.qtt.cmdTestCaption, "Test");

@@ -58,22 +58,22 @@ double Tolerance(double dX, double stepX, double dY, double stepY, double shown,
 void HeaterOn(SimTestApp& t) {
   Form1_Load(t.app);
   cmdMeasStart_Click(t.app);
-  ASSERT_EQ(t.app.s.intMeasStat, 4) << (t.dlg.shown.empty() ? "" : t.dlg.shown.back().text);
+  ASSERT_EQ(t.app.s.intMeasStat, MeasStat::Ready) << (t.dlg.shown.empty() ? "" : t.dlg.shown.back().text);
   ASSERT_NEAR(t.instrument().heaterVolts(), 6.3, 0.05);
 }
 
 // Runs a test by its button and records what the instrument applied and
 // measured at every point, in order. The run lets user actions in at the
 // start of each point, when the previous point's reading is the last one.
-std::vector<sim::Reading> RunRecorded(SimTestApp& t, void (*click)(App&)) {
+std::vector<sim::Reading> RunRecorded(SimTestApp& t, Outcome (*click)(App&)) {
   std::vector<sim::Reading> points;
   bool first = true;
   t.pump.onProcessEvents = [&] {
-    if (t.app.s.intMeasStat != 5) return;
+    if (t.app.s.intMeasStat != MeasStat::Measuring) return;
     if (!first) points.push_back(t.instrument().lastReading());
     first = false;
   };
-  click(t.app);
+  EXPECT_EQ(click(t.app), Outcome::Completed);
   points.push_back(t.instrument().lastReading());
   t.pump.onProcessEvents = nullptr;
   return points;
@@ -98,7 +98,7 @@ TEST(SimulatedTube, TriodeQuickTestOfA12AX7) {
   const auto p = RunRecorded(t, QTT_cmdTest_Click);
   ASSERT_TRUE(t.dlg.shown.empty()) << t.dlg.shown.front().text;
   ASSERT_EQ(p.size(), 5u);
-  EXPECT_EQ(t.app.s.intMeasStat, 4);
+  EXPECT_EQ(t.app.s.intMeasStat, MeasStat::Ready);
   EXPECT_EQ(t.app.qtt.cmdTestCaption, "Test");
   EXPECT_EQ(t.instrument().commands().back().substr(0, 2), "30");
   // The points: both anodes stepped together, then the grid.
@@ -162,7 +162,7 @@ TEST(SimulatedTube, PentodeQuickTestOfAnEL34) {
   const auto p = RunRecorded(t, QTP_cmdTest_Click);
   ASSERT_TRUE(t.dlg.shown.empty()) << t.dlg.shown.front().text;
   ASSERT_EQ(p.size(), 7u);
-  EXPECT_EQ(t.app.s.intMeasStat, 4);
+  EXPECT_EQ(t.app.s.intMeasStat, MeasStat::Ready);
   EXPECT_EQ(t.app.qtp.cmdTestCaption, "Test");
   EXPECT_NEAR(p[0].vg, -13.42, 0.05);
   EXPECT_NEAR(p[3].vaOut, 225, 0.5);
@@ -214,10 +214,10 @@ TEST(SimulatedTube, AbortedTestStillShowsResults) {
   int rows = 0;
   t.pump.onProcessEvents = [&] {
     // "Abort !" while the third point (the operating point) begins.
-    if (t.app.s.intMeasStat == 5 && ++rows == 3) cmdMeasStop_Click(t.app);
+    if (t.app.s.intMeasStat == MeasStat::Measuring && ++rows == 3) cmdMeasStop_Click(t.app);
   };
   QTT_cmdTest_Click(t.app);
-  EXPECT_EQ(t.app.s.intMeasStat, 4);
+  EXPECT_EQ(t.app.s.intMeasStat, MeasStat::Ready);
   EXPECT_EQ(t.app.qtt.cmdTestCaption, "Test");
   EXPECT_EQ(t.instrument().commands().back().substr(0, 2), "30");
   const MeasMatrix& m = t.app.s.dblMeasMX;

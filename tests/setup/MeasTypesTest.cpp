@@ -261,7 +261,7 @@ const char* const kVoltageQuestion =
 
 struct SourceCase {
   const char* name;
-  int measStat;
+  MeasStat measStat;
   bool answer;
   bool checkedAfter;
   std::vector<test::ScriptedDialogs::Shown> shown;
@@ -276,7 +276,7 @@ TEST_P(HeaterSource, CheckingTheBox) {
   test::TestApp t;
   AppState& s = t.app.s;
   choose(t.app, 0);
-  s.intMeasStat = static_cast<int16>(c.measStat);
+  s.intMeasStat = c.measStat;
   s.dblConst1 = 150;  // typed earlier: survives unless the set-up restarts
   s.dblExtVheat = 12;
   t.dlg.answers = {c.answer};
@@ -296,11 +296,12 @@ TEST_P(HeaterSource, CheckingTheBox) {
 
 INSTANTIATE_TEST_SUITE_P(
     MeasTypes, HeaterSource,
-    ::testing::Values(SourceCase{"Yes", 0, true, true, {{"question", kSourceQuestion}}},
-                      SourceCase{"No", 0, false, false, {{"question", kSourceQuestion}}},
-                      SourceCase{"HeaterOn", 4, true, false, {{"warning", "switch of heater first!"}}},
-                      SourceCase{"Measuring", 5, true, false, {{"warning", "switch of heater first!"}}},
-                      SourceCase{"Heating", 1, true, false, {{"warning", "switch of heater first!"}}}),
+    ::testing::Values(
+        SourceCase{"Yes", MeasStat::Idle, true, true, {{"question", kSourceQuestion}}},
+        SourceCase{"No", MeasStat::Idle, false, false, {{"question", kSourceQuestion}}},
+        SourceCase{"HeaterOn", MeasStat::Ready, true, false, {{"warning", "switch of heater first!"}}},
+        SourceCase{"Measuring", MeasStat::Measuring, true, false, {{"warning", "switch of heater first!"}}},
+        SourceCase{"Heating", MeasStat::Heating, true, false, {{"warning", "switch of heater first!"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MeasTypes, UncheckingTheBoxReturnsToTheInternalSupply) {

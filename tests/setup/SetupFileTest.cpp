@@ -392,7 +392,7 @@ class LoadRichTest : public SetupFileTest {
 };
 
 TEST_F(LoadRichTest, HeaterFlagChangeWhileHeaterOnIsRefusedAndTheRestLoads) {
-  app.s.intMeasStat = 4;  // heater on
+  app.s.intMeasStat = MeasStat::Ready;  // heater on
   ASSERT_TRUE(LoadSetupFromPath(app, path));
   EXPECT_EQ(t.dlg.warnings(), std::vector<std::string>{"switch of heater first!"});
   EXPECT_EQ(t.dlg.shown.size(), 1u);  // no question, no second message

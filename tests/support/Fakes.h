@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "support/StatePrinters.h"
 
 namespace kx::test {
 

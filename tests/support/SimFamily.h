@@ -52,9 +52,9 @@ inline void Measure(SimTestApp& t, const FamilyCase& c) {
   s.dblConst1 = c.screen;
   s.dblConst2 = tube->ratedHeater;
   cmdMeasStart_Click(t.app);  // heater on
-  ASSERT_EQ(s.intMeasStat, 4) << (t.dlg.shown.empty() ? "" : t.dlg.shown.back().text);
+  ASSERT_EQ(s.intMeasStat, MeasStat::Ready) << (t.dlg.shown.empty() ? "" : t.dlg.shown.back().text);
   cmdMeasStart_Click(t.app);  // the run
-  ASSERT_EQ(s.intMeasStat, 4);
+  ASSERT_EQ(s.intMeasStat, MeasStat::Ready);
   ASSERT_TRUE(t.dlg.shown.empty()) << t.dlg.shown.front().text;
 }
 
