@@ -9,6 +9,7 @@
 #include "app/NumberText.h"
 #include "app/State.h"
 #include "batch/BatchAdapters.h"
+#include "batch/LibraryCommands.h"
 #include "batch/OutputChecks.h"
 #include "batch/ResultPrinting.h"
 #include "batch/RunChecks.h"
@@ -86,6 +87,7 @@ void reportCompliance(const App& app, int row) {
 }  // namespace
 
 int RunBatch(Mode mode, const Args& args, Host& host) {
+  if (mode == Mode::library || mode == Mode::match) return RunLibraryMode(mode, args, host);
   // First of all, so that a signal at any later point ends the run as
   // "Abort !" would, with status 130.
   InstallSignalHandlers();
@@ -95,6 +97,10 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   if (Interrupted()) return kExitInterrupted;
 
   host.start();
+  // The library is opened before anything is measured, as the output files
+  // are checked: a long run must not end with nowhere to keep it.
+  std::unique_ptr<library::Library> lib;
+  if (!args.library.empty() && !(lib = OpenLibraryOf(args))) return kExitUsage;
   BatchDialogs dialogs;
   BatchPump pump;
   WatchedPort port(host.makePort(choice));
@@ -167,6 +173,9 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
       if (!args.csv.empty()) ok = SaveCsvToPath(app, args.csv) && ok;
       if (!args.plot.empty()) ok = SavePlotToPath(app, args.plot) && ok;
     }
+    // Only a whole family is kept: an incomplete one would be matched as a
+    // weaker tube.
+    if (lib && !partial && !Interrupted()) ok = KeepRun(app, *lib, args, false) && ok;
     return finish(ok ? normalEnd() : kExitUsage);
   }
 
@@ -181,6 +190,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
     PrintPentode(app.qtp, args.tsv);
   }
   std::fflush(stdout);
+  if (lib && !Interrupted() && !KeepRun(app, *lib, args, true)) return finish(kExitUsage);
   return finish(normalEnd());
 }
 
