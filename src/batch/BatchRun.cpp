@@ -93,7 +93,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   InstallSignalHandlers();
   const bool measure = mode == Mode::measure;
   const PortChoice& choice = args.port;
-  if (!CheckOutputs(args, host.canWriteSvg(), std::make_unique<AppState>()->strCalFile)) return kExitUsage;
+  if (!CheckOutputs(args, host.canWriteSvg())) return kExitUsage;
   if (Interrupted()) return kExitInterrupted;
 
   host.start();

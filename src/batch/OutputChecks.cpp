@@ -3,11 +3,13 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/FileIO.h"
+#include "app/State.h"
 #include "batch/BatchAdapters.h"
 
 namespace kx::batch {
@@ -24,7 +26,8 @@ bool endsWithNoCase(const std::string& s, const char* ext) {
 
 }  // namespace
 
-bool CheckOutputs(const Args& a, bool canWriteSvg, const std::string& calFile) {
+bool CheckOutputs(const Args& a, bool canWriteSvg) {
+  const std::string calFile = std::make_unique<AppState>()->strCalFile;
   const std::pair<const char*, const std::string*> outputs[] = {{"--matrix", &a.matrix},
                                                                 {"--list", &a.list},
                                                                 {"--block", &a.block},
