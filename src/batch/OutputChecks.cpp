@@ -12,6 +12,8 @@
 #include "app/State.h"
 #include "batch/BatchAdapters.h"
 
+#include "graph/PlotExport.h"
+
 namespace kx::batch {
 
 namespace {
@@ -49,6 +51,10 @@ bool CheckOutputs(const Args& a, bool canWriteSvg) {
     std::error_code ec;
     if (std::filesystem::is_directory(std::filesystem::path(*path), ec)) {
       Report("cannot write \"" + *path + "\": it is a directory");
+      return false;
+    }
+    if (std::strcmp(option, "--plot") == 0 && PlotFormatOf(*path).empty()) {
+      std::fprintf(stderr, "kathrix: %s\n", PlotFormatRefusal(*path).c_str());
       return false;
     }
     if (!canWriteSvg && std::strcmp(option, "--plot") == 0 && endsWithNoCase(*path, ".svg")) {
