@@ -10,6 +10,7 @@
 #include "app/State.h"
 #include "batch/BatchAdapters.h"
 #include "batch/LibraryCommands.h"
+#include "batch/ModelRun.h"
 #include "batch/OutputChecks.h"
 #include "batch/ResultPrinting.h"
 #include "batch/RunChecks.h"
@@ -87,6 +88,7 @@ void reportCompliance(const App& app, int row) {
 }  // namespace
 
 int RunBatch(Mode mode, const Args& args, Host& host) {
+  if (mode == Mode::model) return RunModel(args);  // no instrument
   if (mode == Mode::library || mode == Mode::match) return RunLibraryMode(mode, args, host);
   // First of all, so that a signal at any later point ends the run as
   // "Abort !" would, with status 130.
@@ -176,7 +178,10 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
     // Only a whole family is kept: an incomplete one would be matched as a
     // weaker tube.
     if (lib && !partial && !Interrupted()) ok = KeepRun(app, *lib, args, false) && ok;
-    return finish(ok ? normalEnd() : kExitUsage);
+    int status = ok ? normalEnd() : kExitUsage;
+    // The model of the family just measured, unless the run was cut short.
+    if (!args.model.empty() && status == kExitOk && !partial) status = FitMeasurement(app.s, args);
+    return finish(status);
   }
 
   // Quick test, from the window of its kind.

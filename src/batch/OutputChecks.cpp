@@ -11,7 +11,6 @@
 #include "app/FileIO.h"
 #include "app/State.h"
 #include "batch/BatchAdapters.h"
-
 #include "graph/PlotExport.h"
 
 namespace kx::batch {
@@ -30,15 +29,16 @@ bool endsWithNoCase(const std::string& s, const char* ext) {
 
 bool CheckOutputs(const Args& a, bool canWriteSvg) {
   const std::string calFile = std::make_unique<AppState>()->strCalFile;
-  const std::pair<const char*, const std::string*> outputs[] = {{"--matrix", &a.matrix},
-                                                                {"--list", &a.list},
-                                                                {"--block", &a.block},
-                                                                {"--csv", &a.csv},
-                                                                {"--plot", &a.plot}};
-  // An output over the calibration file would leave every later run reading
-  // its numbers as factors; over the set-up file it would lose the set-up.
-  std::vector<std::pair<std::string, std::string>> seen = {{"the set-up file", a.setup},
-                                                           {"the calibration file", calFile}};
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--matrix", &a.matrix}, {"--list", &a.list},   {"--block", &a.block}, {"--csv", &a.csv},
+      {"--plot", &a.plot},     {"--spice", &a.spice}, {"--json", &a.json}};
+  // The input - the set-up file, or the data file of kathrix model - and the
+  // calibration file: an output over it would leave every later run reading
+  // its numbers as factors.
+  std::vector<std::pair<std::string, std::string>> seen = {
+      a.data.empty() ? std::pair<std::string, std::string>{"the set-up file", a.setup}
+                     : std::pair<std::string, std::string>{"the data file", a.data},
+      {"the calibration file", calFile}};
   for (const auto& [option, path] : outputs) {
     if (path->empty()) continue;
     for (const auto& [other, otherPath] : seen) {
@@ -54,7 +54,7 @@ bool CheckOutputs(const Args& a, bool canWriteSvg) {
       return false;
     }
     if (std::strcmp(option, "--plot") == 0 && PlotFormatOf(*path).empty()) {
-      std::fprintf(stderr, "kathrix: %s\n", PlotFormatRefusal(*path).c_str());
+      Report(PlotFormatRefusal(*path));
       return false;
     }
     if (!canWriteSvg && std::strcmp(option, "--plot") == 0 && endsWithNoCase(*path, ".svg")) {
