@@ -41,11 +41,9 @@ std::filesystem::path samePathKey(const std::string& p) {
 
 // The probe file is removed again.
 bool CheckOutputs(const Args& a, bool canWriteSvg) {
-  const std::pair<const char*, const std::string*> outputs[] = {{"--matrix", &a.matrix},
-                                                                {"--list", &a.list},
-                                                                {"--block", &a.block},
-                                                                {"--csv", &a.csv},
-                                                                {"--plot", &a.plot}};
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--matrix", &a.matrix}, {"--list", &a.list},      {"--block", &a.block},
+      {"--csv", &a.csv},       {"--csv-fit", &a.csvFit}, {"--plot", &a.plot}};
   std::vector<std::pair<const char*, std::filesystem::path>> seen = {
       {"the set-up file", samePathKey(a.setup)}};
   for (const auto& [option, path] : outputs) {
