@@ -1,5 +1,6 @@
 #include "ui/SavePlotWindow.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,6 +32,12 @@ SavePlotWindow::SavePlotWindow(UiHub& hub, QWidget* parent) : QWidget(parent, Qt
   lblFileName_->setObjectName("lblFileName");
   lblFileName_->setTextFormat(Qt::PlainText);  // a title is shown as typed, never as markup
   inside->addWidget(lblFileName_);
+  chkShownSize_ = new QCheckBox("at the size shown", frame);
+  chkShownSize_->setObjectName("chkShownSize");
+  chkShownSize_->setToolTip("Unchecked: the standard 551 x 361 pixels");
+  connect(chkShownSize_, &QCheckBox::clicked, this,
+          [this](bool on) { hub_.app().savePlot.chkShownSize = on; });
+  inside->addWidget(chkShownSize_);
   top->addWidget(frame);
 
   hub_.registerWindow(this);
@@ -47,6 +54,10 @@ void SavePlotWindow::syncFromModel() {
   }
   const QString label = QString::fromStdString(m.lblFileName);
   if (lblFileName_->text() != label) lblFileName_->setText(label);
+  if (chkShownSize_->isChecked() != m.chkShownSize) {
+    const QSignalBlocker b(chkShownSize_);
+    chkShownSize_->setChecked(m.chkShownSize);
+  }
   if (m.visible && !isVisible()) {
     show();
     raise();

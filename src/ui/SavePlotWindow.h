@@ -1,11 +1,13 @@
 #pragma once
 // frmSavePlot, "Save Plot": saves the graph's picture under the title's name
-// or under a name chosen in the file dialog.
+// or under a name chosen in the file dialog, at the standard 551 x 361
+// pixels or at the size shown.
 
 #include <QWidget>
 
 #include "ui/UiHub.h"
 
+class QCheckBox;
 class QLabel;
 
 namespace kx::ui {
@@ -23,6 +25,7 @@ class SavePlotWindow : public QWidget, public SyncedWindow {
  private:
   UiHub& hub_;
   QLabel* lblFileName_;
+  QCheckBox* chkShownSize_;
 };
 
 }  // namespace kx::ui
