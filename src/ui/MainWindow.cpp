@@ -276,9 +276,11 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   vheat->addWidget(lblVheatUnit_);
   mg->addLayout(vheat, 3, 1);
   mg->addWidget(button("cmdModel", "Model", model::cmdModel_Click), 4, 0);
-  mg->addWidget(button("cmdOpenData", "Open Data", cmdOpenData_Click), 4, 1);
-  mg->addWidget(button("cmdKeep", "Keep", [](App&) { ShowLibraryWindow("frmKeep"); }), 5, 0);
-  mg->addWidget(button("cmdLibrary", "Library", [](App&) { ShowLibraryWindow("frmLibrary"); }), 5, 1);
+  // The tube library's buttons in a column of their own: the frame keeps its
+  // height, and so the graph its size.
+  mg->addWidget(button("cmdOpenData", "Open Data", cmdOpenData_Click), 0, 2);
+  mg->addWidget(button("cmdKeep", "Keep", [](App&) { ShowLibraryWindow("frmKeep"); }), 1, 2);
+  mg->addWidget(button("cmdLibrary", "Library", [](App&) { ShowLibraryWindow("frmLibrary"); }), 2, 2);
   top->addWidget(miscFrame, 1, 0);
 
   // ---- Curve Output ----------------------------------------------------------
