@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "batch/Progress.h"
 
 namespace kx::batch {
 
@@ -31,6 +32,7 @@ class BatchDialogs : public Dialogs {
 
   bool quiet = false;
   std::vector<std::string> held;
+  ProgressLine* progress = nullptr;  // taken away before a message is written
 
  private:
   void show(const std::string& t);
@@ -40,7 +42,11 @@ class BatchDialogs : public Dialogs {
 class BatchPump : public EventPump {
  public:
   App* app = nullptr;
-  void processEvents() override { checkInterrupt(); }
+  ProgressLine* progress = nullptr;  // shown at every event point of the run
+  void processEvents() override {
+    checkInterrupt();
+    showProgress();
+  }
   void sleepMs(int ms) override;
   void repaint(Window) override {}
   bool aborted = false;
@@ -48,6 +54,7 @@ class BatchPump : public EventPump {
 
  private:
   void checkInterrupt();
+  void showProgress();
 };
 
 // The port, noting whether the instrument ever answered: only then can its

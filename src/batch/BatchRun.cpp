@@ -53,12 +53,16 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   if (!CheckOutputs(args, host.canWriteSvg())) return kExitUsage;
 
   host.start();
+  host.setPlotSize(args.plotWidth, args.plotHeight);
+  ProgressLine progress(stderr, !args.quiet && StderrIsTerminal());
   // The library is opened before anything is measured, as the output files
   // are checked: a long run must not end with nowhere to keep it.
   std::unique_ptr<library::Library> lib;
   if (!args.library.empty() && !(lib = OpenLibraryOf(args))) return kExitUsage;
   BatchDialogs dialogs;
+  dialogs.progress = &progress;
   BatchPump pump;
+  pump.progress = &progress;
   WatchedPort port(host.makePort(choice));
   App app(dialogs, pump, host.clock(), host.canvas(), port);
   pump.app = &app;
@@ -79,6 +83,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   // Heater off and port closed however the run ended. A link fault decides
   // the status over everything else: the instrument's state is unknown.
   auto finish = [&](int status) {
+    progress.finish();
     if (app.s.intMeasStat == MeasStat::Ready) note(cmdMeasStop_Click(app));
     linkFault = linkFault || pump.linkFault;
     if (linkFault && port.answered) switchHeaterOffAfterFault(app, dialogs);

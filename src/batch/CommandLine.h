@@ -44,6 +44,10 @@ struct Args {
   int param = 0;  // index into kParams
   bool addText = true;
   bool tsv = false;
+  bool quiet = false;  // no progress line on a terminal
+  // The size of --plot's picture in pixels (--plot-size WxH); texts and marks
+  // keep their sizes, the graph's room grows.
+  int plotWidth = 551, plotHeight = 361;
   PortChoice port;
   // The tube library: where it is (a file or a postgresql:// URL), and what a
   // measure or quicktest run keeps there.
