@@ -30,7 +30,11 @@ class ComWindow : public QWidget, public SyncedWindow {
     QLabel* label;
     std::string* text;  // inside the window's model
   };
-  QLabel* display(const char* name, std::string* text);
+  // Characters a display field has room for.
+  static constexpr int kNumber = 10;      // a set point, an integer, a converted field ("-32768", "-123.4")
+  static constexpr int kLongNumber = 17;  // a number in its shortest form: 15 digits, sign and point
+  static constexpr int kCommand = 18;     // a command as sent and echoed
+  QLabel* display(const char* name, std::string* text, int chars = kNumber);
 
   UiHub& hub_;
   std::vector<LabelBinding> labels_;

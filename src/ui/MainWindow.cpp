@@ -48,6 +48,8 @@ class PlotWidget : public QWidget {
     // 551 x 361 at the window's first size, larger as the window grows.
     setMinimumSize(QtCanvas::kStandardWidth, QtCanvas::kStandardHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The picture covers the widget: nothing beneath it needs painting.
+    setAttribute(Qt::WA_OpaquePaintEvent);
   }
   QSize sizeHint() const override { return {QtCanvas::kStandardWidth, QtCanvas::kStandardHeight}; }
   // The picture is repainted only when something was drawn since it was
