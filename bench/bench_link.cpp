@@ -25,11 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "program/Startup.h"
 #include "e2e/SimProcess.h"
 #include "instrument/Codec.h"
 #include "instrument/ComWindow.h"
 #include "instrument/Link.h"
+#include "program/Startup.h"
 #include "sim/SimPort.h"
 #include "support/Fakes.h"
 #include "ui/MainWindow.h"

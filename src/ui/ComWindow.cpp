@@ -58,8 +58,8 @@ ComWindow::ComWindow(UiHub& hub, QWidget* parent)
     hub_.call(cboComNumber_Click);
   });
   pg->addWidget(cboComNumber_);
-  auto button = [this](const char* name, const char* caption, void (*click)(App&), QWidget* parent) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+  auto button = [this](const char* name, const char* caption, void (*click)(App&), QWidget* frame) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), frame);
     b->setObjectName(name);
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, [this, click] { hub_.call(click); });
