@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PrintableText.h"
 #include "batch/BatchRun.h"
 #include "batch/CommandLine.h"
 #include "program/Startup.h"
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
     return kx::batch::kExitOk;
   }
   if (!cl.error.empty()) {
-    std::fprintf(stderr, "kathrix: %s\n", cl.error.c_str());
+    // The error quotes the arguments, which may carry control characters.
+    std::fprintf(stderr, "kathrix: %s\n", kx::Printable(cl.error).c_str());
     kx::batch::PrintUsage(cl.mode, stderr);
     return kx::batch::kExitUsage;
   }
