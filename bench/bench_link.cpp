@@ -25,16 +25,17 @@
 #include <string>
 #include <vector>
 
-#include "program/Startup.h"
 #include "e2e/SimProcess.h"
 #include "instrument/Codec.h"
 #include "instrument/ComWindow.h"
 #include "instrument/Link.h"
+#include "program/Startup.h"
 #include "sim/SimPort.h"
 #include "support/Fakes.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
 #include "ui/QtSerialPort.h"
+#include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
 namespace {
@@ -144,7 +145,7 @@ void BM_MeasurePointPtyWindows(benchmark::State& state) {
     o.portOverrides = {{1, sim.device()}};
     kx::ui::UiHub hub(o);
     kx::ui::MainWindow window(hub);
-    for (const auto& make : kx::ui::WindowFactories()) make(hub);
+    kx::ui::CreateSmallWindows(hub);
     hub.call(kx::Form1_Load);
     hub.app().s.intCOMport = 1;
     hub.call(kx::cmdDebugCom_Click);

@@ -2,27 +2,14 @@
 // frmSavePlot, "Save Plot": saves the graph's picture under the title's name
 // or under a name chosen in the file dialog.
 
-#include <QWidget>
-
-#include "ui/UiHub.h"
-
-class QLabel;
+#include "ui/PanelWindow.h"
 
 namespace kx::ui {
 
-class SavePlotWindow : public QWidget, public SyncedWindow {
+class SavePlotWindow : public PanelWindow {
   Q_OBJECT
  public:
   SavePlotWindow(UiHub& hub, QWidget* parent = nullptr);
-  ~SavePlotWindow() override;
-  void syncFromModel() override;
-
- protected:
-  void closeEvent(QCloseEvent* e) override;
-
- private:
-  UiHub& hub_;
-  QLabel* lblFileName_;
 };
 
 }  // namespace kx::ui

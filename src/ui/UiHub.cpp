@@ -17,6 +17,7 @@ struct UiHub::Impl {
   SteadyClock clock;
   std::vector<SyncedWindow*> windows;
   QPointer<QWidget> dialogParent;
+  std::vector<QPointer<QWidget>> owned;
   bool syncing = false;
 };
 
@@ -28,7 +29,12 @@ UiHub::UiHub(const Options& options)
                                options.port ? *options.port : *port_);
 }
 
-UiHub::~UiHub() = default;
+UiHub::~UiHub() {
+  // Deleted here while the App still lives: a window unregisters itself.
+  for (const QPointer<QWidget>& w : impl_->owned) delete w.data();
+}
+
+void UiHub::own(QWidget* w) { impl_->owned.emplace_back(w); }
 
 void UiHub::call(const std::function<void(App&)>& handler) {
   handler(*app_);
@@ -53,19 +59,5 @@ void UiHub::unregisterWindow(SyncedWindow* w) {
 
 void UiHub::setDialogParent(QWidget* w) { impl_->dialogParent = w; }
 QWidget* UiHub::dialogParent() const { return impl_->dialogParent.data(); }
-
-namespace {
-std::vector<WindowFactory>& factories() {
-  static std::vector<WindowFactory> f;
-  return f;
-}
-}  // namespace
-
-int RegisterWindowFactory(WindowFactory f) {
-  factories().push_back(std::move(f));
-  return static_cast<int>(factories().size());
-}
-
-const std::vector<WindowFactory>& WindowFactories() { return factories(); }
 
 }  // namespace kx::ui

@@ -8,6 +8,7 @@
 #include "program/Startup.h"
 #include "ui/BatchHost.h"
 #include "ui/MainWindow.h"
+#include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
 int main(int argc, char** argv) {
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   kx::ui::UiHub hub(kx::ui::OptionsFor(cl.window));
   kx::ui::MainWindow window(hub);
-  for (const auto& make : kx::ui::WindowFactories()) make(hub);
+  kx::ui::CreateSmallWindows(hub);
   hub.call(kx::Form1_Load);
   window.show();
   return qapp.exec();
