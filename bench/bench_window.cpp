@@ -82,6 +82,44 @@ int Runs() {
   return n > 0 ? n : 3;
 }
 
+// The program's port, timing what the program does while the line is idle
+// on its account: from a character read to the next character written (the
+// host needs next to nothing there), and how much of it lies between one
+// point's reply and the next point's command.
+class TimingPort : public kx::SerialPort {
+ public:
+  explicit TimingPort(kx::SerialPort& port) : port_(port) {}
+  bool open(int n, std::string& error) override { return port_.open(n, error); }
+  void close() override { port_.close(); }
+  bool isOpen() const override { return port_.isOpen(); }
+  bool writeByte(char c) override {
+    if (lastRead_ > 0) {
+      const double idle = WallSeconds() - lastRead_;
+      (readsSinceWrite_ > 1 ? betweenPoints : withinCommands) += idle;
+    }
+    lastRead_ = 0;
+    readsSinceWrite_ = 0;
+    return port_.writeByte(c);
+  }
+  bool waitForByte(double timeout) override { return port_.waitForByte(timeout); }
+  bool readByte(char& c) override {
+    const bool ok = port_.readByte(c);
+    if (ok) {
+      lastRead_ = WallSeconds();
+      ++readsSinceWrite_;
+    }
+    return ok;
+  }
+  void reset() { betweenPoints = withinCommands = lastRead_ = 0; }
+  double betweenPoints = 0;   // after a reply, before the next command (s)
+  double withinCommands = 0;  // after an echo, before the next character (s)
+
+ private:
+  kx::SerialPort& port_;
+  double lastRead_ = 0;
+  int readsSinceWrite_ = 0;
+};
+
 // The commands the simulator received since `from` (its --log, one a line).
 std::vector<std::string> LoggedCommands(const QString& logFile, std::size_t& from) {
   QFile f(logFile);
@@ -152,13 +190,14 @@ bool PrepareRun(kx::App& app) {
 bool HeaterOn(kx::App& app) {
   bool fault = false;
   kx::SetFilament(app, app.s.dblMeasMX(0, kx::kColVf), fault);
-  app.s.intMeasStat = MeasStat::Ready;
+  app.s.intMeasStat = kx::MeasStat::Ready;
   kx::CommandUpdate(app);
   return !fault;
 }
 
 struct Figures {
   std::vector<double> runs, hosts, cpu, hostCpu;
+  double betweenPoints = 0, withinCommands = 0;
   void report(benchmark::State& state) const {
     if (runs.empty() || hosts.empty()) return;
     std::vector<double> sorted = runs;
@@ -178,6 +217,11 @@ struct Figures {
     double hostWall = 0, hostCpuSum = 0;
     for (std::size_t k = 0; k < hosts.size(); ++k) hostWall += hosts[k], hostCpuSum += hostCpu[k];
     state.counters["host_cpu_pct"] = hostCpuSum / hostWall * 100.0;
+    // Where the program keeps the line idle, per point: between a reply and
+    // the next command, and between an echo and the next character.
+    const double points = static_cast<double>(runs.size()) * kPoints;
+    state.counters["gap_points_ms"] = betweenPoints / points * 1e3;
+    state.counters["gap_chars_ms"] = withinCommands / points * 1e3;
   }
 };
 
@@ -191,18 +235,21 @@ struct Line {
 
 // Runs `start` (a click of the start button in state 4) Runs() times, each
 // followed by the fastest host sending the commands that run sent.
-void TimeRuns(benchmark::State& state, Line& line, kx::App& app, const std::function<void()>& start,
-              const std::function<void()>& settle) {
+void TimeRuns(benchmark::State& state, Line& line, kx::App& app, TimingPort& timing,
+              const std::function<void()>& start, const std::function<void()>& settle) {
   Figures f;
   for (auto _ : state) {
     for (int k = 0; k < Runs(); ++k) {
       if (!HeaterOn(app)) return state.SkipWithError("the heater command failed");
       settle();
       LoggedCommands(line.log, line.seen);
+      timing.reset();
       const double w0 = WallSeconds(), c0 = ProcessCpuSeconds();
       start();
       const double w = WallSeconds() - w0, c = ProcessCpuSeconds() - c0;
-      if (app.s.intMeasStat != MeasStat::Ready)
+      f.betweenPoints += timing.betweenPoints;
+      f.withinCommands += timing.withinCommands;
+      if (app.s.intMeasStat != kx::MeasStat::Ready)
         return state.SkipWithError("the run did not end ready for the next one");
       // The program lets go of the line while the host uses it.
       kx::CloseComPort(app);
@@ -232,8 +279,10 @@ void RunWindows(benchmark::State& state, bool comShown) {
   kx::ui::QtDialogs::TestHook hook;  // messages are recorded, not shown
   kx::ui::QtDialogs::installTestHook(&hook);
   {
+    kx::ui::QtSerialPort port({{1, line.sim.device()}});
+    TimingPort timing(port);
     kx::ui::Options o;
-    o.portOverrides = {{1, line.sim.device()}};
+    o.port = &timing;
     kx::ui::UiHub hub(o);
     kx::ui::MainWindow window(hub);
     kx::ui::CreateSmallWindows(hub);
@@ -249,7 +298,7 @@ void RunWindows(benchmark::State& state, bool comShown) {
       state.SkipWithError("no start button");
     } else {
       TimeRuns(
-          state, line, app, [start] { start->click(); },
+          state, line, app, timing, [start] { start->click(); },
           [&hub] {
             hub.syncAll();
             QApplication::processEvents();
@@ -298,14 +347,15 @@ void BM_RunBatch(benchmark::State& state) {
     kx::ui::SteadyClock clock;
     kx::ui::QtCanvas canvas;
     kx::ui::QtSerialPort port({{1, line.sim.device()}});
-    kx::App app(dialogs, pump, clock, canvas, port);
+    TimingPort timing(port);
+    kx::App app(dialogs, pump, clock, canvas, timing);
     kx::Form1_Load(app);
     app.s.intCOMport = 1;
     if (!PrepareRun(app)) {
       state.SkipWithError("the set-up does not compose 101 points");
     } else {
       TimeRuns(
-          state, line, app, [&app] { kx::cmdMeasStart_Click(app); }, [] {});
+          state, line, app, timing, [&app] { kx::cmdMeasStart_Click(app); }, [] {});
     }
   }
   QDir::setCurrent(cwd);

@@ -100,19 +100,30 @@ struct Font {
 
 // The graph's drawing surface in logical coordinates: x from -200 (left) to
 // 1300 (right), y from 1200 (top) to -200 (bottom). It keeps its picture
-// between redraws.
+// between redraws. Its standard size is 551 x 361 pixels; shown larger, the
+// logical coordinates stretch over it while marks, lines and texts keep
+// their size in pixels, so that a larger picture shows more detail.
 class Canvas {
  public:
   virtual ~Canvas() = default;
   virtual void clear(Rgb background) = 0;
   virtual void line(double x1, double y1, double x2, double y2, Rgb color, LineStyle style) = 0;
-  // radius in x units; outline drawn in `outline`, inside filled with `fill`.
+  // A solid line from (cx + dx1, cy + dy1) to (cx + dx2, cy + dy2) where the
+  // offsets are logical units of the picture at its standard size: a mark
+  // drawn around a point keeps its size in pixels on a larger picture.
+  virtual void lineAround(double cx, double cy, double dx1, double dy1, double dx2, double dy2, Rgb color) {
+    line(cx + dx1, cy + dy1, cx + dx2, cy + dy2, color, LineStyle::Solid);
+  }
+  // radius in x units of the picture at its standard size; outline drawn in
+  // `outline`, inside filled with `fill`.
   virtual void circle(double cx, double cy, double radius, Rgb outline, Rgb fill) = 0;
   // Text whose top-left corner is at (x, y).
   virtual void text(double x, double y, const std::string& s, const Font& font, Rgb color) = 0;
-  // Saves the picture at 551 x 361 pixels: BMP, or PNG/SVG chosen by `format`
-  // ("bmp", "png", "svg"). False with a reason in error when it cannot be written.
-  virtual bool save(const std::string& path, const std::string& format, std::string& error) = 0;
+  // Saves the picture at 551 x 361 pixels, or at the size it is shown at:
+  // BMP, PNG, SVG or JPEG chosen by `format` ("bmp", "png", "svg", "jpg").
+  // False with a reason in error when it cannot be written.
+  virtual bool save(const std::string& path, const std::string& format, bool atShownSize,
+                    std::string& error) = 0;
 };
 
 }  // namespace kx

@@ -104,6 +104,9 @@ struct SavePlotPanel {
   bool visible = false;
   std::string titleFileName;
   std::string lblFileName = "Save as:";
+  // "at the size shown": the picture as large as the window shows it, instead
+  // of the standard 551 x 361 pixels.
+  bool chkShownSize = false;
 };
 
 }  // namespace kx

@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/MeasMatrix.h"
 #include "batch/BatchAdapters.h"
+#include "batch/LibraryCommands.h"
 #include "batch/OutputChecks.h"
 #include "batch/ResultPrinting.h"
 #include "batch/RunChecks.h"
@@ -46,11 +47,16 @@ void switchHeaterOffAfterFault(App& app, BatchDialogs& dialogs) {
 }  // namespace
 
 int RunBatch(Mode mode, const Args& args, Host& host) {
+  if (mode == Mode::library || mode == Mode::match) return RunLibraryMode(mode, args, host);
   const bool measure = mode == Mode::measure;
   const PortChoice& choice = args.port;
   if (!CheckOutputs(args, host.canWriteSvg())) return kExitUsage;
 
   host.start();
+  // The library is opened before anything is measured, as the output files
+  // are checked: a long run must not end with nowhere to keep it.
+  std::unique_ptr<library::Library> lib;
+  if (!args.library.empty() && !(lib = OpenLibraryOf(args))) return kExitUsage;
   BatchDialogs dialogs;
   BatchPump pump;
   WatchedPort port(host.makePort(choice));
@@ -115,6 +121,9 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
       if (!args.csv.empty()) ok = SaveCsvToPath(app, args.csv) && ok;
       if (!args.plot.empty()) ok = SavePlotToPath(app, args.plot) && ok;
     }
+    // Only a whole family is kept: an incomplete one would be matched as a
+    // weaker tube.
+    if (lib && !partial && !Interrupted()) ok = KeepRun(app, *lib, args, false) && ok;
     return finish(ok ? normalEnd() : kExitUsage);
   }
 
@@ -129,6 +138,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
     PrintPentode(app.qtp, args.tsv);
   }
   std::fflush(stdout);
+  if (lib && !Interrupted() && !KeepRun(app, *lib, args, true)) return finish(kExitUsage);
   return finish(normalEnd());
 }
 

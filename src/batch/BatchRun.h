@@ -26,7 +26,7 @@ class Host {
   virtual std::unique_ptr<SerialPort> makePort(const PortChoice& choice) = 0;
 };
 
-// Runs a batch mode (measure or quicktest) with arguments the command line
+// Runs a batch mode (measure, quicktest, library or match) with arguments the command line
 // has accepted. Returns the process's exit status.
 int RunBatch(Mode mode, const Args& args, Host& host);
 

@@ -21,8 +21,14 @@ void usageWindow(std::FILE* out) {
       "  kathrix measure SETUP.kxs --port DEVICE [--matrix FILE] [--list FILE] [--block FILE]\n"
       "                  [--csv FILE] [--param NAME] [--no-text] [--plot FILE]\n"
       "  kathrix quicktest triode|pentode SETUP.kxs --port DEVICE [--tsv]\n"
+      "  (both also [--library DB --tube TYPE --label LABEL [--section N]] to keep the run)\n"
       "  DEVICE: a port number 1..10, a device path, or sim / sim:TUBE (the simulated instrument).\n"
-      "  See kathrix measure --help and kathrix quicktest --help.\n",
+      "The tube library (DB: a file path or a postgresql:// URL):\n"
+      "  kathrix library list --library DB [--tube TYPE]\n"
+      "  kathrix library export ID --library DB [--csv FILE] [--matrix FILE]\n"
+      "  kathrix match pairs|quads --library DB --tube TYPE [--by quicktest|curves] [--tolerance PCT]\n"
+      "  See kathrix measure --help, kathrix quicktest --help, kathrix library --help and\n"
+      "  kathrix match --help.\n",
       out);
 }
 
@@ -30,6 +36,7 @@ void usageMeasure(std::FILE* out) {
   std::fputs(
       "usage: kathrix measure SETUP.kxs --port DEVICE [--matrix FILE] [--list FILE] [--block FILE]\n"
       "                       [--csv FILE] [--param NAME] [--no-text] [--plot FILE]\n"
+      "                       [--library DB --tube TYPE --label LABEL [--section N]]\n"
       "  Loads the set-up file (the calibration file Kathrix_3d10.cal of the current directory is\n"
       "  read, or created when missing), checks the supply, ramps the heater up (ten one-second\n"
       "  steps), measures the family of curves and writes the files asked for; then switches the\n"
@@ -46,6 +53,11 @@ void usageMeasure(std::FILE* out) {
       "             batch run has no stored curves\n"
       "  --no-text  list and block files without their text lines (\"Add Text\" unchecked)\n"
       "  --plot     the graph as the set-up's graph settings draw it: BMP, or PNG/SVG by extension\n"
+      "  --library DB  keep the run in the tube library DB (a file path, or a postgresql:// URL),\n"
+      "             as a record of tube type --tube TYPE, labelled --label LABEL, of section\n"
+      "             --section N (1, or 2 for a double triode's second section; default 1). The\n"
+      "             library is opened before anything is measured; only a run that ends normally\n"
+      "             is kept\n"
       "Output files are checked before anything is measured; each is written whole or not at all.\n"
       "Exit status: 0 run ended normally; 1 link fault (after its messages; the files asked for\n"
       "hold the points measured before it, none when there are none); 2 bad arguments,\n"
@@ -58,13 +70,60 @@ void usageMeasure(std::FILE* out) {
 void usageQuicktest(std::FILE* out) {
   std::fputs(
       "usage: kathrix quicktest triode|pentode SETUP.kxs --port DEVICE [--tsv]\n"
+      "                         [--library DB --tube TYPE --label LABEL [--section N]]\n"
       "  Loads the set-up file, checks the supply, ramps the heater up, runs the quick test with\n"
       "  the set-up file's quick-test set points and prints the results of the quick-test window\n"
       "  as a table; with --tsv one line per result label: its name, a tab, its text, in the\n"
       "  window's order. Then switches the heater off and closes the port.\n"
       "  DEVICE as for kathrix measure.\n"
-      "Exit status: 0 test ended normally; 1 link fault; 2 bad arguments or unreadable or refused\n"
-      "set-up file; 130 interrupted (the results of the points measured are printed).\n",
+      "  --library DB  keep the test in the tube library DB (a file path, or a postgresql:// URL),\n"
+      "             as a record of tube type --tube TYPE, labelled --label LABEL, of section\n"
+      "             --section N (1, or 2 for a double triode's second section; default 1). The\n"
+      "             library is opened before anything is measured; only a run that ends normally\n"
+      "             is kept\n"
+      "             A triode record's key figures (Ia, gm, mu, emission) are its section's.\n"
+      "Exit status: 0 test ended normally; 1 link fault; 2 bad arguments, unreadable or refused\n"
+      "set-up file, or a library that cannot be opened or kept in; 130 interrupted (the results of\n"
+      "the points measured are printed).\n",
+      out);
+}
+
+void usageLibrary(std::FILE* out) {
+  std::fputs(
+      "usage: kathrix library list --library DB [--tube TYPE]\n"
+      "       kathrix library export ID --library DB [--csv FILE] [--matrix FILE]\n"
+      "  DB is a file path (an SQLite file, created when missing) or a postgresql:// URL\n"
+      "  (postgresql://user:password@host:port/database?sslmode=require; ?host=/socket/dir too).\n"
+      "  list    prints one record a line, tab-separated: id, tube type, label, date and time (UTC),\n"
+      "          kind (curves, triode test, pentode test), then the key results: Ia at the\n"
+      "          operating point (mA), gm (mA/V), mu, emission (%), the fitted model's error (%),\n"
+      "          and last the section; \"-\" where a record has none. --tube shows one type only\n"
+      "          (its case does not matter).\n"
+      "  export  writes record ID as the program's data files: --csv every point at full\n"
+      "          precision, --matrix the measurement matrix file (at least one of the two).\n"
+      "Exit status: 0 done; 2 bad arguments, a library that cannot be opened, no such record, or a\n"
+      "file that cannot be written.\n",
+      out);
+}
+
+void usageMatch(std::FILE* out) {
+  std::fputs(
+      "usage: kathrix match pairs|quads --library DB --tube TYPE [--by quicktest|curves]\n"
+      "                     [--tolerance PCT]\n"
+      "  Matched sets of the tubes of one type: prints one set a line, its labels tab-separated,\n"
+      "  then its spread in %, the closest sets first. Each tube (label) is in one set at most,\n"
+      "  and its latest record of the kind compared is the one used.\n"
+      "  --by quicktest (default): two tubes differ by the larger of the differences of Ia at the\n"
+      "      operating point and of gm, each in % of the larger value; --by curves: by the RMS\n"
+      "      difference of Ia over the set points both measured, in % of the larger RMS current.\n"
+      "      A set's spread is the largest difference between two of its members.\n"
+      "  --tolerance  sets that spread wider are left out (default 10).\n"
+      "  Pairs are exact: the most pairs possible, and of those the smallest sum of spreads (a\n"
+      "  minimum-weight matching). Quads come from a heuristic: the exact pairs are paired again\n"
+      "  exactly, and members are exchanged between quads (and with tubes left over) while the sum\n"
+      "  of spreads falls; the best of several such starts is printed.\n"
+      "Exit status: 0 done (also when no set is found); 2 bad arguments or a library that cannot be\n"
+      "opened.\n",
       out);
 }
 
@@ -76,11 +135,22 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kWindowOptions[] = {{"--simulate", Takes::optionalValue}, {"--port", Takes::value}};
-constexpr OptionSpec kMeasureOptions[] = {{"--port", Takes::value},  {"--matrix", Takes::value},
-                                          {"--list", Takes::value},  {"--block", Takes::value},
-                                          {"--csv", Takes::value},   {"--plot", Takes::value},
-                                          {"--param", Takes::value}, {"--no-text", Takes::nothing}};
-constexpr OptionSpec kQuicktestOptions[] = {{"--port", Takes::value}, {"--tsv", Takes::nothing}};
+constexpr OptionSpec kMeasureOptions[] = {
+    {"--port", Takes::value},  {"--matrix", Takes::value},    {"--list", Takes::value},
+    {"--block", Takes::value}, {"--csv", Takes::value},       {"--plot", Takes::value},
+    {"--param", Takes::value}, {"--no-text", Takes::nothing}, {"--library", Takes::value},
+    {"--tube", Takes::value},  {"--label", Takes::value},     {"--section", Takes::value}};
+constexpr OptionSpec kQuicktestOptions[] = {{"--port", Takes::value},    {"--tsv", Takes::nothing},
+                                            {"--library", Takes::value}, {"--tube", Takes::value},
+                                            {"--label", Takes::value},   {"--section", Takes::value}};
+constexpr OptionSpec kLibraryOptions[] = {{"--library", Takes::value},
+                                          {"--tube", Takes::value},
+                                          {"--csv", Takes::value},
+                                          {"--matrix", Takes::value}};
+constexpr OptionSpec kMatchOptions[] = {{"--library", Takes::value},
+                                        {"--tube", Takes::value},
+                                        {"--by", Takes::value},
+                                        {"--tolerance", Takes::value}};
 
 struct Given {
   std::string_view name;
@@ -176,6 +246,27 @@ bool parseDigits(std::string_view text, int& out) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+// --section: 1, or 2 for the second section of a double triode.
+bool parseSection(const std::string& value, int& section, std::string& error) {
+  if (!parseDigits(value, section) || section < 1 || section > 2) {
+    error = "--section wants 1 or 2, got \"" + value + "\"";
+    return false;
+  }
+  return true;
+}
+
+// Keeping a run needs the library and what the record is: all of --library,
+// --tube and --label, or none (--section only with them).
+void checkKeep(const std::vector<Given>& given, const Args& a, std::string& error) {
+  const bool section =
+      std::any_of(given.begin(), given.end(), [](const Given& g) { return g.name == "--section"; });
+  if (a.library.empty() && (!a.tube.empty() || !a.label.empty() || section)) {
+    error = "--tube, --label and --section belong to --library DB";
+  } else if (!a.library.empty() && (a.tube.empty() || a.label.empty())) {
+    error = "--library wants --tube TYPE and --label LABEL for the record it keeps";
+  }
+}
+
 bool isDevicePath(std::string_view device) {
 #ifdef _WIN32
   if (device.find('\\') != std::string_view::npos || device.rfind("COM", 0) == 0) return true;
@@ -233,6 +324,10 @@ void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
     if (g.name == "--plot") a.plot = g.value;
     if (g.name == "--no-text") a.addText = false;
     if (g.name == "--tsv") a.tsv = true;
+    if (g.name == "--library") a.library = g.value;
+    if (g.name == "--tube") a.tube = g.value;
+    if (g.name == "--label") a.label = g.value;
+    if (g.name == "--section" && !parseSection(g.value, a.section, cl.error)) return;
     if (g.name == "--param") {
       const auto* p = std::find(std::begin(kParams), std::end(kParams), std::string_view(g.value));
       if (p == std::end(kParams)) {
@@ -255,7 +350,78 @@ void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
   if (a.param >= kFirstStoredParam && (!a.list.empty() || !a.block.empty())) {
     // Stored curves are kept by the window's "Store" button only.
     cl.error = std::string("--param ") + kParams[a.param] + ": a batch run has no stored curves to write";
+    return;
   }
+  checkKeep(given, a, cl.error);
+}
+
+// kathrix library list|export ID ..., kathrix match pairs|quads ...
+void parseLibrary(const std::vector<std::string>& args, CommandLine& cl) {
+  Args& a = cl.batch;
+  const bool match = cl.mode == Mode::match;
+  const char* const actions = match ? "pairs or quads" : "list or export";
+  if (args.size() < 2) {
+    cl.error = std::string(args.front()) + " wants " + actions;
+    return;
+  }
+  a.action = args[1];
+  if (match ? a.action != "pairs" && a.action != "quads" : a.action != "list" && a.action != "export") {
+    cl.error = args.front() + " wants " + actions + ", got \"" + a.action + "\"";
+    return;
+  }
+  std::vector<Given> given;
+  std::vector<std::string> positional;
+  const bool ok = match ? splitArguments(args, 2, kMatchOptions, false, given, positional, cl.error)
+                        : splitArguments(args, 2, kLibraryOptions, false, given, positional, cl.error);
+  if (!ok) return;
+  for (const Given& g : given) {
+    if (g.name == "--library") a.library = g.value;
+    if (g.name == "--tube") a.tube = g.value;
+    if (g.name == "--csv") a.csv = g.value;
+    if (g.name == "--matrix") a.matrix = g.value;
+    if (g.name == "--by") {
+      if (g.value != "quicktest" && g.value != "curves") {
+        cl.error = "--by wants quicktest or curves, got \"" + g.value + "\"";
+        return;
+      }
+      a.byCurves = g.value == "curves";
+    }
+    if (g.name == "--tolerance") {
+      const char* end = g.value.data() + g.value.size();
+      const auto [stop, ec] = std::from_chars(g.value.data(), end, a.tolerance);
+      if (ec != std::errc() || stop != end || !(a.tolerance >= 0) || a.tolerance > 1e6) {
+        cl.error = "--tolerance wants a percentage of 0 or more, got \"" + g.value + "\"";
+        return;
+      }
+    }
+  }
+  const bool exporting = a.action == "export";
+  if (positional.size() != (exporting ? 1u : 0u)) {
+    cl.error =
+        exporting ? "library export wants one record id" : "unknown argument \"" + positional.front() + "\"";
+    return;
+  }
+  if (exporting) {
+    int id = 0;
+    if (!parseDigits(positional.front(), id) || id < 1) {
+      cl.error = "the record id \"" + positional.front() + "\" is not a whole number from 1";
+      return;
+    }
+    a.recordId = id;
+    if (a.csv.empty() && a.matrix.empty()) {
+      cl.error = "library export wants --csv FILE or --matrix FILE";
+      return;
+    }
+    if (!a.tube.empty()) {
+      cl.error = "library export takes no --tube";
+      return;
+    }
+  }
+  if (a.library.empty()) {
+    cl.error = "--library DB is required";
+    return;
+  }
+  if (match && a.tube.empty()) cl.error = "match wants --tube TYPE";
 }
 
 }  // namespace
@@ -264,6 +430,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   if (!args.empty() && args.front() == "measure") cl.mode = Mode::measure;
   if (!args.empty() && args.front() == "quicktest") cl.mode = Mode::quicktest;
+  if (!args.empty() && args.front() == "library") cl.mode = Mode::library;
+  if (!args.empty() && args.front() == "match") cl.mode = Mode::match;
   // Help wins over everything else on the line.
   const std::size_t first = cl.mode == Mode::window ? 0 : 1;
   for (std::size_t i = first; i < args.size(); ++i) {
@@ -276,6 +444,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (cl.mode == Mode::window) {
     parseWindow(args, cl);
+  } else if (cl.mode == Mode::library || cl.mode == Mode::match) {
+    parseLibrary(args, cl);
   } else {
     parseBatch(args, cl);
   }
@@ -325,6 +495,12 @@ void PrintUsage(Mode mode, std::FILE* out) {
       break;
     case Mode::quicktest:
       usageQuicktest(out);
+      break;
+    case Mode::library:
+      usageLibrary(out);
+      break;
+    case Mode::match:
+      usageMatch(out);
       break;
   }
 }

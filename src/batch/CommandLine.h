@@ -1,7 +1,8 @@
 #pragma once
 // The command line of every mode: the windows (`kathrix [--simulate[=TUBE]]
 // [--port N=DEVICE]...`) and the batch modes `kathrix measure` and
-// `kathrix quicktest`. One parser reads them all with the same rules: an
+// `kathrix quicktest`, and the tube library's `kathrix library` and
+// `kathrix match`. One parser reads them all with the same rules: an
 // option is given at most once (--port N=DEVICE of the windows once per N), a
 // value is never another option, numbers are whole decimal numbers with no
 // sign, blank or fraction. Each mode has one help text.
@@ -13,7 +14,7 @@
 
 namespace kx::batch {
 
-enum class Mode { window, measure, quicktest };
+enum class Mode { window, measure, quicktest, library, match };
 
 // The program's exit statuses.
 inline constexpr int kExitOk = 0;
@@ -44,6 +45,16 @@ struct Args {
   bool addText = true;
   bool tsv = false;
   PortChoice port;
+  // The tube library: where it is (a file or a postgresql:// URL), and what a
+  // measure or quicktest run keeps there.
+  std::string library;
+  std::string tube, label;
+  int section = 1;
+  // kathrix library list|export ID, kathrix match pairs|quads.
+  std::string action;  // "list" or "export"; "pairs" or "quads"
+  long long recordId = 0;
+  bool byCurves = false;
+  double tolerance = 10;  // % (match)
 };
 
 struct CommandLine {

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+#include "graph/PlotExport.h"
+
 namespace kx::batch {
 
 namespace {
@@ -61,6 +63,10 @@ bool CheckOutputs(const Args& a, bool canWriteSvg) {
     std::error_code ec;
     if (std::filesystem::is_directory(std::filesystem::path(*path), ec)) {
       std::fprintf(stderr, "kathrix: cannot write \"%s\": it is a directory\n", path->c_str());
+      return false;
+    }
+    if (std::strcmp(option, "--plot") == 0 && PlotFormatOf(*path).empty()) {
+      std::fprintf(stderr, "kathrix: %s\n", PlotFormatRefusal(*path).c_str());
       return false;
     }
     if (!canWriteSvg && std::strcmp(option, "--plot") == 0 && endsWithNoCase(*path, ".svg")) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,9 @@ namespace {
 
 // BMP first: the default filter, and the format of a name typed without an
 // extension.
-constexpr const char* kPlotFilter = "bitmap (*.bmp)|*.bmp|PNG image (*.png)|*.png|SVG drawing (*.svg)|*.svg";
-constexpr std::array<const char*, 3> kFormats = {"bmp", "png", "svg"};
+constexpr const char* kPlotFilter =
+    "bitmap (*.bmp)|*.bmp|PNG image (*.png)|*.png|SVG drawing (*.svg)|*.svg|JPEG image (*.jpg)|*.jpg";
+constexpr std::array<const char*, 4> kFormats = {"bmp", "png", "svg", "jpg"};
 
 std::string lower(std::string_view s) {
   std::string r(s);
@@ -22,19 +24,14 @@ std::string lower(std::string_view s) {
   return r;
 }
 
-// The format by the extension typed, else by the filter chosen.
-std::string formatFor(const std::string& path, int selectedFilter) {
+// The extension of the file name's last part, without its dot; none when
+// that part has no dot.
+std::optional<std::string> extensionOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::size_t dot = base.rfind('.');
-  if (dot != std::string::npos) {
-    const std::string ext = lower(base.substr(dot + 1));
-    for (const char* f : kFormats)
-      if (ext == f) return f;
-  }
-  if (selectedFilter >= 0 && selectedFilter < static_cast<int>(kFormats.size()))
-    return kFormats[static_cast<std::size_t>(selectedFilter)];
-  return kFormats[0];
+  if (dot == std::string::npos) return std::nullopt;
+  return lower(base.substr(dot + 1));
 }
 
 // The title can come from a set-up file someone else wrote: its file name
@@ -56,16 +53,39 @@ std::string titleFileName(const std::string& title) {
   return name + ".bmp";
 }
 
-// Saves the surface's picture; a file that cannot be written is reported
-// with its name and the reason, and nothing else happens.
-bool savePicture(App& app, const std::string& path, const std::string& format) {
+// Saves the surface's picture; a file that cannot be written, or a name of
+// another kind of file, is reported with its name and the reason, and
+// nothing else happens.
+bool savePicture(App& app, const std::string& path, const std::string& format, bool atShownSize) {
+  if (format.empty()) {
+    app.dlg.warning(PlotFormatRefusal(path));
+    return false;
+  }
   std::string error;
-  if (app.canvas.save(path, format, error)) return true;
+  if (app.canvas.save(path, format, atShownSize, error)) return true;
   app.dlg.warning("The plot could not be saved as " + path + ": " + error);
   return false;
 }
 
 }  // namespace
+
+std::string PlotFormatOf(const std::string& path, int selectedFilter) {
+  if (const auto ext = extensionOf(path)) {
+    if (*ext == "jpeg") return "jpg";
+    for (const char* f : kFormats)
+      if (*ext == f) return f;
+    return "";
+  }
+  if (selectedFilter >= 0 && selectedFilter < static_cast<int>(kFormats.size()))
+    return kFormats[static_cast<std::size_t>(selectedFilter)];
+  return kFormats[0];
+}
+
+std::string PlotFormatRefusal(const std::string& path) {
+  return "The plot cannot be saved as " + path +
+         ": a plot is saved as a .bmp, .png, .svg or .jpg file (or under a name without extension, as a "
+         "bitmap)";
+}
 
 void cmdSavePlot_Click(App& app) {
   if (!app.savePlot.loaded) {
@@ -91,13 +111,16 @@ void cmdSavePlot1_Click(App& app) {
   int selectedFilter = 0;
   const std::string path = app.dlg.saveFileNameWithFilter(kPlotFilter, selectedFilter);
   if (path.empty()) return;  // cancelled: the window stays open
-  if (savePicture(app, path, formatFor(path, selectedFilter))) frmSavePlot_Unload(app);
+  if (savePicture(app, path, PlotFormatOf(path, selectedFilter), app.savePlot.chkShownSize))
+    frmSavePlot_Unload(app);
 }
 
-bool SavePlotToPath(App& app, const std::string& path) { return savePicture(app, path, formatFor(path, 0)); }
+bool SavePlotToPath(App& app, const std::string& path) {
+  return savePicture(app, path, PlotFormatOf(path), true);
+}
 
 void cmdSavePlot2_Click(App& app) {
-  if (savePicture(app, app.savePlot.titleFileName, "bmp")) frmSavePlot_Unload(app);
+  if (savePicture(app, app.savePlot.titleFileName, "bmp", app.savePlot.chkShownSize)) frmSavePlot_Unload(app);
 }
 
 }  // namespace kx

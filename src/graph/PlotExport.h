@@ -12,9 +12,18 @@ void frmSavePlot_Load(App& app);
 void frmSavePlot_Unload(App& app);
 void cmdSavePlot1_Click(App& app);  // "Save As ..."
 void cmdSavePlot2_Click(App& app);  // "Save"
-// The picture saved to a given path without the dialog (batch runs), in the
-// format of its extension (bmp, png or svg; BMP for any other). False, after
-// the window's warning, when it cannot be written.
+// The picture saved to a given path without the dialog (batch runs) at the
+// size the canvas has, in the format of its extension (bmp, png, svg or jpg;
+// BMP when it has none). False, after the window's warning, when it cannot be
+// written or its extension is another one.
 bool SavePlotToPath(App& app, const std::string& path);
+
+// The picture format of a file name: its extension when it has one ("bmp",
+// "png", "svg", "jpg"; "jpeg" is "jpg"), else the filter chosen in the
+// dialog (0 bitmap, 1 PNG, 2 SVG, 3 JPEG), else BMP. Empty when the name has
+// an extension that is none of these.
+std::string PlotFormatOf(const std::string& path, int selectedFilter = 0);
+// The message that refuses such a name.
+std::string PlotFormatRefusal(const std::string& path);
 
 }  // namespace kx

@@ -330,15 +330,16 @@ void MyMarker(App& app, std::int16_t intX, std::int16_t intY, int intMarker, Rgb
     case 2:
       cv.circle(x, y, 7, lngColor, kBlack);
       break;
+    // Drawn around the point, so that they keep their size on a larger plot.
     case 3:
-      cv.line(x - 7, y + 10, x + 7, y + 10, lngColor, LineStyle::Solid);
-      cv.line(x + 7, y + 10, x + 7, y - 10, lngColor, LineStyle::Solid);
-      cv.line(x + 7, y - 10, x - 7, y - 10, lngColor, LineStyle::Solid);
-      cv.line(x - 7, y - 10, x - 7, y + 10, lngColor, LineStyle::Solid);
+      cv.lineAround(x, y, -7, 10, 7, 10, lngColor);
+      cv.lineAround(x, y, 7, 10, 7, -10, lngColor);
+      cv.lineAround(x, y, 7, -10, -7, -10, lngColor);
+      cv.lineAround(x, y, -7, -10, -7, 10, lngColor);
       break;
     case 4:
-      cv.line(x - 7, y + 10, x + 7, y - 10, lngColor, LineStyle::Solid);
-      cv.line(x - 7, y - 10, x + 7, y + 10, lngColor, LineStyle::Solid);
+      cv.lineAround(x, y, -7, 10, 7, -10, lngColor);
+      cv.lineAround(x, y, -7, -10, 7, 10, lngColor);
       break;
     default:
       break;

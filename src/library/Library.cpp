@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 #include "library/Location.h"
@@ -90,21 +92,22 @@ struct Library::Engine {
     QSqlDatabase::removeDatabase(connection);
   }
 
-  bool exec(QSqlQuery& q, std::string& error) const {
-    if (q.exec()) return true;
-    error = S(q.lastError().text());
+  // Whether the last failure was another program holding the file (SQLite's
+  // SQLITE_BUSY or SQLITE_LOCKED), which waiting cures.
+  mutable bool busy = false;
+
+  bool failed(const QSqlError& e, std::string& error) const {
+    error = S(e.text());
+    busy = !postgres && (e.nativeErrorCode() == "5" || e.nativeErrorCode() == "6");
     return false;
   }
+  bool exec(QSqlQuery& q, std::string& error) const { return q.exec() || failed(q.lastError(), error); }
   bool exec(const QString& sql, std::string& error) const {
     QSqlQuery q(db());
-    if (q.exec(sql)) return true;
-    error = S(q.lastError().text());
-    return false;
+    return q.exec(sql) || failed(q.lastError(), error);
   }
   bool prepare(QSqlQuery& q, const QString& sql, std::string& error) const {
-    if (q.prepare(sql)) return true;
-    error = S(q.lastError().text());
-    return false;
+    return q.prepare(sql) || failed(q.lastError(), error);
   }
   QString ddl(const char* statement) const {
     QString s = QString::fromLatin1(statement);
@@ -153,10 +156,7 @@ bool Migrate(Library::Engine& e, std::string& error) {
   int version = 0;
   {
     QSqlQuery q(e.db());
-    if (!q.exec("SELECT version FROM library_schema")) {
-      error = S(q.lastError().text());
-      return false;
-    }
+    if (!q.exec("SELECT version FROM library_schema")) return e.failed(q.lastError(), error);
     if (q.next()) {
       version = q.value(0).toInt();
     } else if (!e.exec("INSERT INTO library_schema (version) VALUES (0)", error)) {
@@ -184,6 +184,17 @@ bool Migrate(Library::Engine& e, std::string& error) {
   if (!e.exec(q, error) || !t.commit(error)) return false;
   e.version = version;
   return true;
+}
+
+// The connection's settings and the schema.
+bool Prepare(Library::Engine& e, std::string& error) {
+  if (!e.postgres) {
+    // Readers go on while another program writes; foreign keys are per connection.
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON"}) {
+      if (!e.exec(pragma, error)) return false;
+    }
+  }
+  return Migrate(e, error);
 }
 
 bool OpenConnection(const Location& loc, const QString& connection, std::string& error) {
@@ -256,13 +267,15 @@ std::unique_ptr<Library> Library::open(const std::string& where, std::string& er
   engine->connection = QString("kathrix-library-%1").arg(++counter);
   engine->postgres = loc->postgres;
   if (!OpenConnection(*loc, engine->connection, why)) return fail(why);
-  if (!loc->postgres) {
-    // Readers go on while another program writes; foreign keys are per connection.
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON"}) {
-      if (!engine->exec(pragma, why)) return fail(why);
-    }
+  // A new SQLite file is set up by whichever program comes first; the
+  // others find it busy for a moment, and some of those steps (the change of
+  // the journal) do not wait by themselves.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    if (Prepare(*engine, why)) break;
+    if (!engine->busy || std::chrono::steady_clock::now() > deadline) return fail(why);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (!Migrate(*engine, why)) return fail(why);
   return std::unique_ptr<Library>(new Library(std::move(engine), name));
 }
 

@@ -18,11 +18,16 @@ QLabel* plain(const char* caption, QWidget* parent) { return new QLabel(QString:
 
 }  // namespace
 
-QLabel* ComWindow::display(const char* name, std::string* text) {
+QLabel* ComWindow::display(const char* name, std::string* text, int chars) {
   auto* l = new QLabel(this);
   l->setObjectName(name);
   l->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // Room for the longest text the field shows, and a size of its own: a new
+  // text then repaints the label alone instead of laying the window out
+  // again, which during a run happens for every character on the line.
+  const QFontMetrics m(l->font());
+  l->setFixedSize(m.horizontalAdvance(QString(chars, QLatin1Char('8'))) + 4, m.height() + 2);
   showText(l, *text);
   return l;
 }
@@ -77,7 +82,9 @@ ComWindow::ComWindow(UiHub& hub, QWidget* parent)
       {"lblValueVf", "lblIntegerVf", "lblStringVf", &m.lblValueVf, &m.lblIntegerVf, &m.lblStringVf},
   };
   for (int c = 0; c < 4; ++c) {
-    sp->addWidget(display(cols[c].value, cols[c].valueF), 1, c + 1, Qt::AlignHCenter);
+    // The heater voltage of a ramp step is shown unrounded: up to 17 characters.
+    sp->addWidget(display(cols[c].value, cols[c].valueF, c == 3 ? kLongNumber : kNumber), 1, c + 1,
+                  Qt::AlignHCenter);
     sp->addWidget(display(cols[c].integer, cols[c].integerF), 2, c + 1, Qt::AlignHCenter);
     sp->addWidget(display(cols[c].hex, cols[c].hexF), 3, c + 1, Qt::AlignHCenter);
   }
@@ -96,9 +103,9 @@ ComWindow::ComWindow(UiHub& hub, QWidget* parent)
   auto* se = new QGridLayout();
   dv->addLayout(se);
   se->addWidget(plain("Send", dbg), 0, 0);
-  se->addWidget(display("lblStringSend", &m.lblStringSend), 0, 1);
+  se->addWidget(display("lblStringSend", &m.lblStringSend, kCommand), 0, 1);
   se->addWidget(plain("Echo", dbg), 1, 0);
-  se->addWidget(display("lblStringEcho", &m.lblStringEcho), 1, 1);
+  se->addWidget(display("lblStringEcho", &m.lblStringEcho, kCommand), 1, 1);
   se->setColumnStretch(1, 1);
   se->addWidget(button("cmdPing", "ping", cmdPing_Click, dbg), 0, 2);
   se->addWidget(check("chkDebug", "debug", m.chkDebug, nullptr, dbg), 1, 2);

@@ -23,7 +23,11 @@ class ComWindow : public PanelWindow {
   void syncControls() override;
 
  private:
-  QLabel* display(const char* name, std::string* text);
+  // Characters a display field has room for.
+  static constexpr int kNumber = 10;      // a set point, an integer, a converted field ("-32768", "-123.4")
+  static constexpr int kLongNumber = 17;  // a number in its shortest form: 15 digits, sign and point
+  static constexpr int kCommand = 18;     // a command as sent and echoed
+  QLabel* display(const char* name, std::string* text, int chars = kNumber);
 
   QComboBox* cboComNumber_ = nullptr;
 };

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "export/DataFiles.h"
 #include "graph/Fitting.h"
@@ -44,8 +45,13 @@ class PlotWidget : public QWidget {
  public:
   PlotWidget(UiHub& hub, QWidget* parent) : QWidget(parent), hub_(hub) {
     setObjectName("picScreen");
-    setFixedSize(551, 361);
+    // 551 x 361 at the window's first size, larger as the window grows.
+    setMinimumSize(QtCanvas::kStandardWidth, QtCanvas::kStandardHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The picture covers the widget: nothing beneath it needs painting.
+    setAttribute(Qt::WA_OpaquePaintEvent);
   }
+  QSize sizeHint() const override { return {QtCanvas::kStandardWidth, QtCanvas::kStandardHeight}; }
   // The picture is repainted only when something was drawn since it was
   // last shown: during a run the windows are synchronised many times a
   // second, and the plot changes once per point.
@@ -57,13 +63,19 @@ class PlotWidget : public QWidget {
   }
 
  protected:
+  // The picture follows the widget's size; what it holds is drawn again at
+  // the new size (a kept plot too), so no redraw of the graph is needed.
+  void resizeEvent(QResizeEvent*) override {
+    hub_.canvas().setPixelSize(width(), height());
+    showIfChanged();
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(rect(), hub_.canvas().image());
   }
   void mousePressEvent(QMouseEvent* e) override {
-    const QPointF logical = QtCanvas::toLogical(e->position());
+    const QPointF logical = hub_.canvas().toLogical(e->position());
     pressed_ = true;
     hub_.call([&](App& app) { picScreen_MouseDown(app, logical.x(), logical.y()); });
   }
@@ -266,7 +278,7 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   curveFrame->setObjectName("frmCurveOutput");
   auto* cv = new QVBoxLayout(curveFrame);
   picScreen_ = new PlotWidget(hub_, curveFrame);
-  cv->addWidget(picScreen_, 0, Qt::AlignHCenter);
+  cv->addWidget(picScreen_, 1);
   auto* gg = new QGridLayout();
   cv->addLayout(gg);
   const char* heads[] = {"Axis", "", "-----  Style  -----", "", "Scale", "Min.", "Max.", " Ticks"};
@@ -336,6 +348,7 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
     *y.controls = {m, l, sc, mn, mx, mj};
     ++gr;
   }
+  gg->setColumnStretch(9, 1);  // the fields keep their widths on a wide window
   auto* opts = new QHBoxLayout();
   cv->addLayout(opts);
   opts->addWidget(check("chkColor", "Color", &AppState::chkColor, GraphControl_Click));
@@ -373,13 +386,23 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   fits->addWidget(plain("Poly Degree:", curveFrame));
   fits->addWidget(text("txtDegree", &AppState::txtDegree, ProcessFields, true));
   fits->addWidget(button("cmdStore", "Store", cmdStore_Click));
-  top->addWidget(curveFrame, 0, 1, 2, 1);
+  top->addWidget(curveFrame, 0, 1, 3, 1);
+  // A larger window gives its room to the graph; the set-up panels keep
+  // their height at the top.
+  top->setColumnStretch(1, 1);
+  top->setRowStretch(2, 1);
+  const int leftWidth = std::max(setupFrame->minimumSizeHint().width(), miscFrame->minimumSizeHint().width());
+  setupFrame->setFixedWidth(leftWidth);
+  miscFrame->setFixedWidth(leftWidth);
 
   // The read-out of the last click in words, beside the one drawn on the plot.
   statusBar()->addWidget(label("lblCursorStatus", &AppState::lblCursorStatus), 1);
 
   hub_.setDialogParent(this);
   hub_.registerWindow(this);
+  // The first size is the one that shows the graph at its standard 551 x 361
+  // pixels, on any screen; the user makes it larger.
+  resize(minimumSizeHint());
 }
 
 void MainWindow::syncFromModel() {

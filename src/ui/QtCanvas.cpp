@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFont>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #ifdef KATHRIX_HAVE_SVG
 #include <QSvgGenerator>
@@ -15,18 +16,21 @@ namespace kx::ui {
 
 namespace {
 
-// The surface: 551 x 361 pixels showing x -200..1300 and y 1200..-200.
-constexpr int kWidth = 551;
-constexpr int kHeight = 361;
+// The surface shows x -200..1300 and y 1200..-200 over its whole size.
+constexpr int kStdWidth = QtCanvas::kStandardWidth;
+constexpr int kStdHeight = QtCanvas::kStandardHeight;
 constexpr double kLeft = -200, kTop = 1200, kSpanX = 1500, kSpanY = 1400;
 // 96 dots per inch, so that point sizes come out as on the original surface.
 constexpr int kDotsPerMeter = 3780;
 // Enough for a few dozen kept full redraws; past it a vector copy holds
 // the picture as an image instead.
 constexpr std::size_t kMaxRecorded = 200000;
+// Pixels per logical x unit of the picture at its standard size: a circle's
+// radius keeps it whatever size the picture is shown at.
+constexpr double kMarkScaleX = kStdWidth / kSpanX;
 
-double toPixelX(double x) { return (x - kLeft) * kWidth / kSpanX; }
-double toPixelY(double y) { return (kTop - y) * kHeight / kSpanY; }
+double toPixelX(double x, QSizeF size) { return (x - kLeft) * size.width() / kSpanX; }
+double toPixelY(double y, QSizeF size) { return (kTop - y) * size.height() / kSpanY; }
 // Line ends on pixel centres: one-pixel lines stay sharp, as on the original.
 double snap(double p) { return std::floor(p) + 0.5; }
 
@@ -79,7 +83,7 @@ void prepare(QPainter& p) {
 
 QtCanvas::QtCanvas(double devicePixelRatio)
     : dpr_(devicePixelRatio >= 1 && std::isfinite(devicePixelRatio) ? devicePixelRatio : 1.0) {
-  image_ = QImage(static_cast<int>(std::lround(kWidth * dpr_)), static_cast<int>(std::lround(kHeight * dpr_)),
+  image_ = QImage(static_cast<int>(std::lround(width_ * dpr_)), static_cast<int>(std::lround(height_ * dpr_)),
                   QImage::Format_RGB32);
   image_.setDevicePixelRatio(dpr_);
   image_.setDotsPerMeterX(kDotsPerMeter);
@@ -128,13 +132,14 @@ void QtCanvas::record(Recorded op) {
   QPainter& p = painter();
   // Runs of lines in one pen are drawn in one call: a picture is mostly
   // short segments, and each call has its own cost.
-  const QLineF line = op.kind == Recorded::Line ? pixelLine(op) : QLineF();
+  const QSizeF size(width_, height_);
+  const bool isLine = op.kind == Recorded::Line || op.kind == Recorded::LineAround;
+  const QLineF line = isLine ? pixelLine(op, size) : QLineF();
   const bool aligned = line.x1() == line.x2() || line.y1() == line.y2();
-  if (!pendingLines_.empty() &&
-      (op.kind != Recorded::Line || op.color != pendingColor_ || op.style != pendingStyle_ ||
-       aligned != pendingAligned_ || pendingLines_.size() >= 4096))
+  if (!pendingLines_.empty() && (!isLine || op.color != pendingColor_ || op.style != pendingStyle_ ||
+                                 aligned != pendingAligned_ || pendingLines_.size() >= 4096))
     flushLines();
-  if (op.kind == Recorded::Line) {
+  if (isLine) {
     pendingColor_ = op.color;
     pendingStyle_ = op.style;
     pendingAligned_ = aligned;
@@ -143,9 +148,9 @@ void QtCanvas::record(Recorded op) {
     // Markers are many and small: each kind is drawn once and then copied.
     const QImage& sprite = circleSprite(op.color, op.fill, op.x2);
     const double half = sprite.width() / sprite.devicePixelRatio() / 2;
-    p.drawImage(QPointF(snap(toPixelX(op.x1)) - half, snap(toPixelY(op.y1)) - half), sprite);
+    p.drawImage(QPointF(snap(toPixelX(op.x1, size)) - half, snap(toPixelY(op.y1, size)) - half), sprite);
   } else {
-    paint(p, op);
+    paint(p, op, size);
   }
   if (recordingOverflowed_) return;
   if (recorded_.size() >= kMaxRecorded) {
@@ -157,33 +162,69 @@ void QtCanvas::record(Recorded op) {
   recorded_.push_back(std::move(op));
 }
 
-void QtCanvas::paint(QPainter& p, const Recorded& op) {
+void QtCanvas::paint(QPainter& p, const Recorded& op, QSizeF size) {
   switch (op.kind) {
-    case Recorded::Line: {
+    case Recorded::Line:
+    case Recorded::LineAround: {
       QPen pen(qcolor(op.color), 1.0, penStyle(op.style), Qt::FlatCap);
       p.setPen(pen);
       p.setBrush(Qt::NoBrush);
-      p.drawLine(pixelLine(op));
+      p.drawLine(pixelLine(op, size));
       break;
     }
     case Recorded::Circle: {
-      // The radius is in x units, so the circle is round on the surface.
-      const double r = op.x2 * kWidth / kSpanX;
+      // The radius is in x units of the standard picture: round, and the
+      // same size in pixels on a larger one.
+      const double r = op.x2 * kMarkScaleX;
       p.setPen(QPen(qcolor(op.color), 1.0));
       p.setBrush(qcolor(op.fill));
-      p.drawEllipse(QPointF(snap(toPixelX(op.x1)), snap(toPixelY(op.y1))), r, r);
+      p.drawEllipse(QPointF(snap(toPixelX(op.x1, size)), snap(toPixelY(op.y1, size))), r, r);
       break;
     }
     case Recorded::Text: {
       p.setPen(qcolor(op.color));
       p.setFont(qfont(op.font));
       // The position is the text's top-left corner.
-      p.drawText(QRectF(toPixelX(op.x1), toPixelY(op.y1), 4 * kWidth, kHeight),
+      p.drawText(QRectF(toPixelX(op.x1, size), toPixelY(op.y1, size), 4 * size.width(), size.height()),
                  Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
                  QString::fromStdString(op.text));
       break;
     }
   }
+}
+
+void QtCanvas::paintAt(QPainter& p, QSize size) const {
+  if (recordingOverflowed_) {
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), image());
+    return;
+  }
+  p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), qcolor(background_));
+  for (const Recorded& op : recorded_) paint(p, op, size);
+}
+
+void QtCanvas::setPixelSize(int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (width == width_ && height == height_) return;
+  endPainting();
+  const QImage old = image_;
+  width_ = width;
+  height_ = height;
+  image_ = QImage(static_cast<int>(std::lround(width_ * dpr_)), static_cast<int>(std::lround(height_ * dpr_)),
+                  QImage::Format_RGB32);
+  image_.setDevicePixelRatio(dpr_);
+  image_.setDotsPerMeterX(kDotsPerMeter);
+  image_.setDotsPerMeterY(kDotsPerMeter);
+  {
+    QPainter p(&image_);
+    prepare(p);
+    if (recordingOverflowed_) {
+      p.drawImage(QRectF(0, 0, width_, height_), old);
+    } else {
+      paintAt(p, pixelSize());
+    }
+  }
+  ++changes_;
 }
 
 const QImage& QtCanvas::circleSprite(Rgb outline, Rgb fill, double radius) {
@@ -192,7 +233,7 @@ const QImage& QtCanvas::circleSprite(Rgb outline, Rgb fill, double radius) {
   if (sprites_.size() >= 64) sprites_.clear();
   // A square of an odd number of pixels, the centre on the middle pixel's
   // centre, as a circle drawn at a snapped centre would sit.
-  const double r = radius * kWidth / kSpanX;
+  const double r = radius * kMarkScaleX;
   const int side = 2 * static_cast<int>(std::ceil(r + 1)) + 1;
   QImage img(static_cast<int>(std::lround(side * dpr_)), static_cast<int>(std::lround(side * dpr_)),
              QImage::Format_ARGB32_Premultiplied);
@@ -209,8 +250,16 @@ const QImage& QtCanvas::circleSprite(Rgb outline, Rgb fill, double radius) {
   return sprites_.back().image;
 }
 
-QLineF QtCanvas::pixelLine(const Recorded& op) {
-  return {snap(toPixelX(op.x1)), snap(toPixelY(op.y1)), snap(toPixelX(op.x2)), snap(toPixelY(op.y2))};
+QLineF QtCanvas::pixelLine(const Recorded& op, QSizeF size) {
+  if (op.kind == Recorded::LineAround) {
+    // The offsets are units of the standard picture: shrunk in proportion on
+    // a larger one, so the mark keeps its size in pixels.
+    const double fx = kStdWidth / size.width(), fy = kStdHeight / size.height();
+    return {snap(toPixelX(op.ax + op.x1 * fx, size)), snap(toPixelY(op.ay + op.y1 * fy, size)),
+            snap(toPixelX(op.ax + op.x2 * fx, size)), snap(toPixelY(op.ay + op.y2 * fy, size))};
+  }
+  return {snap(toPixelX(op.x1, size)), snap(toPixelY(op.y1, size)), snap(toPixelX(op.x2, size)),
+          snap(toPixelY(op.y2, size))};
 }
 
 void QtCanvas::clear(Rgb background) {
@@ -227,6 +276,13 @@ void QtCanvas::line(double x1, double y1, double x2, double y2, Rgb color, LineS
   record({Recorded::Line, x1, y1, x2, y2, color, {}, style, {}, {}});
 }
 
+void QtCanvas::lineAround(double cx, double cy, double dx1, double dy1, double dx2, double dy2, Rgb color) {
+  Recorded op{Recorded::LineAround, dx1, dy1, dx2, dy2, color, {}, LineStyle::Solid, {}, {}};
+  op.ax = cx;
+  op.ay = cy;
+  record(std::move(op));
+}
+
 void QtCanvas::circle(double cx, double cy, double radius, Rgb outline, Rgb fill) {
   record({Recorded::Circle, cx, cy, radius, 0, outline, fill, LineStyle::Solid, {}, {}});
 }
@@ -235,19 +291,32 @@ void QtCanvas::text(double x, double y, const std::string& s, const Font& font, 
   record({Recorded::Text, x, y, 0, 0, color, {}, LineStyle::Solid, s, font});
 }
 
-QImage QtCanvas::exportImage() const {
+QImage QtCanvas::exportImage(bool atShownSize) const {
+  const QSize size = atShownSize ? pixelSize() : QSize(kStdWidth, kStdHeight);
   const QImage& img = image();
-  QImage out = img.size() == QSize(kWidth, kHeight)
-                   ? img.copy()
-                   : img.scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QImage out;
+  if (img.size() == size) {
+    out = img.copy();
+  } else if (size == pixelSize() || recordingOverflowed_) {
+    // Only the pixels are known: the image at its size in the file.
+    out = img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  } else {
+    // Drawn anew at the size asked for, so that texts and marks keep their
+    // sizes rather than shrinking with the picture.
+    out = QImage(size, QImage::Format_RGB32);
+    QPainter p(&out);
+    prepare(p);
+    paintAt(p, size);
+  }
   out.setDevicePixelRatio(1.0);
   out.setDotsPerMeterX(kDotsPerMeter);
   out.setDotsPerMeterY(kDotsPerMeter);
   return out;
 }
 
-bool QtCanvas::save(const std::string& path, const std::string& format, std::string& error) {
-  if (format != "bmp" && format != "png" && format != "svg") {
+bool QtCanvas::save(const std::string& path, const std::string& format, bool atShownSize,
+                    std::string& error) {
+  if (format != "bmp" && format != "png" && format != "svg" && format != "jpg") {
     error = "unknown picture format \"" + format + "\"";
     return false;
   }
@@ -265,26 +334,24 @@ bool QtCanvas::save(const std::string& path, const std::string& format, std::str
   bool encoded = false;
   if (format == "svg") {
 #ifdef KATHRIX_HAVE_SVG
+    const QSize size = atShownSize ? pixelSize() : QSize(kStdWidth, kStdHeight);
     QSvgGenerator svg;
     svg.setOutputDevice(&buffer);
-    svg.setSize(QSize(kWidth, kHeight));
-    svg.setViewBox(QRect(0, 0, kWidth, kHeight));
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
     svg.setResolution(96);
     svg.setTitle("Kathrix plot");
     QPainter p;
     if (p.begin(&svg)) {
       prepare(p);
-      if (recordingOverflowed_) {
-        p.drawImage(QRectF(0, 0, kWidth, kHeight), image());
-      } else {
-        p.fillRect(QRectF(0, 0, kWidth, kHeight), qcolor(background_));
-        for (const Recorded& op : recorded_) paint(p, op);
-      }
+      paintAt(p, size);
       encoded = p.end();
     }
 #endif
   } else {
-    encoded = exportImage().save(&buffer, format == "bmp" ? "BMP" : "PNG");
+    const char* kind = format == "bmp" ? "BMP" : format == "png" ? "PNG" : "JPG";
+    // JPEG at a high quality: the plot is thin lines and small text.
+    encoded = exportImage(atShownSize).save(&buffer, kind, format == "jpg" ? 95 : -1);
   }
   buffer.close();
   if (!encoded) {
@@ -295,8 +362,8 @@ bool QtCanvas::save(const std::string& path, const std::string& format, std::str
                              error);
 }
 
-QPointF QtCanvas::toLogical(QPointF p) {
-  return {kLeft + p.x() * kSpanX / kWidth, kTop - p.y() * kSpanY / kHeight};
+QPointF QtCanvas::toLogical(QPointF p) const {
+  return {kLeft + p.x() * kSpanX / width_, kTop - p.y() * kSpanY / height_};
 }
 
 }  // namespace kx::ui

@@ -16,19 +16,27 @@ namespace kx::ui {
 
 class QtCanvas : public Canvas {
  public:
-  // The picture is 551 x 361 device-independent pixels; on a high-density
-  // screen the image holds devicePixelRatio times as many pixels.
+  // The picture is 551 x 361 device-independent pixels until it is given
+  // another size; on a high-density screen the image holds devicePixelRatio
+  // times as many pixels.
+  static constexpr int kStandardWidth = 551, kStandardHeight = 361;
   explicit QtCanvas(double devicePixelRatio = 1.0);
   ~QtCanvas() override;
   void clear(Rgb background) override;
   void line(double x1, double y1, double x2, double y2, Rgb color, LineStyle style) override;
+  void lineAround(double cx, double cy, double dx1, double dy1, double dx2, double dy2, Rgb color) override;
   void circle(double cx, double cy, double radius, Rgb outline, Rgb fill) override;
   void text(double x, double y, const std::string& s, const Font& font, Rgb color) override;
-  bool save(const std::string& path, const std::string& format, std::string& error) override;
+  bool save(const std::string& path, const std::string& format, bool atShownSize,
+            std::string& error) override;
+  // A new size in device-independent pixels (at least one by one). What was
+  // drawn since the last clear is drawn again at the new size.
+  void setPixelSize(int width, int height);
+  QSize pixelSize() const { return {width_, height_}; }
   // The picture as it stands (every drawing call so far has landed in it).
   const QImage& image() const;
-  // Logical coordinates of a point given in the widget's pixels (551 x 361).
-  static QPointF toLogical(QPointF pixel);
+  // Logical coordinates of a point given in the picture's pixels.
+  QPointF toLogical(QPointF pixel) const;
   // Grows with every drawing call: the window repaints the surface only when
   // the picture has changed.
   unsigned long long changeCount() const { return changes_; }
@@ -37,23 +45,28 @@ class QtCanvas : public Canvas {
   // What has been drawn since the last clear, so that a vector copy of the
   // picture can be made.
   struct Recorded {
-    enum Kind { Line, Circle, Text } kind;
-    double x1, y1, x2, y2;
+    enum Kind { Line, LineAround, Circle, Text } kind;
+    double x1, y1, x2, y2;  // LineAround: the offsets from (ax, ay)
     Rgb color, fill;
     LineStyle style;
     std::string text;
     Font font;
+    double ax = 0, ay = 0;
   };
   QPainter& painter();
   void flushLines() const;
   void endPainting() const;
-  static QLineF pixelLine(const Recorded& op);
+  static QLineF pixelLine(const Recorded& op, QSizeF size);
   const QImage& circleSprite(Rgb outline, Rgb fill, double radius);
   void record(Recorded op);
-  static void paint(QPainter& p, const Recorded& op);
-  QImage exportImage() const;
+  static void paint(QPainter& p, const Recorded& op, QSizeF size);
+  // The picture drawn anew at `size` from what was recorded (scaled from the
+  // kept image when the record overflowed).
+  void paintAt(QPainter& p, QSize size) const;
+  QImage exportImage(bool atShownSize) const;
 
   QImage image_;
+  int width_ = kStandardWidth, height_ = kStandardHeight;
   double dpr_;
   Rgb background_{255, 255, 255};
   std::vector<Recorded> recorded_;

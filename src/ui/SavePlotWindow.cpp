@@ -22,6 +22,10 @@ SavePlotWindow::SavePlotWindow(UiHub& hub, QWidget* parent)
   fileName->setTextFormat(Qt::PlainText);  // a title is shown as typed, never as markup
   showText(fileName, hub_.app().savePlot.lblFileName);
   inside->addWidget(fileName);
+  auto* shownSize =
+      check("chkShownSize", "at the size shown", hub_.app().savePlot.chkShownSize, nullptr, frame);
+  shownSize->setToolTip("Unchecked: the standard 551 x 361 pixels");
+  inside->addWidget(shownSize);
   top->addWidget(frame);
   bind();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // frmSavePlot, "Save Plot": saves the graph's picture under the title's name
-// or under a name chosen in the file dialog.
+// or under a name chosen in the file dialog, at the standard 551 x 361
+// pixels or at the size shown.
 
 #include "ui/PanelWindow.h"
 

@@ -11,7 +11,8 @@ namespace {
 struct SavePlot : ::testing::Test {
   test::TestApp t;
   App& app = t.app;
-  const std::string filter = "bitmap (*.bmp)|*.bmp|PNG image (*.png)|*.png|SVG drawing (*.svg)|*.svg";
+  const std::string filter =
+      "bitmap (*.bmp)|*.bmp|PNG image (*.png)|*.png|SVG drawing (*.svg)|*.svg|JPEG image (*.jpg)|*.jpg";
 };
 
 TEST_F(SavePlot, OpeningShowsTheTitleFileName) {
@@ -85,23 +86,67 @@ TEST_F(SavePlot, SaveAsFormatByExtensionOrFilterNameAsTyped) {
   struct {
     const char* typed;
     int filter;
-    const char* saved;
+    const char* saved;  // empty: refused
   } cases[] = {
-      {"curves", 0, "curves|bmp"},                                               // no extension added
-      {"curves", 1, "curves|png"},                                               // the filter decides
-      {"curves", 2, "curves|svg"},         {"curves.PNG", 0, "curves.PNG|png"},  // the extension decides
-      {"curves.svg", 0, "curves.svg|svg"}, {"curves.bmp", 1, "curves.bmp|bmp"},
-      {"curves.txt", 0, "curves.txt|bmp"}, {"dir.png/curves", 0, "dir.png/curves|bmp"},
-      {"curves", 7, "curves|bmp"}};
+      {"curves", 0, "curves|bmp"},  // no extension added
+      {"curves", 1, "curves|png"},  // the filter decides
+      {"curves", 2, "curves|svg"},
+      {"curves", 3, "curves|jpg"},
+      {"curves", 7, "curves|bmp"},
+      {"curves.PNG", 0, "curves.PNG|png"},  // the extension decides
+      {"curves.svg", 0, "curves.svg|svg"},
+      {"curves.bmp", 1, "curves.bmp|bmp"},
+      {"curves.jpg", 0, "curves.jpg|jpg"},
+      {"curves.JPEG", 2, "curves.JPEG|jpg"},
+      {"dir.png/curves", 0, "dir.png/curves|bmp"},  // a dot in a folder's name is no extension
+      {"curves.txt", 0, ""},                        // another kind of file: refused
+      {"curves.gif", 1, ""},
+      {"curves.", 0, ""},
+  };
   for (const auto& c : cases) {
     test::TestApp a;
     cmdSavePlot_Click(a.app);
     a.dlg.fileNames.push_back(c.typed);
     a.dlg.selectedFilters.push_back(c.filter);
     cmdSavePlot1_Click(a.app);
-    ASSERT_EQ(a.canvas.saved.size(), 1u) << c.typed;
-    EXPECT_EQ(a.canvas.saved[0], c.saved);
+    if (*c.saved) {
+      ASSERT_EQ(a.canvas.saved.size(), 1u) << c.typed;
+      EXPECT_EQ(a.canvas.saved[0], c.saved);
+      EXPECT_TRUE(a.dlg.warnings().empty()) << c.typed;
+    } else {
+      EXPECT_TRUE(a.canvas.saved.empty()) << c.typed;
+      ASSERT_EQ(a.dlg.warnings().size(), 1u) << c.typed;
+      EXPECT_EQ(a.dlg.warnings()[0], PlotFormatRefusal(c.typed));
+      EXPECT_NE(a.dlg.warnings()[0].find(c.typed), std::string::npos);
+      EXPECT_TRUE(a.app.savePlot.visible) << c.typed << ": the window stays open for another name";
+    }
   }
+  // A batch run's plot follows the same rule.
+  EXPECT_EQ(PlotFormatOf("run/plot.jpeg"), "jpg");
+  EXPECT_EQ(PlotFormatOf("plot.tif"), "");
+  EXPECT_EQ(PlotFormatOf("plot"), "bmp");
+}
+
+// Unchecked, "at the size shown" saves the standard 551 x 361 picture; checked,
+// the picture as large as the window shows it. The title's "Save" follows it
+// too.
+TEST_F(SavePlot, StandardSizeUnlessTheShownSizeIsChosen) {
+  cmdSavePlot_Click(app);
+  EXPECT_FALSE(app.savePlot.chkShownSize);
+  t.dlg.fileNames.push_back("a.png");
+  cmdSavePlot1_Click(app);
+  cmdSavePlot_Click(app);
+  EXPECT_FALSE(app.savePlot.chkShownSize);  // a new window starts unchecked
+  app.savePlot.chkShownSize = true;
+  t.dlg.fileNames.push_back("b.png");
+  cmdSavePlot1_Click(app);
+  cmdSavePlot_Click(app);
+  app.savePlot.chkShownSize = true;
+  cmdSavePlot2_Click(app);
+  ASSERT_EQ(t.canvas.saved.size(), 3u);
+  EXPECT_EQ(t.canvas.saved[0], "a.png|png");
+  EXPECT_EQ(t.canvas.saved[1], "b.png|png|shown");
+  EXPECT_EQ(t.canvas.saved[2], "Title.bmp|bmp|shown");
 }
 
 TEST_F(SavePlot, CancelledDialogWritesNothingAndKeepsTheWindow) {

@@ -13,6 +13,7 @@
 #include "app/NumberText.h"
 #include "graph/PlotRenderer.h"
 #include "gui/GuiFixture.h"
+#include "ui/QtCanvas.h"
 
 namespace kx::ui::test {
 namespace {
@@ -149,10 +150,34 @@ TEST_F(MainWindowGui, TickFieldsDoNotMoveWhenTheUnitTextChanges) {
   for (const Step& step : {Step{"cboY2Var", 5, "kohm"}, Step{"cboY2Var", 4, "mA/V"}, Step{"cboY1Var", 0, ""},
                            Step{"cboY2Var", 0, ""}}) {
     choose(step.combo, step.index);
-    EXPECT_EQ(find<QLabel>(step.combo[4] == '1' ? "lblY1Unit" : "lblY2Unit")->text().toStdString(), step.unit);
+    EXPECT_EQ(find<QLabel>(step.combo[4] == '1' ? "lblY1Unit" : "lblY2Unit")->text().toStdString(),
+              step.unit);
     for (std::size_t i = 0; i < before.size(); ++i)
       EXPECT_EQ(place(fields[i]), before[i]) << fields[i] << " after " << step.combo << " " << step.index;
   }
+}
+
+// The graph grows with the window and a click still lands on the logical
+// point under it.
+TEST_F(MainWindowGui, TheGraphGrowsWithTheWindow) {
+  auto* pic = find<QWidget>("picScreen");
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(pic->size(), QSize(551, 361));  // the first size
+  const QSize first = window->size();
+  window->resize(first.width() + 400, first.height() + 300);
+  QApplication::processEvents();
+  EXPECT_GE(pic->width(), 551 + 380) << window->width() << " " << find<QWidget>("frmMeasSetup")->width();
+  EXPECT_GE(pic->height(), 361 + 280);
+  EXPECT_EQ(hub->canvas().pixelSize(), pic->size());
+  const QPointF centre(pic->width() * 700.0 / 1500, pic->height() * 700.0 / 1400);  // logical (500, 500)
+  QMouseEvent press(QEvent::MouseButtonPress, centre, pic->mapToGlobal(centre), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pic, &press);
+  EXPECT_NEAR(hub->app().s.intCursorX, 500, 2);
+  EXPECT_NEAR(hub->app().s.intCursorY, 500, 2);
+  window->resize(first);
+  QApplication::processEvents();
+  EXPECT_EQ(pic->size(), QSize(551, 361));
 }
 
 }  // namespace

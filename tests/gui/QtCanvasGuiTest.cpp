@@ -121,11 +121,11 @@ TEST_F(QtCanvasTest, LogicalCoordinatesMapOntoThePicture) {
   EXPECT_EQ(img.pixel(left), qRgb(0, 0, 255));
   EXPECT_TRUE(isWhite(img.pixel(pixelOf(500, 500))));
   // The widget's pixels back to logical coordinates.
-  const QPointF l = QtCanvas::toLogical(QPointF(551.0 / 2, 361.0 / 2));
+  const QPointF l = QtCanvas().toLogical(QPointF(551.0 / 2, 361.0 / 2));
   EXPECT_NEAR(l.x(), 550, 1e-9);
   EXPECT_NEAR(l.y(), 500, 1e-9);
-  EXPECT_NEAR(QtCanvas::toLogical(QPointF(0, 0)).x(), -200, 1e-9);
-  EXPECT_NEAR(QtCanvas::toLogical(QPointF(551, 361)).y(), -200, 1e-9);
+  EXPECT_NEAR(QtCanvas().toLogical(QPointF(0, 0)).x(), -200, 1e-9);
+  EXPECT_NEAR(QtCanvas().toLogical(QPointF(551, 361)).y(), -200, 1e-9);
 }
 
 TEST_F(QtCanvasTest, ClearCirclesAndKeptPicture) {
@@ -167,9 +167,98 @@ TEST_F(QtCanvasTest, HighDensityDrawsFinerAndExportsAtSurfaceSize) {
   EXPECT_LE(ink.height(), 20);
 
   std::string error;
-  ASSERT_TRUE(fine.save("fine.png", "png", error)) << error;
+  ASSERT_TRUE(fine.save("fine.png", "png", false, error)) << error;
   QImage saved("fine.png");
   EXPECT_EQ(saved.size(), QSize(551, 361));
+}
+
+// A picture shown larger stretches the logical coordinates over it, while
+// texts, marks and lines keep their size in pixels.
+TEST_F(QtCanvasTest, ALargerPictureKeepsTextsAndMarksInPixels) {
+  auto drawOn = [](QtCanvas& c) {
+    c.clear(Rgb{255, 255, 255});
+    c.text(-150, 1100, "HHHH", Font{}, Rgb{0, 0, 0});
+    c.circle(500, 500, 7, Rgb{255, 0, 0}, Rgb{255, 0, 0});
+    c.lineAround(200, 200, -7, 10, 7, -10, Rgb{0, 0, 255});
+    c.lineAround(200, 200, -7, -10, 7, 10, Rgb{0, 0, 255});
+    c.line(0, 800, 1000, 800, Rgb{0, 128, 0}, LineStyle::Solid);
+  };
+  QtCanvas standard, large;
+  large.setPixelSize(1102, 722);
+  EXPECT_EQ(large.pixelSize(), QSize(1102, 722));
+  drawOn(standard);
+  drawOn(large);
+  struct Area {
+    const char* what;
+    double x, y;    // logical point the ink is placed by
+    QRect around;   // pixels searched, relative to that point
+    bool byCorner;  // placed by its top-left corner (text), else centred
+  };
+  for (const Area& a : {Area{"text", -150, 1100, QRect(-4, -4, 80, 24), true},
+                        Area{"circle", 500, 500, QRect(-8, -8, 16, 16), false},
+                        Area{"cross", 200, 200, QRect(-8, -8, 16, 16), false}}) {
+    const QPoint s = pixelOf(a.x, a.y);
+    const QRect inStandard = inkBounds(standard.image(), a.around.translated(s));
+    const QRect inLarge = inkBounds(large.image(), a.around.translated(s * 2));
+    ASSERT_FALSE(inStandard.isEmpty()) << a.what;
+    ASSERT_FALSE(inLarge.isEmpty()) << a.what;
+    EXPECT_NEAR(inLarge.width(), inStandard.width(), 1) << a.what;
+    EXPECT_NEAR(inLarge.height(), inStandard.height(), 1) << a.what;
+    const QPoint anchorS = a.byCorner ? inStandard.topLeft() : inStandard.center();
+    const QPoint anchorL = a.byCorner ? inLarge.topLeft() : inLarge.center();
+    // Placed by the logical point, at the same distance in pixels from it.
+    EXPECT_NEAR((anchorL - s * 2).x(), (anchorS - s).x(), 2) << a.what;
+    EXPECT_NEAR((anchorL - s * 2).y(), (anchorS - s).y(), 2) << a.what;
+  }
+  // The line is one pixel wide on both.
+  const QPoint ls = pixelOf(500, 800) * 2;
+  EXPECT_EQ(inkBounds(large.image(), QRect(ls.x(), ls.y() - 4, 1, 9)).height(), 1);
+  // A click maps back through the size shown.
+  EXPECT_NEAR(large.toLogical(QPointF(1102.0 / 2, 722.0 / 2)).x(), 550, 1e-9);
+  EXPECT_NEAR(large.toLogical(QPointF(1102.0 / 2, 722.0 / 2)).y(), 500, 1e-9);
+}
+
+// Growing the picture draws what it holds again at the new size; saving
+// gives the standard 551 x 361 picture unless the shown size is asked for.
+TEST_F(QtCanvasTest, AGrownPictureKeepsItsDrawingAndSavesAtEitherSize) {
+  CanvasApp a;
+  renderFamily(a.app);
+  const QImage atStandard = a.canvas.image().convertToFormat(QImage::Format_RGB32);
+  a.canvas.setPixelSize(900, 600);
+  EXPECT_EQ(a.canvas.image().size(), QSize(900, 600));
+  // The logo (blue) is there without a redraw.
+  int blue = 0;
+  const QImage grown = a.canvas.image();
+  for (int y = 0; y < grown.height(); ++y)
+    for (int x = 0; x < grown.width(); ++x) {
+      const QRgb p = grown.pixel(x, y);
+      if (qBlue(p) > 200 && qRed(p) < 80 && qGreen(p) < 80) ++blue;
+    }
+  EXPECT_GT(blue, 20);
+
+  std::string error;
+  for (const char* format : {"png", "bmp", "jpg"}) {
+    const std::string standardName = std::string("standard.") + format;
+    const std::string shownName = std::string("shown.") + format;
+    ASSERT_TRUE(a.canvas.save(standardName, format, false, error)) << error;
+    ASSERT_TRUE(a.canvas.save(shownName, format, true, error)) << error;
+    EXPECT_EQ(QImage(QString::fromStdString(standardName)).size(), QSize(551, 361)) << format;
+    EXPECT_EQ(QImage(QString::fromStdString(shownName)).size(), QSize(900, 600)) << format;
+  }
+  // Drawn anew at the standard size, the saved picture is the one the
+  // standard surface showed (the markers' anti-aliased edges aside).
+  const QImage saved = QImage("standard.png").convertToFormat(QImage::Format_RGB32);
+  int differ = 0;
+  for (int y = 0; y < 361; ++y)
+    for (int x = 0; x < 551; ++x)
+      if (saved.pixel(x, y) != atStandard.pixel(x, y)) ++differ;
+  EXPECT_LT(differ, 551 * 361 / 100);
+#ifdef KATHRIX_HAVE_SVG
+  ASSERT_TRUE(a.canvas.save("shown.svg", "svg", true, error)) << error;
+  QFile f("shown.svg");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().contains("viewBox=\"0 0 900 600\""));
+#endif
 }
 
 TEST_F(QtCanvasTest, RenderedFamilySavesAsA551By361Bitmap) {
@@ -178,7 +267,7 @@ TEST_F(QtCanvasTest, RenderedFamilySavesAsA551By361Bitmap) {
   ASSERT_TRUE(a.app.s.blnCursor);
   EXPECT_TRUE(a.dlg.warnings().empty());
   std::string error;
-  ASSERT_TRUE(a.canvas.save("family.bmp", "bmp", error)) << error;
+  ASSERT_TRUE(a.canvas.save("family.bmp", "bmp", false, error)) << error;
 
   QFile f("family.bmp");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -217,7 +306,7 @@ TEST_F(QtCanvasTest, RenderedFamilySavesAsA551By361Bitmap) {
 
   // For looking at the picture: KATHRIX_PLOT_PNG=/tmp/family.png
   if (const char* png = std::getenv("KATHRIX_PLOT_PNG")) {
-    ASSERT_TRUE(a.canvas.save(png, "png", error)) << error;
+    ASSERT_TRUE(a.canvas.save(png, "png", false, error)) << error;
   }
 }
 
@@ -231,7 +320,7 @@ TEST_F(QtCanvasTest, KeptDrawingsAreInTheExport) {
   a.app.s.blnCursor = false;
   DrawPicture(a.app);
   std::string error;
-  ASSERT_TRUE(a.canvas.save("kept.bmp", "bmp", error)) << error;
+  ASSERT_TRUE(a.canvas.save("kept.bmp", "bmp", false, error)) << error;
   const QImage kept("kept.bmp");
   int blue = 0;
   for (int y = 0; y < 361; ++y)
@@ -247,7 +336,7 @@ TEST_F(QtCanvasTest, SvgReplaysThePictureSinceTheLastClear) {
   CanvasApp a;
   renderFamily(a.app);
   std::string error;
-  ASSERT_TRUE(a.canvas.save("family.svg", "svg", error)) << error;
+  ASSERT_TRUE(a.canvas.save("family.svg", "svg", false, error)) << error;
   QFile f("family.svg");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray svg = f.readAll();
@@ -268,7 +357,7 @@ TEST_F(QtCanvasTest, SvgOfAVeryLongKeptPictureHoldsItAsAnImage) {
   for (int i = 0; i < 200001; ++i) c.line(0, i % 1000, 1000, i % 1000, Rgb{0, 0, 255}, LineStyle::Solid);
   c.text(100, 500, "last words", Font{}, Rgb{0, 0, 0});
   std::string error;
-  ASSERT_TRUE(c.save("long.svg", "svg", error)) << error;
+  ASSERT_TRUE(c.save("long.svg", "svg", false, error)) << error;
   QFile f("long.svg");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray svg = f.readAll();
@@ -277,7 +366,7 @@ TEST_F(QtCanvasTest, SvgOfAVeryLongKeptPictureHoldsItAsAnImage) {
   // After a clear the vector copy is complete again.
   c.clear(Rgb{255, 255, 255});
   c.text(100, 500, "fresh", Font{}, Rgb{0, 0, 0});
-  ASSERT_TRUE(c.save("short.svg", "svg", error)) << error;
+  ASSERT_TRUE(c.save("short.svg", "svg", false, error)) << error;
   QFile g("short.svg");
   ASSERT_TRUE(g.open(QIODevice::ReadOnly));
   const QByteArray shortSvg = g.readAll();
@@ -292,12 +381,12 @@ TEST_F(QtCanvasTest, SaveFailuresNameTheReason) {
   QtCanvas c;
   c.clear(Rgb{255, 255, 255});
   std::string error;
-  EXPECT_FALSE(c.save("no/such/dir/plot.bmp", "bmp", error));
+  EXPECT_FALSE(c.save("no/such/dir/plot.bmp", "bmp", false, error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(QFile::exists("no/such/dir/plot.bmp"));
 
   error.clear();
-  EXPECT_FALSE(c.save("plot.gif", "gif", error));
+  EXPECT_FALSE(c.save("plot.gif", "gif", false, error));
   EXPECT_NE(error.find("gif"), std::string::npos);
   EXPECT_FALSE(QFile::exists("plot.gif"));
 }
@@ -315,7 +404,7 @@ TEST_F(QtCanvasTest, ThePlotIsSavedLikeEveryOtherFile) {
     { std::ofstream(kept) << "an earlier picture"; }
     ::chmod(kept.c_str(), 0444);
     std::string error;
-    EXPECT_FALSE(c.save(kept, format, error));
+    EXPECT_FALSE(c.save(kept, format, false, error));
     EXPECT_NE(error.find("read-only"), std::string::npos) << error;
     std::ifstream in(kept);
     const std::string left(std::istreambuf_iterator<char>(in), {});
@@ -324,7 +413,7 @@ TEST_F(QtCanvasTest, ThePlotIsSavedLikeEveryOtherFile) {
     const std::string real = std::string("real.") + format;
     const std::string link = std::string("link.") + format;
     std::filesystem::create_symlink(real, link);
-    ASSERT_TRUE(c.save(link, format, error)) << error;
+    ASSERT_TRUE(c.save(link, format, false, error)) << error;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(QImage(QString::fromStdString(real)).size(), QSize(551, 361));
 
@@ -344,7 +433,7 @@ TEST_F(QtCanvasTest, ThePlotIsSavedLikeEveryOtherFile) {
       }
       return got;
     });
-    ASSERT_TRUE(c.save(fifo, format, error)) << error;
+    ASSERT_TRUE(c.save(fifo, format, false, error)) << error;
     const QByteArray got = drained.get();
     ::close(reader);
     EXPECT_EQ(QImage::fromData(got).size(), QSize(551, 361));

@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
@@ -81,6 +82,35 @@ TEST_F(SavePlotGui, ClosingUnloadsTheWindow) {
   find<QPushButton>("cmdSavePlot")->click();
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(find<QLabel>("lblFileName")->text(), "Save As:  EL34.bmp");
+}
+
+// On a larger window the plot is larger; "Save" writes the standard
+// 551 x 361 picture unless "at the size shown" is checked.
+TEST_F(SavePlotGui, StandardSizeOrTheSizeShown) {
+  window->resize(1500, 950);
+  QApplication::processEvents();
+  auto* pic = find<QWidget>("picScreen");
+  ASSERT_NE(pic, nullptr);
+  ASSERT_GT(pic->width(), 551);
+  ASSERT_GT(pic->height(), 361);
+  EXPECT_EQ(hub->canvas().pixelSize(), pic->size());
+  const QSize shown = pic->size();
+
+  find<QPushButton>("cmdSavePlot")->click();
+  auto* box = find<QCheckBox>("chkShownSize");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "at the size shown");
+  EXPECT_FALSE(box->isChecked());
+  find<QPushButton>("cmdSavePlot2")->click();
+  EXPECT_EQ(QImage("Title.bmp").size(), QSize(551, 361));
+
+  find<QPushButton>("cmdSavePlot")->click();
+  box = find<QCheckBox>("chkShownSize");
+  EXPECT_FALSE(box->isChecked());  // each opening starts at the standard size
+  box->click();
+  EXPECT_TRUE(hub->app().savePlot.chkShownSize);
+  find<QPushButton>("cmdSavePlot2")->click();
+  EXPECT_EQ(QImage("Title.bmp").size(), shown);
 }
 
 }  // namespace

@@ -123,8 +123,9 @@ class RecordingCanvas : public Canvas {
   void text(double x, double y, const std::string& s, const Font& f, Rgb c) override {
     ops.push_back({Op::Text, x, y, 0, 0, c, {}, LineStyle::Solid, s, f});
   }
-  bool save(const std::string& path, const std::string& format, std::string& error) override {
-    saved.push_back(path + "|" + format);
+  bool save(const std::string& path, const std::string& format, bool atShownSize,
+            std::string& error) override {
+    saved.push_back(path + "|" + format + (atShownSize ? "|shown" : ""));
     if (failSave) {
       error = "simulated failure";
       return false;

@@ -1,0 +1,113 @@
+#include "batch/LibraryCommands.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/NumberText.h"
+#include "batch/BatchAdapters.h"
+#include "batch/OutputChecks.h"
+#include "export/DataFiles.h"
+#include "library/Capture.h"
+#include "library/Matching.h"
+
+namespace kx::batch {
+namespace {
+
+std::string Figure(const std::optional<double>& v) { return v ? ShortForm(*v) : "-"; }
+
+int List(library::Library& lib, const Args& args) {
+  std::vector<library::RecordSummary> records;
+  std::string error;
+  library::Filter filter;
+  filter.tube = args.tube;
+  if (!lib.list(filter, records, error)) {
+    std::fprintf(stderr, "kathrix: %s: %s\n", lib.name().c_str(), error.c_str());
+    return kExitUsage;
+  }
+  for (const auto& r : records) {
+    std::printf("%lld\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%d\n", static_cast<long long>(r.id),
+                r.tube.c_str(), r.label.c_str(), r.takenAt.c_str(), library::KindName(r.kind),
+                Figure(r.key.iaOp).c_str(), Figure(r.key.gm).c_str(), Figure(r.key.mu).c_str(),
+                Figure(r.key.emission).c_str(), Figure(r.modelError).c_str(), r.section);
+  }
+  std::fflush(stdout);
+  return kExitOk;
+}
+
+int Export(library::Library& lib, const Args& args, Host& host) {
+  std::string error;
+  const auto record = lib.load(args.recordId, error);
+  if (!record) {
+    std::fprintf(stderr, "kathrix: %s: %s\n", lib.name().c_str(), error.c_str());
+    return kExitUsage;
+  }
+  // The data files are written from the program's own state, as the windows
+  // write them: the record's set-up and points go into a program that is
+  // never connected.
+  BatchDialogs dialogs;
+  BatchPump pump;
+  WatchedPort port(host.makePort(args.port));
+  App app(dialogs, pump, host.clock(), host.canvas(), port);
+  if (!library::RestoreRecord(app, *record, library::Into::Current, error)) {
+    std::fprintf(stderr, "kathrix: record %lld: %s\n", args.recordId, error.c_str());
+    return kExitUsage;
+  }
+  bool ok = true;
+  if (!args.csv.empty()) ok = SaveCsvToPath(app, args.csv) && ok;
+  if (!args.matrix.empty()) ok = SaveMeasMXToPath(app, args.matrix) && ok;
+  return ok ? kExitOk : kExitUsage;
+}
+
+int Match(library::Library& lib, const Args& args) {
+  std::vector<library::TubeRecord> records;
+  std::string error;
+  if (!lib.loadType(args.tube, records, error)) {
+    std::fprintf(stderr, "kathrix: %s: %s\n", lib.name().c_str(), error.c_str());
+    return kExitUsage;
+  }
+  const auto by = args.byCurves ? library::MatchBy::Curves : library::MatchBy::QuickTest;
+  const auto tubes = library::MatchCandidates(records, by);
+  const auto sets =
+      library::MatchSets(library::Differences(tubes, by), args.action == "pairs" ? 2 : 4, args.tolerance);
+  for (const auto& s : sets) {
+    for (std::size_t m : s.members) std::printf("%s\t", tubes[m].label.c_str());
+    std::printf("%s\n", ShortForm(Decimals(s.spread, 2)).c_str());
+  }
+  std::fflush(stdout);
+  return kExitOk;
+}
+
+}  // namespace
+
+std::unique_ptr<library::Library> OpenLibraryOf(const Args& args) {
+  std::string error;
+  auto lib = library::Library::open(args.library, error);
+  if (!lib) std::fprintf(stderr, "kathrix: %s\n", error.c_str());
+  return lib;
+}
+
+bool KeepRun(const App& app, library::Library& lib, const Args& args, bool quickTest) {
+  const library::KeepDetails details{args.tube, args.label, "", args.section};
+  std::string error;
+  auto record = quickTest ? library::CaptureQuickTest(app, details, error)
+                          : library::CaptureCurves(app, details, error);
+  if (!record || !lib.keep(*record, error)) {
+    std::fprintf(stderr, "kathrix: the run was not kept in %s: %s\n", lib.name().c_str(), error.c_str());
+    return false;
+  }
+  std::fprintf(stderr, "kathrix: kept as record %lld in %s\n", static_cast<long long>(record->id),
+               lib.name().c_str());
+  return true;
+}
+
+int RunLibraryMode(Mode mode, const Args& args, Host& host) {
+  if (!CheckOutputs(args, host.canWriteSvg())) return kExitUsage;
+  host.start();  // the library's drivers need the application object
+  auto lib = OpenLibraryOf(args);
+  if (!lib) return kExitUsage;
+  if (mode == Mode::match) return Match(*lib, args);
+  if (args.action == "export") return Export(*lib, args, host);
+  return List(*lib, args);
+}
+
+}  // namespace kx::batch

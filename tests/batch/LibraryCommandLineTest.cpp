@@ -1,0 +1,111 @@
+// The tube library's part of the command line: keeping a batch run, and the
+// library and match modes; what each accepts and what it refuses, and why.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/CommandLine.h"
+
+namespace kx::batch {
+namespace {
+
+using Argv = std::vector<std::string>;
+
+TEST(LibraryCommandLine, ARunIsKeptUnderItsTypeLabelAndSection) {
+  const CommandLine cl =
+      ParseCommandLine({"quicktest", "triode", "s.kxs", "--port", "sim", "--library",
+                        "postgresql://kx@shop/tubes", "--tube", "12AX7", "--label", "T07", "--section", "2"});
+  ASSERT_EQ(cl.error, "");
+  EXPECT_EQ(cl.batch.library, "postgresql://kx@shop/tubes");
+  EXPECT_EQ(cl.batch.tube, "12AX7");
+  EXPECT_EQ(cl.batch.label, "T07");
+  EXPECT_EQ(cl.batch.section, 2);
+  const CommandLine m = ParseCommandLine(
+      {"measure", "s.kxs", "--port", "1", "--library=lib.sqlite", "--tube=EL34", "--label=P1"});
+  ASSERT_EQ(m.error, "");
+  EXPECT_EQ(m.batch.library, "lib.sqlite");
+  EXPECT_EQ(m.batch.section, 1) << "the first section unless told";
+}
+
+TEST(LibraryCommandLine, LibraryAndMatchModesReadTheirArguments) {
+  const CommandLine list = ParseCommandLine({"library", "list", "--library", "l.db", "--tube", "6L6"});
+  ASSERT_EQ(list.error, "");
+  EXPECT_EQ(list.mode, Mode::library);
+  EXPECT_EQ(list.batch.action, "list");
+  EXPECT_EQ(list.batch.tube, "6L6");
+
+  const CommandLine exp =
+      ParseCommandLine({"library", "export", "42", "--library", "l.db", "--csv", "t.csv"});
+  ASSERT_EQ(exp.error, "");
+  EXPECT_EQ(exp.batch.action, "export");
+  EXPECT_EQ(exp.batch.recordId, 42);
+  EXPECT_EQ(exp.batch.csv, "t.csv");
+
+  const CommandLine match = ParseCommandLine(
+      {"match", "quads", "--library", "l.db", "--tube", "EL34", "--by", "curves", "--tolerance", "2.5"});
+  ASSERT_EQ(match.error, "");
+  EXPECT_EQ(match.mode, Mode::match);
+  EXPECT_EQ(match.batch.action, "quads");
+  EXPECT_TRUE(match.batch.byCurves);
+  EXPECT_EQ(match.batch.tolerance, 2.5);
+  const CommandLine plain = ParseCommandLine({"match", "pairs", "--library", "l.db", "--tube", "EL34"});
+  ASSERT_EQ(plain.error, "");
+  EXPECT_FALSE(plain.batch.byCurves) << "by the quick tests unless told";
+  EXPECT_EQ(plain.batch.tolerance, 10);
+
+  EXPECT_TRUE(ParseCommandLine({"library", "--help"}).help);
+  EXPECT_TRUE(ParseCommandLine({"match", "pairs", "-h"}).help);
+}
+
+TEST(LibraryCommandLine, RefusesWithTheReason) {
+  const std::pair<Argv, std::string> cases[] = {
+      {{"measure", "s.kxs", "--port", "1", "--library", "l.db"},
+       "--library wants --tube TYPE and --label LABEL for the record it keeps"},
+      {{"measure", "s.kxs", "--port", "1", "--library", "l.db", "--tube", "12AX7"},
+       "--library wants --tube TYPE and --label LABEL for the record it keeps"},
+      {{"measure", "s.kxs", "--port", "1", "--tube", "12AX7", "--label", "T1"},
+       "--tube, --label and --section belong to --library DB"},
+      {{"quicktest", "triode", "s.kxs", "--port", "1", "--section", "1"},
+       "--tube, --label and --section belong to --library DB"},
+      {{"measure", "s.kxs", "--port", "1", "--library", "l", "--tube", "t", "--label", "x", "--section", "3"},
+       "--section wants 1 or 2, got \"3\""},
+      {{"measure", "s.kxs", "--port", "1", "--library", "l", "--tube", "t", "--label", "x", "--section",
+        "+1"},
+       "--section wants 1 or 2, got \"+1\""},
+      {{"measure", "s.kxs", "--port", "1", "--library", "a", "--library", "b"}, "--library is given twice"},
+      {{"library"}, "library wants list or export"},
+      {{"library", "show"}, "library wants list or export, got \"show\""},
+      {{"library", "list"}, "--library DB is required"},
+      {{"library", "list", "--library", "l", "stray"}, "unknown argument \"stray\""},
+      {{"library", "list", "--library", "l", "--by", "curves"}, "unknown option \"--by\""},
+      {{"library", "export", "--library", "l", "--csv", "c"}, "library export wants one record id"},
+      {{"library", "export", "0", "--library", "l", "--csv", "c"},
+       "the record id \"0\" is not a whole number from 1"},
+      {{"library", "export", "x1", "--library", "l", "--csv", "c"},
+       "the record id \"x1\" is not a whole number from 1"},
+      {{"library", "export", "1", "--library", "l"}, "library export wants --csv FILE or --matrix FILE"},
+      {{"library", "export", "1", "--library", "l", "--csv", "c", "--tube", "t"},
+       "library export takes no --tube"},
+      {{"match"}, "match wants pairs or quads"},
+      {{"match", "triples", "--library", "l", "--tube", "t"}, "match wants pairs or quads, got \"triples\""},
+      {{"match", "pairs", "--library", "l"}, "match wants --tube TYPE"},
+      {{"match", "pairs", "--tube", "t"}, "--library DB is required"},
+      {{"match", "pairs", "--library", "l", "--tube", "t", "--by", "gm"},
+       "--by wants quicktest or curves, got \"gm\""},
+      {{"match", "pairs", "--library", "l", "--tube", "t", "--tolerance", "-1"},
+       "--tolerance wants a percentage of 0 or more, got \"-1\""},
+      {{"match", "pairs", "--library", "l", "--tube", "t", "--tolerance", "5%"},
+       "--tolerance wants a percentage of 0 or more, got \"5%\""},
+      {{"match", "pairs", "--library", "l", "--tube", "t", "--tolerance", "nan"},
+       "--tolerance wants a percentage of 0 or more, got \"nan\""},
+  };
+  for (const auto& [args, message] : cases) {
+    std::string line;
+    for (const std::string& a : args) line += "[" + a + "] ";
+    EXPECT_EQ(ParseCommandLine(args).error, message) << line;
+  }
+}
+
+}  // namespace
+}  // namespace kx::batch

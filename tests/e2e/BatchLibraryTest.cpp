@@ -1,0 +1,154 @@
+// Batch runs kept in the tube library, and the library and match modes, with
+// the real program on the built-in simulator.
+#include <QFile>
+#include <map>
+
+#include "app/NumberText.h"
+#include "e2e/BatchSupport.h"
+
+namespace kx::test {
+namespace {
+
+class BatchLibrary : public BatchFixture {
+ protected:
+  QString library() const { return runPath("tubes.sqlite"); }
+};
+
+std::vector<std::vector<std::string>> TabRows(const std::string& out) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : SplitLines(out)) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+std::string FileText(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return "(cannot read " + path.toStdString() + ")";
+  return f.readAll().toStdString();
+}
+
+TEST_F(BatchLibrary, AMeasuredFamilyIsKeptAndExportedAsTheSameFiles) {
+  const std::string setup = setupPath("family.kxs");
+  ASSERT_TRUE(WriteSetup(setup, 2, [](App& app) {
+    app.s.dblVar1Start = 2;
+    app.s.dblVar1Stop = 200;
+    app.s.intVar1Nintv = 8;
+    app.s.intVar2Count = 2;
+    app.s.dblVar2[0] = -2;
+    app.s.dblVar2[1] = -6;
+    app.s.dblConst1 = 200;
+    app.s.dblConst2 = 6.3;
+  }));
+  const KathrixResult run =
+      RunKathrix({"measure", QString::fromStdString(setup), "--port", "sim:12AU7", "--csv", "run.csv",
+                  "--matrix", "run.kxd", "--library", library(), "--tube", "12AU7", "--label", "T07"},
+                 runDir);
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("kept as record 1 in " + library().toStdString()), std::string::npos) << run.err;
+
+  const KathrixResult list = RunKathrix({"library", "list", "--library", library()}, runDir);
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  const auto rows = TabRows(list.out);
+  ASSERT_EQ(rows.size(), 1u) << list.out;
+  ASSERT_EQ(rows[0].size(), 11u) << list.out;
+  EXPECT_EQ(rows[0][0], "1");
+  EXPECT_EQ(rows[0][1], "12AU7");
+  EXPECT_EQ(rows[0][2], "T07");
+  EXPECT_EQ(rows[0][3].size(), 20u) << "UTC date and time: " << rows[0][3];
+  EXPECT_EQ(rows[0][4], "curves");
+  for (int k = 5; k <= 9; ++k) EXPECT_EQ(rows[0][k], "-") << "a curve family has no quick-test figures";
+  EXPECT_EQ(rows[0][10], "1");
+
+  const KathrixResult exported = RunKathrix(
+      {"library", "export", "1", "--library", library(), "--csv", "again.csv", "--matrix", "again.kxd"},
+      runDir);
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_EQ(FileText(runPath("again.csv")), FileText(runPath("run.csv")));
+  EXPECT_EQ(FileText(runPath("again.kxd")), FileText(runPath("run.kxd")));
+
+  const KathrixResult missing =
+      RunKathrix({"library", "export", "2", "--library", library(), "--csv", "none.csv"}, runDir);
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_NE(missing.err.find("there is no record 2"), std::string::npos) << missing.err;
+  EXPECT_FALSE(QFile::exists(runPath("none.csv")));
+}
+
+TEST_F(BatchLibrary, QuickTestsKeptAtOnceAreListedAndMatched) {
+  const std::string setup = setupPath("qt.kxs");
+  ASSERT_TRUE(WriteSetup(setup, 2, [](App& app) { app.s.dblQTTVg = -8.5; }));
+  // Two tubes alike and one of another type, typed as the same type: three
+  // programs keeping into one library at once.
+  const std::pair<const char*, const char*> tubes[] = {
+      {"A", "sim:12AU7"}, {"B", "sim:12AU7"}, {"C", "sim:12AT7"}};
+  std::vector<std::unique_ptr<KathrixProcess>> runs;
+  for (const auto& [label, port] : tubes) {
+    runs.push_back(std::make_unique<KathrixProcess>(
+        QStringList{"quicktest", "triode", QString::fromStdString(setup), "--port", port, "--tsv",
+                    "--library", library(), "--tube", "12AU7", "--label", label},
+        runDir));
+  }
+  for (auto& p : runs) {
+    const KathrixResult r = p->wait();
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+  }
+  const KathrixResult list =
+      RunKathrix({"library", "list", "--library", library(), "--tube", "12au7"}, runDir);
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  const auto rows = TabRows(list.out);
+  ASSERT_EQ(rows.size(), 3u) << list.out;
+  std::map<std::string, std::vector<std::string>> byLabel;
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 11u);
+    EXPECT_EQ(row[4], "triode test");
+    byLabel[row[2]] = row;
+  }
+  // The 12AU7's 10 mA or so at 250 V and -8.5 V, its gm and mu.
+  const double ia = ParseNumber(byLabel["A"][5]).value_or(0);
+  EXPECT_NEAR(ia, 10.4, 1.5);
+  EXPECT_GT(ParseNumber(byLabel["A"][6]).value_or(0), 1);
+  EXPECT_GT(ParseNumber(byLabel["A"][7]).value_or(0), 5);
+  EXPECT_EQ(byLabel["A"][9], "-") << "no fitted model";
+
+  const KathrixResult pairs =
+      RunKathrix({"match", "pairs", "--library", library(), "--tube", "12AU7", "--tolerance", "5"}, runDir);
+  ASSERT_EQ(pairs.exitCode, 0) << pairs.err;
+  const auto sets = TabRows(pairs.out);
+  ASSERT_EQ(sets.size(), 1u) << pairs.out;
+  ASSERT_EQ(sets[0].size(), 3u);
+  EXPECT_EQ(sets[0][0], "A");
+  EXPECT_EQ(sets[0][1], "B");
+  EXPECT_LE(ParseNumber(sets[0][2]).value_or(99), 5);
+
+  const KathrixResult quads =
+      RunKathrix({"match", "quads", "--library", library(), "--tube", "12AU7"}, runDir);
+  ASSERT_EQ(quads.exitCode, 0) << quads.err;
+  EXPECT_EQ(quads.out, "") << "three tubes make no quad";
+}
+
+TEST_F(BatchLibrary, ALibraryThatCannotBeOpenedStopsTheRunBeforeItBegins) {
+  const std::string setup = setupPath("qt.kxs");
+  ASSERT_TRUE(WriteSetup(setup, 2, nullptr));
+  const QString where[] = {runPath("no/such/folder/tubes.sqlite"),
+                           "postgresql://kx:s3cret@/tubes?host=" + runPath("no-server")};
+  for (const QString& lib : where) {
+    const KathrixResult r = RunKathrix({"measure", QString::fromStdString(setup), "--port", "sim", "--csv",
+                                        "never.csv", "--library", lib, "--tube", "12AX7", "--label", "T1"},
+                                       runDir, 30000);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("could not be opened"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
+    EXPECT_FALSE(QFile::exists(runPath("never.csv")));
+  }
+}
+
+}  // namespace
+}  // namespace kx::test
