@@ -7,6 +7,7 @@
 #include "app/MeasMatrix.h"
 #include "batch/BatchAdapters.h"
 #include "batch/LibraryCommands.h"
+#include "batch/ModelRun.h"
 #include "batch/OutputChecks.h"
 #include "batch/ResultPrinting.h"
 #include "batch/RunChecks.h"
@@ -47,6 +48,7 @@ void switchHeaterOffAfterFault(App& app, BatchDialogs& dialogs) {
 }  // namespace
 
 int RunBatch(Mode mode, const Args& args, Host& host) {
+  if (mode == Mode::model) return RunModel(args);  // no instrument
   if (mode == Mode::library || mode == Mode::match) return RunLibraryMode(mode, args, host);
   const bool measure = mode == Mode::measure;
   const PortChoice& choice = args.port;
@@ -124,7 +126,10 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
     // Only a whole family is kept: an incomplete one would be matched as a
     // weaker tube.
     if (lib && !partial && !Interrupted()) ok = KeepRun(app, *lib, args, false) && ok;
-    return finish(ok ? normalEnd() : kExitUsage);
+    int status = ok ? normalEnd() : kExitUsage;
+    // The model of the family just measured, unless the run was cut short.
+    if (!args.model.empty() && status == kExitOk && !partial) status = FitMeasurement(app.s, args);
+    return finish(status);
   }
 
   // Quick test, from the window of its kind.

@@ -22,13 +22,14 @@ void usageWindow(std::FILE* out) {
       "                  [--csv FILE] [--param NAME] [--no-text] [--plot FILE]\n"
       "  kathrix quicktest triode|pentode SETUP.kxs --port DEVICE [--tsv]\n"
       "  (both also [--library DB --tube TYPE --label LABEL [--section N]] to keep the run)\n"
+      "  kathrix model triode|pentode DATA [--spice FILE] [--json FILE] [--name NAME]\n"
       "  DEVICE: a port number 1..10, a device path, or sim / sim:TUBE (the simulated instrument).\n"
       "The tube library (DB: a file path or a postgresql:// URL):\n"
       "  kathrix library list --library DB [--tube TYPE]\n"
       "  kathrix library export ID --library DB [--csv FILE] [--matrix FILE]\n"
       "  kathrix match pairs|quads --library DB --tube TYPE [--by quicktest|curves] [--tolerance PCT]\n"
-      "  See kathrix measure --help, kathrix quicktest --help, kathrix library --help and\n"
-      "  kathrix match --help.\n",
+      "  See kathrix measure --help, kathrix quicktest --help, kathrix model --help,\n"
+      "  kathrix library --help and kathrix match --help.\n",
       out);
 }
 
@@ -36,6 +37,7 @@ void usageMeasure(std::FILE* out) {
   std::fputs(
       "usage: kathrix measure SETUP.kxs --port DEVICE [--matrix FILE] [--list FILE] [--block FILE]\n"
       "                       [--csv FILE] [--param NAME] [--no-text] [--plot FILE]\n"
+      "                       [--model triode|pentode [--spice FILE] [--json FILE]]\n"
       "                       [--library DB --tube TYPE --label LABEL [--section N]]\n"
       "  Loads the set-up file (the calibration file Kathrix_3d10.cal of the current directory is\n"
       "  read, or created when missing), checks the supply, ramps the heater up (ten one-second\n"
@@ -53,6 +55,8 @@ void usageMeasure(std::FILE* out) {
       "             batch run has no stored curves\n"
       "  --no-text  list and block files without their text lines (\"Add Text\" unchecked)\n"
       "  --plot     the graph as the set-up's graph settings draw it: BMP, or PNG/SVG by extension\n"
+      "  --model    fits the tube model to the family measured and prints it as kathrix model does;\n"
+      "             --spice and --json save it (see kathrix model --help)\n"
       "  --library DB  keep the run in the tube library DB (a file path, or a postgresql:// URL),\n"
       "             as a record of tube type --tube TYPE, labelled --label LABEL, of section\n"
       "             --section N (1, or 2 for a double triode's second section; default 1). The\n"
@@ -63,7 +67,7 @@ void usageMeasure(std::FILE* out) {
       "hold the points measured before it, none when there are none); 2 bad arguments,\n"
       "unreadable or refused set-up file, or an output file that cannot be written; 130 interrupted\n"
       "(Ctrl-C, SIGTERM or SIGHUP; the files asked for hold what was measured, and none is\n"
-      "written when the run had not begun).\n",
+      "written when the run had not begun); 3 the run ended normally but --model found no fit.\n",
       out);
 }
 
@@ -127,6 +131,25 @@ void usageMatch(std::FILE* out) {
       out);
 }
 
+void usageModel(std::FILE* out) {
+  std::fputs(
+      "usage: kathrix model triode|pentode DATA [--spice FILE] [--json FILE] [--name NAME]\n"
+      "  Fits Koren's triode or pentode model to a measured family: DATA is a measurement-matrix\n"
+      "  file (.kxd, \"Save Measurement Matrix\") or a CSV file written by Kathrix. A matrix file\n"
+      "  holds every value to 2 decimals only, which limits the fit at small currents (said on\n"
+      "  standard error). Prints one line per parameter, its name, a tab and its value (triode:\n"
+      "  mu ex kg1 kp kvb; pentode: mu ex kg1 kg2 kp kvb), then rms_percent and max_percent (the\n"
+      "  anode current's error in % of the family's largest current) and points (points fitted).\n"
+      "  --spice    the model as a SPICE subcircuit (ngspice and LTspice): triode pins anode grid\n"
+      "             cathode, pentode pins anode screen grid cathode\n"
+      "  --json     the parameters, error figures and error per curve as JSON\n"
+      "  --name     the subcircuit's name (default: the data file's name without its extension)\n"
+      "Exit status: 0 fitted; 2 bad arguments, an unreadable or damaged data file (its line is\n"
+      "named) or an output file that cannot be written; 3 no fit (too few points, not converged,\n"
+      "or a family the model cannot describe; the reason is on standard error).\n",
+      out);
+}
+
 enum class Takes { nothing, value, optionalValue };  // optionalValue: only as --name=VALUE
 
 struct OptionSpec {
@@ -139,10 +162,13 @@ constexpr OptionSpec kMeasureOptions[] = {
     {"--port", Takes::value},  {"--matrix", Takes::value},    {"--list", Takes::value},
     {"--block", Takes::value}, {"--csv", Takes::value},       {"--plot", Takes::value},
     {"--param", Takes::value}, {"--no-text", Takes::nothing}, {"--library", Takes::value},
-    {"--tube", Takes::value},  {"--label", Takes::value},     {"--section", Takes::value}};
+    {"--tube", Takes::value},  {"--label", Takes::value},     {"--section", Takes::value},
+    {"--model", Takes::value}, {"--spice", Takes::value},     {"--json", Takes::value}};
 constexpr OptionSpec kQuicktestOptions[] = {{"--port", Takes::value},    {"--tsv", Takes::nothing},
                                             {"--library", Takes::value}, {"--tube", Takes::value},
                                             {"--label", Takes::value},   {"--section", Takes::value}};
+constexpr OptionSpec kModelOptions[] = {
+    {"--spice", Takes::value}, {"--json", Takes::value}, {"--name", Takes::value}};
 constexpr OptionSpec kLibraryOptions[] = {{"--library", Takes::value},
                                           {"--tube", Takes::value},
                                           {"--csv", Takes::value},
@@ -294,9 +320,38 @@ void parseWindow(const std::vector<std::string>& args, CommandLine& cl) {
   }
 }
 
+bool isModelKind(const std::string& kind) { return kind == "triode" || kind == "pentode"; }
+
+void parseModel(const std::vector<std::string>& args, CommandLine& cl) {
+  Args& a = cl.batch;
+  if (args.size() < 2 || !isModelKind(args[1])) {
+    cl.error = args.size() < 2 ? "model wants triode or pentode"
+                               : "model wants triode or pentode, got \"" + args[1] + "\"";
+    return;
+  }
+  a.model = args[1];
+  std::vector<Given> given;
+  std::vector<std::string> positional;
+  if (!splitArguments(args, 2, kModelOptions, false, given, positional, cl.error)) return;
+  for (const Given& g : given) {
+    if (g.name == "--spice") a.spice = g.value;
+    if (g.name == "--json") a.json = g.value;
+    if (g.name == "--name") a.name = g.value;
+  }
+  if (positional.size() != 1) {
+    cl.error = "one data file expected";
+    return;
+  }
+  a.data = positional.front();
+}
+
 void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
   Args& a = cl.batch;
   std::size_t first = 1;
+  if (cl.mode == Mode::model) {
+    parseModel(args, cl);
+    return;
+  }
   if (cl.mode == Mode::quicktest) {
     if (args.size() < 2) {
       cl.error = "quicktest wants triode or pentode";
@@ -324,6 +379,9 @@ void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
     if (g.name == "--plot") a.plot = g.value;
     if (g.name == "--no-text") a.addText = false;
     if (g.name == "--tsv") a.tsv = true;
+    if (g.name == "--model") a.model = g.value;
+    if (g.name == "--spice") a.spice = g.value;
+    if (g.name == "--json") a.json = g.value;
     if (g.name == "--library") a.library = g.value;
     if (g.name == "--tube") a.tube = g.value;
     if (g.name == "--label") a.label = g.value;
@@ -336,6 +394,15 @@ void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
       }
       a.param = static_cast<int>(p - std::begin(kParams));
     }
+  }
+  if (!a.model.empty() && !isModelKind(a.model)) {
+    cl.error = "--model wants triode or pentode, got \"" + a.model + "\"";
+    return;
+  }
+  if (a.model.empty() && (!a.spice.empty() || !a.json.empty())) {
+    cl.error =
+        std::string(a.spice.empty() ? "--json" : "--spice") + " saves a fitted model: it needs --model";
+    return;
   }
   if (positional.size() != 1) {
     cl.error = "one set-up file expected";
@@ -430,6 +497,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   if (!args.empty() && args.front() == "measure") cl.mode = Mode::measure;
   if (!args.empty() && args.front() == "quicktest") cl.mode = Mode::quicktest;
+  if (!args.empty() && args.front() == "model") cl.mode = Mode::model;
   if (!args.empty() && args.front() == "library") cl.mode = Mode::library;
   if (!args.empty() && args.front() == "match") cl.mode = Mode::match;
   // Help wins over everything else on the line.
@@ -495,6 +563,9 @@ void PrintUsage(Mode mode, std::FILE* out) {
       break;
     case Mode::quicktest:
       usageQuicktest(out);
+      break;
+    case Mode::model:
+      usageModel(out);
       break;
     case Mode::library:
       usageLibrary(out);

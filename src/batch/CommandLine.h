@@ -1,11 +1,12 @@
 #pragma once
 // The command line of every mode: the windows (`kathrix [--simulate[=TUBE]]
 // [--port N=DEVICE]...`) and the batch modes `kathrix measure` and
-// `kathrix quicktest`, and the tube library's `kathrix library` and
-// `kathrix match`. One parser reads them all with the same rules: an
-// option is given at most once (--port N=DEVICE of the windows once per N), a
-// value is never another option, numbers are whole decimal numbers with no
-// sign, blank or fraction. Each mode has one help text.
+// `kathrix quicktest`, `kathrix model` (a tube model fitted to a data file),
+// and the tube library's `kathrix library` and `kathrix match`. One parser
+// reads them all with the same rules: an option is given at most once
+// (--port N=DEVICE of the windows once per N), a value is never another
+// option, numbers are whole decimal numbers with no sign, blank or fraction.
+// Each mode has one help text.
 
 #include <cstdio>
 #include <string>
@@ -14,12 +15,13 @@
 
 namespace kx::batch {
 
-enum class Mode { window, measure, quicktest, library, match };
+enum class Mode { window, measure, quicktest, model, library, match };
 
 // The program's exit statuses.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitLinkFault = 1;
 inline constexpr int kExitUsage = 2;  // refused arguments, set-up file or output file
+inline constexpr int kExitNoFit = 3;  // a tube model could not be fitted
 inline constexpr int kExitInterrupted = 130;
 
 // The quantities of --param, in the order of the "Save Data" window's options.
@@ -45,6 +47,11 @@ struct Args {
   bool addText = true;
   bool tsv = false;
   PortChoice port;
+  // Tube models: the model (kathrix model's kind, or measure --model), the
+  // data file of kathrix model, its output files and the model's name.
+  std::string model;  // "triode", "pentode", or empty: no model
+  std::string data;
+  std::string spice, json, name;
   // The tube library: where it is (a file or a postgresql:// URL), and what a
   // measure or quicktest run keeps there.
   std::string library;

@@ -43,13 +43,13 @@ std::filesystem::path samePathKey(const std::string& p) {
 
 // The probe file is removed again.
 bool CheckOutputs(const Args& a, bool canWriteSvg) {
-  const std::pair<const char*, const std::string*> outputs[] = {{"--matrix", &a.matrix},
-                                                                {"--list", &a.list},
-                                                                {"--block", &a.block},
-                                                                {"--csv", &a.csv},
-                                                                {"--plot", &a.plot}};
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--matrix", &a.matrix}, {"--list", &a.list},   {"--block", &a.block}, {"--csv", &a.csv},
+      {"--plot", &a.plot},     {"--spice", &a.spice}, {"--json", &a.json}};
+  // The input: the set-up file, or the data file of kathrix model.
   std::vector<std::pair<const char*, std::filesystem::path>> seen = {
-      {"the set-up file", samePathKey(a.setup)}};
+      a.data.empty() ? std::pair{"the set-up file", samePathKey(a.setup)}
+                     : std::pair{"the data file", samePathKey(a.data)}};
   for (const auto& [option, path] : outputs) {
     if (path->empty()) continue;
     const auto key = samePathKey(*path);

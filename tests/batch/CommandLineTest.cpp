@@ -185,3 +185,51 @@ TEST(CommandLine, UnknownSimulatedTubeIsNamedWithTheKnownOnes) {
 
 }  // namespace
 }  // namespace kx::batch
+
+namespace kx::batch {
+namespace {
+
+TEST(CommandLine, ModelReadsItsKindDataAndOptions) {
+  const CommandLine cl = ParseCommandLine(
+      {"model", "pentode", "--name", "EL34", "el34.csv", "--spice", "m.lib", "--json=m.json"});
+  ASSERT_EQ(cl.error, "");
+  EXPECT_EQ(cl.mode, Mode::model);
+  EXPECT_EQ(cl.batch.model, "pentode");
+  EXPECT_EQ(cl.batch.data, "el34.csv");
+  EXPECT_EQ(cl.batch.spice, "m.lib");
+  EXPECT_EQ(cl.batch.json, "m.json");
+  EXPECT_EQ(cl.batch.name, "EL34");
+  EXPECT_TRUE(ParseCommandLine({"model", "--help"}).help);
+
+  const CommandLine m =
+      ParseCommandLine({"measure", "s.kxs", "--port", "sim", "--model", "triode", "--json", "j"});
+  ASSERT_EQ(m.error, "");
+  EXPECT_EQ(m.batch.model, "triode");
+  EXPECT_EQ(m.batch.json, "j");
+}
+
+TEST(CommandLine, ModelRefusals) {
+  struct Case {
+    Argv args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"model"}, "model wants triode or pentode"},
+      {{"model", "tetrode", "d.csv"}, "model wants triode or pentode, got \"tetrode\""},
+      {{"model", "triode"}, "one data file expected"},
+      {{"model", "triode", "a.csv", "b.csv"}, "one data file expected"},
+      {{"model", "triode", "a.csv", "--spice"}, "--spice needs a value"},
+      {{"model", "triode", "a.csv", "--name", "x", "--name", "y"}, "--name is given twice"},
+      {{"model", "triode", "a.csv", "--tsv"}, "unknown option \"--tsv\""},
+      {{"measure", "s.kxs", "--port", "sim", "--model", "diode"},
+       "--model wants triode or pentode, got \"diode\""},
+      {{"measure", "s.kxs", "--port", "sim", "--json", "j"}, "--json saves a fitted model: it needs --model"},
+      {{"measure", "s.kxs", "--port", "sim", "--model", "triode", "--name", "x"},
+       "unknown option \"--name\""},
+      {{"quicktest", "triode", "q.kxs", "--port", "sim", "--model", "triode"}, "unknown option \"--model\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args.size();
+}
+
+}  // namespace
+}  // namespace kx::batch

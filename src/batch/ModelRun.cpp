@@ -1,0 +1,106 @@
+#include "batch/ModelRun.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/FileIO.h"
+#include "batch/OutputChecks.h"
+#include "export/DataReader.h"
+#include "model/ModelFiles.h"
+#include "model/ModelFit.h"
+
+namespace kx::batch {
+
+namespace {
+
+std::string DateOf(std::chrono::system_clock::time_point t) {
+  const std::chrono::year_month_day d{std::chrono::floor<std::chrono::days>(t)};
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()),
+                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+  return buf;
+}
+
+// When the data file was written: the day the family was measured.
+std::string FileDate(const std::string& path) {
+  std::error_code ec;
+  const auto t = std::filesystem::last_write_time(path, ec);
+  if (ec) return DateOf(std::chrono::system_clock::now());
+  return DateOf(std::chrono::file_clock::to_sys(t));
+}
+
+std::string Stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+
+model::ModelKind KindOf(const Args& args) {
+  return args.model == "pentode" ? model::ModelKind::Pentode : model::ModelKind::Triode;
+}
+
+bool Save(const std::string& path, const std::string& text) {
+  if (path.empty()) return true;
+  std::string error;
+  if (WriteFileAtomically(path, text, error)) return true;
+  std::fprintf(stderr, "kathrix: cannot write \"%s\": %s\n", path.c_str(), error.c_str());
+  return false;
+}
+
+// Fits, prints the parameters and figures on standard output, saves the files.
+int FitAndReport(const model::Family& family, const Args& args, const model::ModelSource& source) {
+  const model::FitResult fit = model::FitModel(KindOf(args), family);
+  if (!fit.fitted) {
+    std::fprintf(stderr, "kathrix: no %s model fitted: %s\n", args.model.c_str(), fit.why.c_str());
+    return kExitNoFit;
+  }
+  const auto& names = model::ParameterNames(fit.kind);
+  const auto values = model::ParameterVector(fit.kind, fit.params);
+  for (std::size_t j = 0; j < names.size(); ++j)
+    std::printf("%s\t%s\n", std::string(names[j]).c_str(), model::ExactNumber(values[j]).c_str());
+  std::printf("rms_percent\t%s\n", model::ExactNumber(fit.rmsPercent).c_str());
+  std::printf("max_percent\t%s\n", model::ExactNumber(fit.maxPercent).c_str());
+  std::printf("points\t%d\n", fit.points);
+  std::fflush(stdout);
+  if (fit.leftOut)
+    std::fprintf(stderr, "kathrix: %d points at the compliance limit were left out of the fit\n",
+                 fit.leftOut);
+  const bool saved = Save(args.spice, model::SpiceSubcircuit(fit, source)) &&
+                     Save(args.json, model::ParametersJson(fit, source));
+  return saved ? kExitOk : kExitUsage;
+}
+
+}  // namespace
+
+int RunModel(const Args& args) {
+  if (!CheckOutputs(args, false)) return kExitUsage;
+  DataReadError error;
+  const auto data = ReadMeasuredFile(args.data, error);
+  if (!data) {
+    std::fprintf(stderr, "kathrix: %s: %s\n", args.data.c_str(), error.text().c_str());
+    return kExitUsage;
+  }
+  if (data->format == MeasuredFormat::MeasMatrix)
+    std::fprintf(stderr,
+                 "kathrix: %s is a measurement-matrix file: its currents and voltages hold 2 decimals only, "
+                 "which limits the fit at small currents (a CSV file holds them exactly)\n",
+                 args.data.c_str());
+  std::string why;
+  const auto family = model::FamilyFromData(*data, why);
+  if (!family) {
+    std::fprintf(stderr, "kathrix: no %s model fitted: %s\n", args.model.c_str(), why.c_str());
+    return kExitNoFit;
+  }
+  const std::string name = args.name.empty() ? Stem(args.data) : args.name;
+  return FitAndReport(*family, args, {name, Stem(args.data), FileDate(args.data)});
+}
+
+int FitMeasurement(const AppState& s, const Args& args) {
+  std::string why;
+  const auto family = model::FamilyFromMeasurement(s, why);
+  if (!family) {
+    std::fprintf(stderr, "kathrix: no %s model fitted: %s\n", args.model.c_str(), why.c_str());
+    return kExitNoFit;
+  }
+  return FitAndReport(*family, args,
+                      {Stem(args.setup), s.txtTitle, DateOf(std::chrono::system_clock::now())});
+}
+
+}  // namespace kx::batch
