@@ -36,7 +36,7 @@ function(kathrix_layer folder)
     endif()
     target_link_libraries(${target} PUBLIC kathrix_${used})
   endforeach()
-  target_link_libraries(${target} PRIVATE kathrix_warnings)
+  target_link_libraries(${target} PRIVATE kathrix_src_warnings)
   if(KATHRIX_FUZZ)
     # Coverage feedback for the fuzzer from the code under test.
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)

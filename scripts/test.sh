@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test twice: as built, and under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Fails on any failure.
+# Sets up, builds and runs every test twice: built with GCC 12 as is, and
+# built with Clang 14 under AddressSanitizer and UndefinedBehaviorSanitizer;
+# so both compilers of the project build it with their warnings as errors.
+# Fails on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
@@ -19,7 +21,11 @@ export KATHRIX_TEST_PG_URL
 for variant in plain sanitize; do
   dir="$root/build/test-$variant"
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-  [ "$variant" = sanitize ] && flags+=(-DKATHRIX_SANITIZE=ON)
+  if [ "$variant" = sanitize ]; then
+    flags+=(-DKATHRIX_SANITIZE=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
+  else
+    flags+=(-DCMAKE_C_COMPILER=gcc-12 -DCMAKE_CXX_COMPILER=g++-12)
+  fi
   echo "== $variant build"
   cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"

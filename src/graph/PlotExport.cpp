@@ -49,7 +49,7 @@ std::string titleFileName(const std::string& title) {
       "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
   const std::string l = lower(name);
   for (const char* d : kDevices)
-    if (l == d) name = "_" + name;
+    if (l == d) name.insert(0, 1, '_');
   return name + ".bmp";
 }
 

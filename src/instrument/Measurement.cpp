@@ -65,7 +65,7 @@ auto OnComposedSweep(App& app, Use use) {
   for (int r = 0; r <= kLastMeasRow; ++r)
     for (int c = 0; c < kMatrixCols; ++c) saved[r][c] = mx(r, c);
   ComposeMatrix(app);
-  const auto result = use();
+  auto result = use();  // not const: returned by moving
   for (int r = 0; r <= kLastMeasRow; ++r)
     for (int c = 0; c < kMatrixCols; ++c) mx(r, c) = saved[r][c];
   return result;

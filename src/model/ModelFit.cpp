@@ -155,6 +155,7 @@ std::optional<PowerLawStart> PowerLaw(const std::vector<std::array<double, 3>>& 
   double bestError = INFINITY;
   for (double ex = 1.1; ex <= 2.0; ex += 0.05) {
     std::vector<std::array<double, 3>> rows;
+    rows.reserve(pts.size());
     for (const auto& p : pts) rows.push_back({p[0], p[1], std::pow(p[2], 1.0 / ex)});
     double b = 0, d = 0;
     if (!Regress2(rows, b, d) || !(b > 0) || !(d > 0)) continue;
@@ -233,8 +234,7 @@ std::optional<Start> PentodeStart(const Selected& s, std::string& why) {
   // has reached about r * pi/2.
   std::vector<double> knees;
   std::vector<const FamilyPoint*> flat;  // the highest anode voltage of each curve
-  for (std::size_t i = 0; i < s.anode.size(); ++i) {
-    const FamilyPoint* p = s.anode[i];
+  for (const FamilyPoint* p : s.anode) {
     if (flat.empty() || flat.back()->curve != p->curve)
       flat.push_back(p);
     else if (p->va > flat.back()->va)

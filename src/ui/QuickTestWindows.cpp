@@ -155,8 +155,8 @@ class QuickTestWindow : public PanelWindow {
         if (t.edit != edit) continue;
         model().*(t.field) = edit->text().toStdString();
         const int code = t.code;
-        const CheckFields check = checkFields_;
-        hub_.call([check, code](App& app) { check(app, code); });
+        const CheckFields checkField = checkFields_;
+        hub_.call([checkField, code](App& app) { checkField(app, code); });
         break;
       }
     }

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "e2e/SimProcess.h"
-#include "protocol/Circuit.h"
 #include "instrument/Codec.h"
 #include "instrument/Link.h"
+#include "protocol/Circuit.h"
 #include "sim/Instrument.h"
 #include "support/Fakes.h"
 #include "ui/QtPlatform.h"

@@ -51,7 +51,7 @@ TEST(WeightedMatching, FindsTheBestMatchingOfEverySmallGraphTried) {
   std::mt19937 rng(20261224);
   for (int trial = 0; trial < 1500; ++trial) {
     const int n = 1 + static_cast<int>(rng() % 11);
-    const double density = (rng() % 4 + 1) / 4.0;
+    const double density = static_cast<double>(rng() % 4 + 1) / 4.0;
     std::vector<std::vector<std::int64_t>> w(n, std::vector<std::int64_t>(n, 0));
     std::vector<std::vector<bool>> has(n, std::vector<bool>(n, false));
     std::vector<WeightedEdge> edges;
