@@ -154,6 +154,9 @@ struct AppState {
   // ---- main window ----------------------------------------------------------
   bool mainVisible = false;
   bool mainClosed = false;
+  // The program is to end once the ramp or run that was going when it was
+  // closed has returned (it was ended as "Abort !" ends it).
+  bool blnCloseRequested = false;
 };
 
 // What labels the curves of the region that starts at `startRow`: the stored
