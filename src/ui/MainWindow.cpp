@@ -26,6 +26,7 @@
 #include "graph/PlotRenderer.h"
 #include "instrument/ComWindow.h"
 #include "instrument/Measurement.h"
+#include "model/ModelActions.h"
 #include "program/MainWindowEvents.h"
 #include "program/Startup.h"
 #include "quicktest/QuickTest.h"
@@ -272,6 +273,7 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   vheat->addWidget(txtVheat_);
   vheat->addWidget(lblVheatUnit_);
   mg->addLayout(vheat, 3, 1);
+  mg->addWidget(button("cmdModel", "Model", model::cmdModel_Click), 4, 0);
   top->addWidget(miscFrame, 1, 0);
 
   // ---- Curve Output ----------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "ui/CalWindow.h"
 #include "ui/ComWindow.h"
+#include "ui/ModelWindow.h"
 #include "ui/PinWindow.h"
 #include "ui/QuickTestWindows.h"
 #include "ui/SaveDataWindow.h"
@@ -22,6 +23,7 @@ void CreateSmallWindows(UiHub& hub) {
   hub.own(MakeQTPentodeWindow(hub, nullptr));
   hub.own(new SaveDataWindow(hub, parent));
   hub.own(new SavePlotWindow(hub, parent));
+  hub.own(new ModelWindow(hub, parent));
 }
 
 }  // namespace kx::ui

@@ -1,6 +1,7 @@
 #pragma once
-// The seven small windows of the main window: communications, calibration,
-// pinning, the two quick tests, save data and save plot.
+// The small windows of the main window: communications, calibration,
+// pinning, the two quick tests, save data, save plot and the tube model.
+// A new window is one line in CreateSmallWindows.
 
 namespace kx::ui {
 

@@ -1,4 +1,4 @@
-// The seven small windows as the program makes them: one each, owned by the
+// The small windows as the program makes them: one each, owned by the
 // main window (the quick tests by the hub), shown by their button, unloaded
 // and hidden by their close box.
 
@@ -28,6 +28,7 @@ const SmallWindowCase kSmallWindows[] = {
     {"frmQTpentode", "cmdQT", 2, false, [](const App& a) { return a.qtp.loaded; }},
     {"frmSaveData", "cmdSave", 0, true, [](const App& a) { return a.saveData.loaded; }},
     {"frmSavePlot", "cmdSavePlot", 0, true, [](const App& a) { return a.savePlot.loaded; }},
+    {"frmModel", "cmdModel", 0, true, [](const App& a) { return a.model.loaded; }},
 };
 
 QWidget* WindowNamed(const char* name, int* count = nullptr) {
