@@ -21,6 +21,7 @@ SaveDataWindow::SaveDataWindow(UiHub& hub, QWidget* parent)
   buttons->addWidget(button("cmdSaveBlock", "Save as Block", cmdSaveBlock_Click, frameSaveData));
   buttons->addWidget(button("cmdSaveList", "Save as List", cmdSaveList_Click, frameSaveData));
   buttons->addWidget(button("cmdSaveCsv", "Save as CSV", cmdSaveCsv_Click, frameSaveData));
+  buttons->addWidget(button("cmdSaveCsvFit", "Save Fit as CSV", cmdSaveCsvFit_Click, frameSaveData));
   buttons->addWidget(check("chkAddText", "Add Text", hub_.app().saveData.chkAddText, nullptr, frameSaveData));
   buttons->addStretch(1);
   top->addWidget(frameSaveData);
