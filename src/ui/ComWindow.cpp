@@ -36,6 +36,8 @@ ComWindow::ComWindow(UiHub& hub, QWidget* parent)
     // A window of its own that stays above the program's other windows.
     : PanelWindow(hub, hub.app().com, frmCom_Unload, "frmCom", "Communications", parent,
                   Qt::WindowStaysOnTopHint) {
+  if (const std::string& tube = hub_.simulatedTube(); !tube.empty())
+    setWindowTitle(QString::fromStdString("Communications - simulated " + tube));
   ComPanel& m = hub_.app().com;
   auto* top = new QVBoxLayout(this);
 
@@ -57,6 +59,17 @@ ComWindow::ComWindow(UiHub& hub, QWidget* parent)
   pg->addWidget(button("cmdCloseCom", "Close Comport", cmdCloseCom_Click, frame1));
   pg->addWidget(button("cmdEsc", "Send esc", cmdEsc_Click, frame1));
   top->addWidget(frame1);
+  if (!tube.empty()) {
+    // Whatever port is chosen, the replies come from the tube model.
+    auto* simulated =
+        new QLabel(QString::fromStdString("Simulated " + tube +
+                                          ": no instrument is on the line; the replies come from a "
+                                          "tube model"),
+                   this);
+    simulated->setObjectName("lblSimulated");
+    simulated->setWordWrap(true);
+    top->addWidget(simulated);
+  }
 
   // ---- Communication Debug ------------------------------------------------------
   auto* dbg = new QGroupBox("Communication Debug", this);
