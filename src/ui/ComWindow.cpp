@@ -36,8 +36,8 @@ ComWindow::ComWindow(UiHub& hub, QWidget* parent)
     // A window of its own that stays above the program's other windows.
     : PanelWindow(hub, hub.app().com, frmCom_Unload, "frmCom", "Communications", parent,
                   Qt::WindowStaysOnTopHint) {
-  if (const std::string& tube = hub_.simulatedTube(); !tube.empty())
-    setWindowTitle(QString::fromStdString("Communications - simulated " + tube));
+  const std::string& tube = hub_.simulatedTube();
+  if (!tube.empty()) setWindowTitle(QString::fromStdString("Communications - simulated " + tube));
   ComPanel& m = hub_.app().com;
   auto* top = new QVBoxLayout(this);
 
