@@ -328,6 +328,4 @@ void LibraryWindow::exportSelected() {
   });
 }
 
-KX_REGISTER_WINDOW([](UiHub& hub) -> QWidget* { return new LibraryWindow(hub, hub.dialogParent()); });
-
 }  // namespace kx::ui
