@@ -9,6 +9,7 @@
 #include "program/Startup.h"
 #include "ui/BatchHost.h"
 #include "ui/MainWindow.h"
+#include "ui/SignalClose.h"
 #include "ui/UiHub.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   kx::ui::UiHub hub(kx::ui::OptionsFor(cl.window));
   kx::ui::MainWindow window(hub);
+  const kx::ui::SignalClose closeOnSignal(window);
   for (const auto& make : kx::ui::WindowFactories()) make(hub);
   hub.call(kx::Form1_Load);
   window.show();
