@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "sim/TubeModel.h"
 #include "ui/QtCanvas.h"
 #include "ui/QtPlatform.h"
 
@@ -18,8 +19,10 @@ struct UiHub::Impl {
   SteadyClock clock;
   std::vector<SyncedWindow*> windows;
   QPointer<QWidget> dialogParent;
+  std::vector<QPointer<QWidget>> owned;
   bool syncing = false;
   int depth = 0;
+  std::string simulatedTube;
   std::function<void()> afterHandlers;
 };
 
@@ -29,9 +32,21 @@ UiHub::UiHub(const Options& options)
       canvas_(std::make_unique<QtCanvas>(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0)) {
   app_ = std::make_unique<App>(impl_->dialogs, impl_->pump, impl_->clock, *canvas_,
                                options.port ? *options.port : *port_);
+  if (options.simulate) {
+    // An unknown name runs the default tube (MakeSerialPort says so).
+    const auto tube = sim::FindTube(options.simTube);
+    impl_->simulatedTube = tube ? tube->name : sim::FindTube("12AX7")->name;
+  }
 }
 
-UiHub::~UiHub() = default;
+const std::string& UiHub::simulatedTube() const { return impl_->simulatedTube; }
+
+UiHub::~UiHub() {
+  // Deleted here while the App still lives: a window unregisters itself.
+  for (const QPointer<QWidget>& w : impl_->owned) delete w.data();
+}
+
+void UiHub::own(QWidget* w) { impl_->owned.emplace_back(w); }
 
 void UiHub::call(const std::function<void(App&)>& handler) {
   ++impl_->depth;
@@ -63,19 +78,5 @@ void UiHub::unregisterWindow(SyncedWindow* w) {
 
 void UiHub::setDialogParent(QWidget* w) { impl_->dialogParent = w; }
 QWidget* UiHub::dialogParent() const { return impl_->dialogParent.data(); }
-
-namespace {
-std::vector<WindowFactory>& factories() {
-  static std::vector<WindowFactory> f;
-  return f;
-}
-}  // namespace
-
-int RegisterWindowFactory(WindowFactory f) {
-  factories().push_back(std::move(f));
-  return static_cast<int>(factories().size());
-}
-
-const std::vector<WindowFactory>& WindowFactories() { return factories(); }
 
 }  // namespace kx::ui
