@@ -173,6 +173,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
       if (!args.list.empty()) ok = SaveDataListToPath(app, args.list) && ok;
       if (!args.block.empty()) ok = SaveDataBlockToPath(app, args.block) && ok;
       if (!args.csv.empty()) ok = SaveCsvToPath(app, args.csv) && ok;
+      if (!args.csvFit.empty()) ok = SaveCsvFitToPath(app, args.csvFit) && ok;
       if (!args.plot.empty()) ok = SavePlotToPath(app, args.plot) && ok;
     }
     // Only a whole family is kept: an incomplete one would be matched as a

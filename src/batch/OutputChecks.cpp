@@ -30,8 +30,8 @@ bool endsWithNoCase(const std::string& s, const char* ext) {
 bool CheckOutputs(const Args& a, bool canWriteSvg) {
   const std::string calFile = std::make_unique<AppState>()->strCalFile;
   const std::pair<const char*, const std::string*> outputs[] = {
-      {"--matrix", &a.matrix}, {"--list", &a.list},   {"--block", &a.block}, {"--csv", &a.csv},
-      {"--plot", &a.plot},     {"--spice", &a.spice}, {"--json", &a.json}};
+      {"--matrix", &a.matrix},  {"--list", &a.list}, {"--block", &a.block}, {"--csv", &a.csv},
+      {"--csv-fit", &a.csvFit}, {"--plot", &a.plot}, {"--spice", &a.spice}, {"--json", &a.json}};
   // The input - the set-up file, or the data file of kathrix model - and the
   // calibration file: an output over it would leave every later run reading
   // its numbers as factors.
