@@ -1,13 +1,14 @@
 #include "batch/LibraryCommands.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/NumberText.h"
+#include "app/PrintableText.h"
 #include "batch/BatchAdapters.h"
 #include "batch/OutputChecks.h"
-#include "export/DataFiles.h"
-#include "library/Capture.h"
+#include "library/Keeping.h"
 #include "library/Matching.h"
 
 namespace kx::batch {
@@ -21,7 +22,7 @@ int List(library::Library& lib, const Args& args) {
   library::Filter filter;
   filter.tube = args.tube;
   if (!lib.list(filter, records, error)) {
-    std::fprintf(stderr, "kathrix: %s: %s\n", lib.name().c_str(), error.c_str());
+    std::fprintf(stderr, "kathrix: %s: %s\n", Printable(lib.name()).c_str(), Printable(error).c_str());
     return kExitUsage;
   }
   for (const auto& r : records) {
@@ -38,23 +39,18 @@ int Export(library::Library& lib, const Args& args, Host& host) {
   std::string error;
   const auto record = lib.load(args.recordId, error);
   if (!record) {
-    std::fprintf(stderr, "kathrix: %s: %s\n", lib.name().c_str(), error.c_str());
+    std::fprintf(stderr, "kathrix: %s: %s\n", Printable(lib.name()).c_str(), Printable(error).c_str());
     return kExitUsage;
   }
-  // The data files are written from the program's own state, as the windows
-  // write them: the record's set-up and points go into a program that is
-  // never connected.
+  // The data files are written as the windows write them, from a program
+  // that is never connected; its messages go to standard error.
   BatchDialogs dialogs;
   BatchPump pump;
   WatchedPort port(host.makePort(args.port));
-  App app(dialogs, pump, host.clock(), host.canvas(), port);
-  if (!library::RestoreRecord(app, *record, library::Into::Current, error)) {
-    std::fprintf(stderr, "kathrix: record %lld: %s\n", args.recordId, error.c_str());
-    return kExitUsage;
-  }
+  auto app = std::make_unique<App>(dialogs, pump, host.clock(), host.canvas(), port);
   bool ok = true;
-  if (!args.csv.empty()) ok = SaveCsvToPath(app, args.csv) && ok;
-  if (!args.matrix.empty()) ok = SaveMeasMXToPath(app, args.matrix) && ok;
+  if (!args.csv.empty()) ok = library::ExportRecord(*app, *record, args.csv) && ok;
+  if (!args.matrix.empty()) ok = library::ExportRecord(*app, *record, args.matrix) && ok;
   return ok ? kExitOk : kExitUsage;
 }
 
@@ -62,7 +58,7 @@ int Match(library::Library& lib, const Args& args) {
   std::vector<library::TubeRecord> records;
   std::string error;
   if (!lib.loadType(args.tube, records, error)) {
-    std::fprintf(stderr, "kathrix: %s: %s\n", lib.name().c_str(), error.c_str());
+    std::fprintf(stderr, "kathrix: %s: %s\n", Printable(lib.name()).c_str(), Printable(error).c_str());
     return kExitUsage;
   }
   const auto by = args.byCurves ? library::MatchBy::Curves : library::MatchBy::QuickTest;
@@ -82,21 +78,21 @@ int Match(library::Library& lib, const Args& args) {
 std::unique_ptr<library::Library> OpenLibraryOf(const Args& args) {
   std::string error;
   auto lib = library::Library::open(args.library, error);
-  if (!lib) std::fprintf(stderr, "kathrix: %s\n", error.c_str());
+  if (!lib) std::fprintf(stderr, "kathrix: %s\n", Printable(error).c_str());
   return lib;
 }
 
-bool KeepRun(const App& app, library::Library& lib, const Args& args, bool quickTest) {
+bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest) {
   const library::KeepDetails details{args.tube, args.label, "", args.section};
   std::string error;
-  auto record = quickTest ? library::CaptureQuickTest(app, details, error)
-                          : library::CaptureCurves(app, details, error);
-  if (!record || !lib.keep(*record, error)) {
-    std::fprintf(stderr, "kathrix: the run was not kept in %s: %s\n", lib.name().c_str(), error.c_str());
+  const auto record = library::KeepMeasurement(app, lib, details, quickTest, error);
+  if (!record) {
+    std::fprintf(stderr, "kathrix: the run was not kept in %s: %s\n", Printable(lib.name()).c_str(),
+                 Printable(error).c_str());
     return false;
   }
   std::fprintf(stderr, "kathrix: kept as record %lld in %s\n", static_cast<long long>(record->id),
-               lib.name().c_str());
+               Printable(lib.name()).c_str());
   return true;
 }
 
