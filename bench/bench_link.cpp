@@ -160,8 +160,7 @@ void BM_MeasurePointPtyWindows(benchmark::State& state) {
     const double t2 = WallSeconds();
     state.counters["sync_ms"] = (t1 - t0) * 10;
     state.counters["events_ms"] = (t2 - t1) * 10;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w != &window) delete w;
+    // The hub owns the small windows and deletes them after the main window.
   }
   kx::ui::QtDialogs::installTestHook(nullptr);
   QDir::setCurrent(cwd);

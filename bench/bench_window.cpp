@@ -304,8 +304,7 @@ void RunWindows(benchmark::State& state, bool comShown) {
             QApplication::processEvents();
           });
     }
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w != &window) delete w;
+    // The hub owns the small windows and deletes them after the main window.
   }
   kx::ui::QtDialogs::installTestHook(nullptr);
   QDir::setCurrent(cwd);
