@@ -32,7 +32,7 @@ mkdir -p "$out"
 export QT_QPA_PLATFORM=offscreen
 export KATHRIX_BIN_DIR="$dir"  # where the link benchmark finds kathrix-sim
 
-for b in bench_window bench_link bench_redraw bench_fit bench_startup; do
+for b in bench_window bench_link bench_redraw bench_fit bench_model bench_startup; do
   if [ "$run" = 0 ]; then
     continue
   elif [ -x "$dir/$b" ]; then
@@ -89,6 +89,7 @@ L="$out/bench_link.json"
 R="$out/bench_redraw.json"
 F="$out/bench_fit.json"
 S="$out/bench_startup.json"
+M="$out/bench_model.json"
 
 # Whole runs of 101 points over the fastest host of the same benchmark run,
 # and the program's CPU share of the run's wall time.
@@ -118,6 +119,10 @@ redrawLogic="$(larger "$(ms "$R" '^BM_RedrawRecording/scene:0/.*_mean$')" \
 # Fitting: ten curves of 101 points at the highest degree (25), in ms.
 fit="$(ms "$F" '^BM_FitTenCurvesDegree25/.*_mean$')"
 fitMax="$(ms "$F" '^BM_FitTenCurvesDegree25/.*_max$')"
+# Tube-model fits of ten curves of 31 points (ms): triode, pentode, the slowest of either.
+modelTriode="$(ms "$M" '^BM_ModelFit/pentode:0/.*_mean$')"
+modelPentode="$(ms "$M" '^BM_ModelFit/pentode:1/.*_mean$')"
+modelMax="$(larger "$(ms "$M" '^BM_ModelFit/pentode:0/.*_max$')" "$(ms "$M" '^BM_ModelFit/pentode:1/.*_max$')")"
 # Start-up to the first picture (s), peak memory (MB).
 startup="$(scale "$(ms "$S" '^BM_StartupToFirstPicture/.*_mean$')" 0.001)"
 startupMax="$(scale "$(ms "$S" '^BM_StartupToFirstPicture/.*_max$')" 0.001)"
@@ -135,6 +140,7 @@ rows=(
   "CPU per point, share of wall time (link alone)|$(fmt "$cpuPctPty" 2) % ($(fmt "$cpuMsPty" 3) ms)|< 2 %|$(meets "$cpuPctPty" "<" 2)"
   "Full redraw, 1000 measured + 1000 stored + 10 fitted (QImage)|$(fmt "$redraw" 2) ms (drawing logic alone $(fmt "$redrawLogic" 2) ms)|< 5 ms|$(meets "$redraw" "<" 5)"
   "Fitting, 10 curves x 101 points, degree 25|$(fmt "$fit" 3) ms (slowest $(fmt "$fitMax" 3) ms)|< 1 ms|$(meets "$fit" "<" 1)"
+  "Tube-model fit, 10 curves x 31 points|triode $(fmt "$modelTriode" 2) ms, pentode $(fmt "$modelPentode" 2) ms (slowest $(fmt "$modelMax" 2) ms)|<= 100 ms|$(meets "$modelMax" "<=" 100)"
   "Start-up to the first drawn picture|$(fmt "$startup" 3) s (slowest $(fmt "$startupMax" 3) s)|< 0.5 s|$(meets "$startup" "<" 0.5)"
   "Peak memory of the program (to its first picture)|$(fmt "$peak" 1) MB|< 120 MB|$(meets "$peak" "<" 120)"
 )
@@ -184,6 +190,9 @@ Where each figure comes from (Google Benchmark programs in `bench/`, JSON in `bu
   the fitted curves, on the real QImage canvas (the slower of its two scenes); the drawing logic alone is the
   same on a recording canvas.
 - Fitting: `bench_fit`, ten curves of 101 points fitted at degree 25, as one redraw with a fitted quantity does.
+- Tube-model fit: `bench_model`, Koren's triode and pentode fitted (bounded Levenberg-Marquardt) to ten
+  curves of 31 points that follow the model with a fixed reading error of up to 0.5 %; the slowest of 15
+  fits of either against the target.
 - Start-up and peak memory: `bench_startup`, a fresh process that does what `kathrix` does at start (Qt, the
   windows, start-up with its calibration file, show) and stops after the graph's first paint, offscreen;
   the time from the fork to that paint, and the child's peak resident memory (getrusage), largest of ten.

@@ -22,6 +22,7 @@ struct App {
   QTPentodePanel qtp;
   SaveDataPanel saveData;
   SavePlotPanel savePlot;
+  ModelPanel model;
 
   Dialogs& dlg;
   EventPump& pump;

@@ -319,6 +319,44 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents, s
   return ReplaceRegularFile(target, exists ? &st : nullptr, contents, error);
 }
 
+bool CanWriteFile(const std::string& path, std::string& error) {
+  if (path == "-") return true;
+  fs::path target;
+  struct stat st {};
+  bool exists = false;
+  if (!FollowLinks(path, target, st, exists, error)) return false;
+  if (exists && RefusedTarget(target, st, error)) return false;
+  if (exists && !S_ISREG(st.st_mode)) return true;  // written directly, as it stands
+  // The temporary file is created in the target's folder.
+  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  // Not both there yet: the names are compared as the files they will be.
+  const auto resolved = [](const std::string& p) {
+    fs::path target;
+    struct stat st {};
+    bool exists = false;
+    std::string error;
+    if (!FollowLinks(p, target, st, exists, error)) target = p;
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(target, ec).lexically_normal();
+    if (ec) return target.lexically_normal();
+    const fs::path key = fs::weakly_canonical(absolute, ec);
+    return ec ? absolute : key;
+  };
+  return resolved(a) == resolved(b);
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error, std::size_t maxBytes) {
   // Opened without waiting: a FIFO with no writer would otherwise block the
   // open for ever. What it is decides before a byte is read.
@@ -414,6 +452,26 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents, s
   }
   error = std::strerror(EEXIST);
   return false;
+}
+
+bool CanWriteFile(const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    error = "is a directory";
+    return false;
+  }
+  return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  const auto key = [](const std::string& p) {
+    std::error_code e;
+    const fs::path k = fs::weakly_canonical(fs::absolute(p, e), e);
+    return e ? fs::path(p).lexically_normal() : k;
+  };
+  return key(a) == key(b);
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error, std::size_t maxBytes) {

@@ -23,6 +23,16 @@ namespace kx {
 // written.
 bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string& error);
 
+// Whether WriteFileAtomically could write `path`, decided the same way but
+// without writing anything: false with the reason in `error` for a
+// directory, a read-only file, or a folder where no file can be created.
+bool CanWriteFile(const std::string& path, std::string& error);
+
+// Whether two names stand for one file: the same device and inode when both
+// exist (links, hard links and different spellings alike), otherwise the same
+// absolute path once every link has been followed.
+bool SameFile(const std::string& a, const std::string& b);
+
 // The largest file the program reads back: a set-up file with every stepping
 // value and a long title is a few kilobytes.
 inline constexpr std::size_t kMaxReadBytes = std::size_t{1} << 20;

@@ -6,7 +6,10 @@
 // contents (assign a default-constructed model, then run its load handler).
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kx {
 
@@ -107,6 +110,24 @@ struct SavePlotPanel {
   // "at the size shown": the picture as large as the window shows it, instead
   // of the standard 551 x 361 pixels.
   bool chkShownSize = false;
+};
+
+// frmModel, "Model": a tube model fitted to the current measurement.
+struct ModelPanel {
+  bool loaded = false;
+  bool visible = false;
+  bool optPentode = false;       // the model: Koren's triode, or his pentode
+  std::string txtName = "Tube";  // the SPICE subcircuit's name
+  // The last fit as shown: one row per parameter (name, value), the error
+  // figures, the error of each curve; lblStatus says why nothing was fitted.
+  std::vector<std::pair<std::string, std::string>> parameters;
+  std::string lblErrors;
+  std::vector<std::string> curveErrors;
+  std::string lblStatus;
+  bool chkShowOnGraph = false;
+  // What the shown fit was made of, so that saving it refits the same family
+  // (the fit is deterministic) and notices a measurement changed since.
+  std::uint64_t fittedFamily = 0;
 };
 
 }  // namespace kx

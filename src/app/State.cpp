@@ -14,6 +14,7 @@ void ResetMeasMX(AppState& s) {
   s.blnCursor = false;
   s.lblCursorStatus.clear();
   s.blnMeasUnsaved = false;  // nothing left to lose
+  s.modelCurves.clear();
 }
 
 void MarkMeasurementKept(AppState& s) { s.blnMeasUnsaved = false; }

@@ -18,6 +18,14 @@ namespace kx {
 using int16 = std::int16_t;
 using int32 = std::int32_t;
 
+// A tube model's anode current along one measured curve: X in the X axis's
+// quantity, the current in mA.
+struct ModelCurve {
+  int ordinal = 0;  // of the measured curve: its colour
+  std::vector<double> x, ia;
+  friend bool operator==(const ModelCurve&, const ModelCurve&) = default;
+};
+
 // The measurement state intMeasStat. The buttons, the heater ramp, the run and
 // the quick tests coordinate only through it; its values are the 16-bit
 // numbers the program has always used for it.
@@ -146,6 +154,9 @@ struct AppState {
   // later measurement with other steps cannot relabel the kept curves.
   std::array<double, 21> dblStoredVar2{};
   std::string strStoredNameVar2;
+  // A tube model drawn over the measured curves ("Show on graph" of the Model
+  // window); emptied with the measurement it was fitted to.
+  std::vector<ModelCurve> modelCurves;
   // The curves of the current measurement were measured after the last data
   // file or library record that kept them: a quick test, which replaces
   // them, asks first.
@@ -154,6 +165,9 @@ struct AppState {
   // ---- main window ----------------------------------------------------------
   bool mainVisible = false;
   bool mainClosed = false;
+  // The program is to end once the ramp or run that was going when it was
+  // closed has returned (it was ended as "Abort !" ends it).
+  bool blnCloseRequested = false;
 };
 
 // What labels the curves of the region that starts at `startRow`: the stored

@@ -4,11 +4,17 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/MeasMatrix.h"
 #include "app/PrintableText.h"
 #include "batch/Signals.h"
 #include "instrument/Measurement.h"
 
 namespace kx::batch {
+
+void Report(const std::string& text) {
+  std::fprintf(stderr, "kathrix: %s\n", Printable(text).c_str());
+  std::fflush(stderr);
+}
 
 void BatchDialogs::show(const std::string& t) {
   if (quiet) {
@@ -25,6 +31,14 @@ void BatchDialogs::show(const std::string& t) {
 void BatchPump::sleepMs(int ms) {
   checkInterrupt();
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void BatchPump::noteCompliance() {
+  if (!app || complianceRow >= 0 || !app->s.blnComplianceError) return;
+  // Rows are marked measured as their replies are decoded: the last of them
+  // is the one whose reply first reported the limit.
+  const std::vector<CurveSpan> curves = WalkRegion(app->s.dblMeasMX, kMeasRegion);
+  if (!curves.empty()) complianceRow = curves.back().last;
 }
 
 void BatchPump::checkInterrupt() {

@@ -11,6 +11,10 @@
 
 namespace kx::batch {
 
+// A line of the batch run's own on standard error: "kathrix: " and the text,
+// its control characters escaped.
+void Report(const std::string& text);
+
 // Every message box text goes to standard error, one line each; questions
 // are answered Yes (a batch run has nobody to ask). While `quiet` is set the
 // texts are only kept: the batch run's own attempts after a fault are not the
@@ -40,11 +44,19 @@ class BatchDialogs : public Dialogs {
 class BatchPump : public EventPump {
  public:
   App* app = nullptr;
-  void processEvents() override { checkInterrupt(); }
+  void processEvents() override {
+    checkInterrupt();
+    noteCompliance();
+  }
   void sleepMs(int ms) override;
   void repaint(Window) override {}
   bool aborted = false;
   bool linkFault = false;  // the abort itself met a link fault
+  // The first measured row whose reply reported the compliance limit (-1:
+  // none yet). Seen at the start of the next row, or by noteCompliance()
+  // after the run.
+  int complianceRow = -1;
+  void noteCompliance();
 
  private:
   void checkInterrupt();

@@ -1,10 +1,13 @@
 #include "batch/BatchRun.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/App.h"
 #include "app/MeasMatrix.h"
+#include "app/NumberText.h"
+#include "app/State.h"
 #include "batch/BatchAdapters.h"
 #include "batch/LibraryCommands.h"
 #include "batch/ModelRun.h"
@@ -20,20 +23,38 @@
 #include "instrument/Measurement.h"
 #include "program/MainWindowEvents.h"
 #include "program/Startup.h"
+#include "protocol/Circuit.h"
 #include "quicktest/QuickTest.h"
 
 namespace kx::batch {
 
 namespace {
 
+// Characters still arriving after a fault (a noisy line) would be read as
+// the echo of the heater command: what is waiting is read and dropped until
+// the line has been quiet for a moment - for a few seconds of noise at most.
+constexpr double kQuietSeconds = 0.2;
+constexpr double kMostNoiseSeconds = 3.0;
+
+void drainLine(App& app) {
+  std::string error;
+  if (!app.port.isOpen() && !app.port.open(app.s.intCOMport, error)) return;
+  const double giveUp = app.clock.now() + kMostNoiseSeconds;
+  char c = 0;
+  while (app.clock.now() < giveUp && app.port.waitForByte(kQuietSeconds) && app.port.readByte(c)) {
+  }
+}
+
 // After a link fault the window leaves the instrument as it is: there is a
 // user in front of it. Nobody watches a batch run, so one attempt is made to
-// switch the heater off: the escape drops whatever part of a command the
-// instrument holds, then the heater command for 0 V follows. The attempt's
-// own messages are not the window's; only its failure is told.
+// switch the heater off: once the line is quiet, the escape drops whatever
+// part of a command the instrument holds, then the heater command for 0 V
+// follows. The attempt's own messages are not the window's; only its failure
+// is told.
 void switchHeaterOffAfterFault(App& app, BatchDialogs& dialogs) {
   dialogs.quiet = true;
   dialogs.held.clear();
+  drainLine(app);
   SndEsc(app);
   app.pump.sleepMs(100);
   bool fault = false;
@@ -41,8 +62,27 @@ void switchHeaterOffAfterFault(App& app, BatchDialogs& dialogs) {
   dialogs.quiet = false;
   if (fault) {
     const std::string why = dialogs.held.empty() ? "" : ": " + dialogs.held.front();
-    std::fprintf(stderr, "kathrix: the heater could not be switched off%s\n", why.c_str());
+    Report("the heater could not be switched off" + why);
   }
+}
+
+// One line when the run met the compliance limit: the currents of that point
+// and after it were limited by the instrument, not drawn by the tube.
+void reportCompliance(const App& app, int row) {
+  const AppState& s = app.s;
+  const auto limit =
+      static_cast<std::size_t>(s.cboCompliance >= 0 && s.cboCompliance < 9 ? s.cboCompliance : 0);
+  std::string text =
+      "the compliance limit (" + ShortForm(circuit::kComplianceLimitsMa[limit]) + " mA) was reached";
+  for (const CurveSpan& c : WalkRegion(s.dblMeasMX, kMeasRegion)) {
+    if (row < c.first || row > c.last) continue;
+    const MeasMatrix& mx = s.dblMeasMX;
+    const auto value = [&](int col) { return ShortForm(Decimals(mx(row, col), 2)); };
+    text += ", first at curve " + std::to_string(c.ordinal) + " point " + std::to_string(row - c.first + 1) +
+            " (Va " + value(kColVa) + " V, Vs " + value(kColVs) + " V, Vg " + value(kColVg) + " V, Vf " +
+            value(kColVf) + " V; Ia " + value(kColIa) + " mA, Is " + value(kColIs) + " mA)";
+  }
+  Report(text);
 }
 
 }  // namespace
@@ -50,9 +90,13 @@ void switchHeaterOffAfterFault(App& app, BatchDialogs& dialogs) {
 int RunBatch(Mode mode, const Args& args, Host& host) {
   if (mode == Mode::model) return RunModel(args);  // no instrument
   if (mode == Mode::library || mode == Mode::match) return RunLibraryMode(mode, args, host);
+  // First of all, so that a signal at any later point ends the run as
+  // "Abort !" would, with status 130.
+  InstallSignalHandlers();
   const bool measure = mode == Mode::measure;
   const PortChoice& choice = args.port;
   if (!CheckOutputs(args, host.canWriteSvg())) return kExitUsage;
+  if (Interrupted()) return kExitInterrupted;
 
   host.start();
   // The library is opened before anything is measured, as the output files
@@ -64,12 +108,12 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   WatchedPort port(host.makePort(choice));
   App app(dialogs, pump, host.clock(), host.canvas(), port);
   pump.app = &app;
-
-  InstallSignalHandlers();
+  if (Interrupted()) return kExitInterrupted;
 
   Form1_Load(app);
   app.s.intCOMport = static_cast<int16>(choice.portNumber);
-  if (!LoadSetupFromPath(app, args.setup)) return kExitUsage;
+  if (Interrupted()) return kExitInterrupted;
+  if (!LoadSetupFromPath(app, args.setup)) return Interrupted() ? kExitInterrupted : kExitUsage;
 
   // Every long operation tells how it ended; a link fault in any of them,
   // the abort on a signal included, is remembered.
@@ -80,12 +124,15 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   };
   // Heater off and port closed however the run ended. A link fault decides
   // the status over everything else: the instrument's state is unknown.
+  // Then a signal: whatever failed after it (a save into a FIFO nobody
+  // reads, cut short) failed because the run was told to end.
   auto finish = [&](int status) {
     if (app.s.intMeasStat == MeasStat::Ready) note(cmdMeasStop_Click(app));
     linkFault = linkFault || pump.linkFault;
     if (linkFault && port.answered) switchHeaterOffAfterFault(app, dialogs);
     CloseComPort(app);
     if (linkFault) return kExitLinkFault;
+    if (Interrupted()) return kExitInterrupted;
     return status;
   };
   auto normalEnd = [] { return Interrupted() ? kExitInterrupted : kExitOk; };
@@ -93,7 +140,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   if (Interrupted()) return finish(kExitInterrupted);  // nothing sent yet
   if (measure) {
     if (const std::string why = MeasureRunProblem(app, args); !why.empty()) {
-      std::fprintf(stderr, "kathrix: %s: %s\n", args.setup.c_str(), why.c_str());
+      Report(args.setup + ": " + why);
       return finish(kExitUsage);  // nothing sent yet
     }
   }
@@ -104,9 +151,14 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
 
   if (measure) {
     note(cmdMeasStart_Click(app));  // heater on: the run
+    pump.noteCompliance();          // the run's last point
+    if (pump.complianceRow >= 0) reportCompliance(app, pump.complianceRow);
     // The redraw after the run: the run itself draws without fits, so the
     // fitted curves (and the final picture for --plot) come from this one.
     DrawPicture(app);
+    // The heater goes off before the files are written: writing into a FIFO
+    // or a slow pipe may wait, and the tube needs no heating for it.
+    if (app.s.intMeasStat == MeasStat::Ready) note(cmdMeasStop_Click(app));
     bool ok = true;
     app.saveData.Option1.fill(false);
     app.saveData.Option1[static_cast<std::size_t>(args.param)] = true;
@@ -121,6 +173,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
       if (!args.list.empty()) ok = SaveDataListToPath(app, args.list) && ok;
       if (!args.block.empty()) ok = SaveDataBlockToPath(app, args.block) && ok;
       if (!args.csv.empty()) ok = SaveCsvToPath(app, args.csv) && ok;
+      if (!args.csvFit.empty()) ok = SaveCsvFitToPath(app, args.csvFit) && ok;
       if (!args.plot.empty()) ok = SavePlotToPath(app, args.plot) && ok;
     }
     // Only a whole family is kept: an incomplete one would be matched as a

@@ -19,7 +19,7 @@ void usageWindow(std::FILE* out) {
       "\n"
       "Batch runs without a window:\n"
       "  kathrix measure SETUP.kxs --port DEVICE [--matrix FILE] [--list FILE] [--block FILE]\n"
-      "                  [--csv FILE] [--param NAME] [--no-text] [--plot FILE]\n"
+      "                  [--csv FILE] [--csv-fit FILE] [--param NAME] [--no-text] [--plot FILE]\n"
       "  kathrix quicktest triode|pentode SETUP.kxs --port DEVICE [--tsv]\n"
       "  (both also [--library DB --tube TYPE --label LABEL [--section N]] to keep the run)\n"
       "  kathrix model triode|pentode DATA [--spice FILE] [--json FILE] [--name NAME]\n"
@@ -36,7 +36,7 @@ void usageWindow(std::FILE* out) {
 void usageMeasure(std::FILE* out) {
   std::fputs(
       "usage: kathrix measure SETUP.kxs --port DEVICE [--matrix FILE] [--list FILE] [--block FILE]\n"
-      "                       [--csv FILE] [--param NAME] [--no-text] [--plot FILE]\n"
+      "                       [--csv FILE] [--csv-fit FILE] [--param NAME] [--no-text] [--plot FILE]\n"
       "                       [--model triode|pentode [--spice FILE] [--json FILE]]\n"
       "                       [--library DB --tube TYPE --label LABEL [--section N]]\n"
       "  Loads the set-up file (the calibration file Kathrix_3d10.cal of the current directory is\n"
@@ -50,6 +50,8 @@ void usageMeasure(std::FILE* out) {
       "  --matrix   the measurement matrix file (\"Save Measurement Matrix\")\n"
       "  --list     one quantity as a list (\"Save as List\"); --block as a block (\"Save as Block\")\n"
       "  --csv      every measured point as comma-separated values\n"
+      "  --csv-fit  the fitted Ia, dIa/dV and dV/dIa of every curve as comma-separated values at full\n"
+      "             precision (the set-up's fit degree over the graph's X range)\n"
       "  --param    the quantity of --list/--block: ia (default), is, iafit, diadv, dvdia, iastored,\n"
       "             isstored; the fitted ones need a set-up whose graph shows fitted curves, and a\n"
       "             batch run has no stored curves\n"
@@ -159,11 +161,12 @@ struct OptionSpec {
 
 constexpr OptionSpec kWindowOptions[] = {{"--simulate", Takes::optionalValue}, {"--port", Takes::value}};
 constexpr OptionSpec kMeasureOptions[] = {
-    {"--port", Takes::value},  {"--matrix", Takes::value},    {"--list", Takes::value},
-    {"--block", Takes::value}, {"--csv", Takes::value},       {"--plot", Takes::value},
-    {"--param", Takes::value}, {"--no-text", Takes::nothing}, {"--library", Takes::value},
-    {"--tube", Takes::value},  {"--label", Takes::value},     {"--section", Takes::value},
-    {"--model", Takes::value}, {"--spice", Takes::value},     {"--json", Takes::value}};
+    {"--port", Takes::value},   {"--matrix", Takes::value},    {"--list", Takes::value},
+    {"--block", Takes::value},  {"--csv", Takes::value},       {"--plot", Takes::value},
+    {"--param", Takes::value},  {"--no-text", Takes::nothing}, {"--library", Takes::value},
+    {"--tube", Takes::value},   {"--label", Takes::value},     {"--section", Takes::value},
+    {"--model", Takes::value},  {"--spice", Takes::value},     {"--json", Takes::value},
+    {"--csv-fit", Takes::value}};
 constexpr OptionSpec kQuicktestOptions[] = {{"--port", Takes::value},    {"--tsv", Takes::nothing},
                                             {"--library", Takes::value}, {"--tube", Takes::value},
                                             {"--label", Takes::value},   {"--section", Takes::value}};
@@ -376,6 +379,7 @@ void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
     if (g.name == "--list") a.list = g.value;
     if (g.name == "--block") a.block = g.value;
     if (g.name == "--csv") a.csv = g.value;
+    if (g.name == "--csv-fit") a.csvFit = g.value;
     if (g.name == "--plot") a.plot = g.value;
     if (g.name == "--no-text") a.addText = false;
     if (g.name == "--tsv") a.tsv = true;

@@ -42,7 +42,7 @@ struct Args {
   std::string kind;  // quicktest: "triode" or "pentode"
   std::string setup;
   std::string device;  // the DEVICE of --port as given
-  std::string matrix, list, block, csv, plot;
+  std::string matrix, list, block, csv, csvFit, plot;
   int param = 0;  // index into kParams
   bool addText = true;
   bool tsv = false;

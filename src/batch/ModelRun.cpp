@@ -14,20 +14,12 @@ namespace kx::batch {
 
 namespace {
 
-std::string DateOf(std::chrono::system_clock::time_point t) {
-  const std::chrono::year_month_day d{std::chrono::floor<std::chrono::days>(t)};
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()),
-                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
-  return buf;
-}
-
 // When the data file was written: the day the family was measured.
 std::string FileDate(const std::string& path) {
   std::error_code ec;
   const auto t = std::filesystem::last_write_time(path, ec);
-  if (ec) return DateOf(std::chrono::system_clock::now());
-  return DateOf(std::chrono::file_clock::to_sys(t));
+  if (ec) return model::TodayText();
+  return model::DateText(std::chrono::file_clock::to_sys(t));
 }
 
 std::string Stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
@@ -99,8 +91,7 @@ int FitMeasurement(const AppState& s, const Args& args) {
     std::fprintf(stderr, "kathrix: no %s model fitted: %s\n", args.model.c_str(), why.c_str());
     return kExitNoFit;
   }
-  return FitAndReport(*family, args,
-                      {Stem(args.setup), s.txtTitle, DateOf(std::chrono::system_clock::now())});
+  return FitAndReport(*family, args, {Stem(args.setup), s.txtTitle, model::TodayText()});
 }
 
 }  // namespace kx::batch

@@ -19,7 +19,10 @@ void InstallSignalHandlers() {
   struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;  // the link's waits are bounded; the run notices the flag between commands
+  // No SA_RESTART: a call that would wait without end (opening a FIFO that
+  // nobody reads, writing into a full pipe) returns at once, and the run ends
+  // there. The link's own waits are bounded and simply asked again.
+  sa.sa_flags = 0;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   // A closed terminal ends the run the same way, so the heater is switched off.

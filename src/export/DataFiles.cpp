@@ -8,6 +8,7 @@
 #include "app/MeasMatrix.h"
 #include "app/NumberText.h"
 #include "graph/Fitting.h"
+#include "graph/PlotRenderer.h"
 
 namespace kx {
 
@@ -190,6 +191,40 @@ std::string CsvText(const AppState& s) {
   return text;
 }
 
+const char* VoltageName(int col) {
+  switch (col) {
+    case kColVa:
+      return "Va (V)";
+    case kColVs:
+      return "Vs (V)";
+    case kColVg:
+      return "Vg (V)";
+    default:
+      return "Vf (V)";
+  }
+}
+
+// The fitted curves at full precision: the fitted Ia, its slope dIa/dV and
+// the slope's reciprocal dV/dIa at each point of the fit.
+std::string FitCsvText(const AppState& s) {
+  const MeasMatrix& mx = s.dblMeasMX;
+  const int xCol = s.intXaxisCol;
+  const std::string step =
+      s.lblNameVar2.empty() ? "Stepping value (V)" : "Stepping " + s.lblNameVar2 + " (V)";
+  std::string text = "Curve,Point," + CsvField(step) + "," + VoltageName(xCol) +
+                     ",Ia fit (mA),dIa/dV (mA/V),dV/dIa (V/mA)" + kEol;
+  const SteppingLabels labels = SteppingOf(s, kFitRegion);
+  for (const CurveSpan& c : WalkRegion(mx, kFitRegion)) {
+    const double* stepValue = labels.value(c.ordinal);
+    for (int r = c.first; r <= c.last; ++r) {
+      text += std::to_string(c.ordinal) + "," + std::to_string(r - c.first + 1) + "," +
+              (stepValue ? Exact(*stepValue) : "") + "," + Exact(mx(r, xCol)) + "," + Exact(mx(r, kColIa)) +
+              "," + Exact(mx(r, kColIs)) + "," + Exact(mx(r, FitDvDiaColumn(s))) + kEol;
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 void cmdSave_Click(App& app) {
@@ -229,6 +264,32 @@ void cmdSaveBlock_Click(App& app) {
 void cmdSaveCsv_Click(App& app) {
   SaveCsv(app);
   frmSaveData_Unload(app);
+}
+
+void cmdSaveCsvFit_Click(App& app) {
+  SaveCsvFit(app);
+  frmSaveData_Unload(app);
+}
+
+void SaveCsvFit(App& app) {
+  const std::string path = app.dlg.saveFileName(kCsvFilter);
+  if (!path.empty()) SaveCsvFitToPath(app, path);
+}
+
+bool SaveCsvFitToPath(App& app, const std::string& path) {
+  AppState& s = app.s;
+  // The graph fits the curves only while it shows a fitted quantity; the
+  // file asks for the fit whatever the graph shows, over the graph's X range
+  // with the graph's degree.
+  if (WalkRegion(s.dblMeasMX, kFitRegion).empty() && !WalkRegion(s.dblMeasMX, kMeasRegion).empty()) {
+    if (const auto degree = FitDegree(s.txtDegree))
+      FitCurves(app, kMeasRegion, *degree, s.dblXaxisMin, s.dblXaxisMax);
+  }
+  if (WalkRegion(s.dblMeasMX, kFitRegion).empty()) {
+    app.dlg.warning(kNoData);
+    return false;
+  }
+  return Write(app, path, FitCsvText(s));
 }
 
 void SaveMeasMX(App& app) {

@@ -15,11 +15,13 @@ void cmdSaveMeasMX_Click(App& app);
 void cmdSaveList_Click(App& app);
 void cmdSaveBlock_Click(App& app);
 void cmdSaveCsv_Click(App& app);
+void cmdSaveCsvFit_Click(App& app);
 // Each asks for a file name, then writes through its ...ToPath variant.
 void SaveMeasMX(App& app);
 void SaveDataList(App& app);
 void SaveDataBlock(App& app);
 void SaveCsv(App& app);
+void SaveCsvFit(App& app);
 
 // The same files written to a given path (batch runs use these directly).
 // False when nothing was written: no data for the chosen parameter (list and
@@ -28,5 +30,9 @@ bool SaveMeasMXToPath(App& app, const std::string& path);
 bool SaveDataListToPath(App& app, const std::string& path);
 bool SaveDataBlockToPath(App& app, const std::string& path);
 bool SaveCsvToPath(App& app, const std::string& path);
+// The fitted Ia, dIa/dV and dV/dIa of every curve at full precision (the fit
+// is made, with the graph's degree over its X range, when the graph shows
+// none); no file, after the no-data message, when nothing was measured.
+bool SaveCsvFitToPath(App& app, const std::string& path);
 
 }  // namespace kx

@@ -190,6 +190,23 @@ void drawcurve(App& app, int intRow, int intXcol, int intYcol, double dblXmin, d
   }
 }
 
+// A fitted tube model over the measured anode current: dashed, each curve in
+// its measured curve's colour, on the axis that shows Ia (none shows it: not
+// drawn).
+void PlotModelCurves(App& app, const YQuantity& y1, const YQuantity& y2) {
+  const AppState& s = app.s;
+  if (s.modelCurves.empty()) return;
+  const bool onY1 = y1.index == 1;
+  if (!onY1 && y2.index != 1) return;
+  const double lo = onY1 ? s.dblY1axisMin : s.dblY2axisMin, hi = onY1 ? s.dblY1axisMax : s.dblY2axisMax;
+  for (const ModelCurve& c : s.modelCurves) {
+    Rgb color = CurveColor(c.ordinal);
+    for (std::size_t i = 1; i < c.x.size() && i < c.ia.size(); ++i)
+      MyLine(app, intScale(c.x[i - 1], s.dblXaxisMin, s.dblXaxisMax), intScale(c.ia[i - 1], lo, hi),
+             intScale(c.x[i], s.dblXaxisMin, s.dblXaxisMax), intScale(c.ia[i], lo, hi), 3, color);
+  }
+}
+
 // The segment's value at t, in the read-out's own arithmetic.
 double Interpolate(double x0, double y0, double x1, double y1, double t) {
   const double w = (y0 - y1) / (x0 - x1);
@@ -389,6 +406,7 @@ void DrawPicture(App& app) {
             s.dblY1axisMax, s.cboY1Marker, s.cboY1Line, y1.index);
   drawcurve(app, y2.row, s.intXaxisCol, y2.column, s.dblXaxisMin, s.dblXaxisMax, s.dblY2axisMin,
             s.dblY2axisMax, s.cboY2Marker, s.cboY2Line, y2.index);
+  PlotModelCurves(app, y1, y2);
   s.lblCursorStatus.clear();
   if (s.blnCursor) {
     if (const auto find = FindCursor(s)) {

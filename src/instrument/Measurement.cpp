@@ -209,6 +209,33 @@ Outcome cmdMeasStop_Click(App& app) {
   }
 }
 
+CloseStep PrepareClose(App& app, bool ask, bool handlerBelow) {
+  AppState& s = app.s;
+  const bool running = s.intMeasStat == MeasStat::Measuring;
+  if (running && ask && !s.blnCloseRequested && !app.dlg.question(kCloseWhileMeasuringQuestion))
+    return CloseStep::kStay;
+  if (handlerBelow && s.intMeasStat != MeasStat::Idle && s.intMeasStat != MeasStat::Ready) {
+    s.blnCloseRequested = true;
+    if (running) {
+      cmdMeasStop_Click(app);  // the run ends after its current point
+    } else {
+      // A ramp switches the heater off itself when it sees this state.
+      s.intMeasStat = MeasStat::HeaterSwitchingOff;
+      CommandUpdate(app);
+    }
+    return CloseStep::kAfterHandler;
+  }
+  const bool heaterOn = s.intMeasStat != MeasStat::Idle || s.ProgressBar1 > 0;
+  if (heaterOn && app.port.isOpen()) {
+    bool blnFault = false;
+    SetFilament(app, 0.0, blnFault);
+  }
+  s.intMeasStat = MeasStat::Idle;
+  s.ProgressBar1 = 0;
+  s.blnCloseRequested = false;
+  return CloseStep::kClose;
+}
+
 void FaultPath(App& app) {
   app.dlg.warning(kFixConnectionMessage);
   GotoGroundState(app);

@@ -27,6 +27,22 @@ Outcome DoPing(App& app);
 Outcome DoHeater(App& app);
 Outcome DoMeasurement(App& app);
 void GotoGroundState(App& app);
+// Asked before a close ends a run that is going.
+inline constexpr const char* kCloseWhileMeasuringQuestion =
+    "A measurement is running. Stop it, switch the heater off and quit?";
+enum class CloseStep {
+  kClose,         // go on closing: the heater is off or was switched off
+  kAfterHandler,  // close again once the ramp or run below has returned
+  kStay,          // the user chose to go on measuring
+};
+// The program is asked to end: by the user closing the main window (`ask`:
+// a run that is going is only stopped after a Yes) or by a signal. With
+// `handlerBelow` the close came while a ramp or run waits inside its handler:
+// that one is ended as "Abort !" ends it (a run still sends its end-of-run
+// command) and blnCloseRequested is set. Otherwise a heater that is on or
+// rising is switched off with the heater command at 0 V when the port is
+// open, and the state goes back to idle.
+CloseStep PrepareClose(App& app, bool ask, bool handlerBelow);
 // The fault path: "Fix Connection with Kathrix and Restart Measurement", then
 // GotoGroundState.
 void FaultPath(App& app);

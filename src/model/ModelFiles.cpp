@@ -51,6 +51,16 @@ std::string PowerExpr(const std::string& y) { return "exp(ex*ln(max(" + y + ",1e
 
 }  // namespace
 
+std::string DateText(std::chrono::system_clock::time_point t) {
+  const std::chrono::year_month_day d{std::chrono::floor<std::chrono::days>(t)};
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()),
+                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+  return buf;
+}
+
+std::string TodayText() { return DateText(std::chrono::system_clock::now()); }
+
 std::string ExactNumber(double v) {
   if (v == 0.0 || !std::isfinite(v)) return "0";
   char buf[64];

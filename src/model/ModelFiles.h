@@ -2,6 +2,7 @@
 // The files a fitted model is saved as: a SPICE subcircuit that runs
 // unchanged in ngspice and LTspice, and its parameters as JSON.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ std::string SpiceSubcircuit(const FitResult& fit, const ModelSource& source);
 
 // The parameters, error figures and error per curve as a JSON object.
 std::string ParametersJson(const FitResult& fit, const ModelSource& source);
+
+// A day as the files give it, "YYYY-MM-DD" (UTC); today's date.
+std::string DateText(std::chrono::system_clock::time_point t);
+std::string TodayText();
 
 // A number with enough digits to give back the same double.
 std::string ExactNumber(double v);

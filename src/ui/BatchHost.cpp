@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/PrintableText.h"
+
 namespace kx::ui {
 
 namespace {
@@ -10,7 +12,8 @@ namespace {
 // read; Qt's own notes about the environment (a missing runtime directory, a
 // platform plugin's limits) are no such message. Its errors still show.
 void qtMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "kathrix: %s\n", qPrintable(text));
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    std::fprintf(stderr, "kathrix: %s\n", Printable(text.toStdString()).c_str());
 }
 
 }  // namespace

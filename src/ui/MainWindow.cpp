@@ -26,6 +26,7 @@
 #include "graph/PlotRenderer.h"
 #include "instrument/ComWindow.h"
 #include "instrument/Measurement.h"
+#include "model/ModelActions.h"
 #include "program/MainWindowEvents.h"
 #include "program/Startup.h"
 #include "quicktest/QuickTest.h"
@@ -36,6 +37,7 @@
 #include "setup/Validation.h"
 #include "ui/FieldConfirm.h"
 #include "ui/QtCanvas.h"
+#include "ui/QtPlatform.h"
 
 namespace kx::ui {
 
@@ -271,6 +273,7 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   vheat->addWidget(txtVheat_);
   vheat->addWidget(lblVheatUnit_);
   mg->addLayout(vheat, 3, 1);
+  mg->addWidget(button("cmdModel", "Model", model::cmdModel_Click), 4, 0);
   top->addWidget(miscFrame, 1, 0);
 
   // ---- Curve Output ----------------------------------------------------------
@@ -400,6 +403,13 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
 
   hub_.setDialogParent(this);
   hub_.registerWindow(this);
+  // A close that came while a ramp or run was going ended it; the window
+  // closes once that handler has returned.
+  hub_.setAfterHandlers([this] {
+    if (hub_.app().s.blnCloseRequested && !closing_)
+      QMetaObject::invokeMethod(
+          this, [this] { close(); }, Qt::QueuedConnection);
+  });
   // The first size is the one that shows the graph at its standard 551 x 361
   // pixels, on any screen; the user makes it larger.
   resize(minimumSizeHint());
@@ -464,8 +474,28 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
   return QMainWindow::eventFilter(watched, e);
 }
 
+void MainWindow::closeUnattended() {
+  unattendedClose_ = true;
+  QtDialogs::setUnattended(true);  // nobody to answer a box
+  close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* e) {
+  if (closing_) {
+    e->accept();
+    return;
+  }
+  // A tube is never left heated: the heater goes off first, and a ramp or
+  // run that is going is ended (after a Yes, unless a signal asked).
+  const bool handlerBelow = hub_.callDepth() > 0;
+  CloseStep step = CloseStep::kClose;
+  hub_.call([&](App& app) { step = PrepareClose(app, !unattendedClose_, handlerBelow); });
+  if (step != CloseStep::kClose) {
+    e->ignore();
+    return;
+  }
   closing_ = true;
+  hub_.setAfterHandlers(nullptr);
   hub_.call(Form1_Unload);
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w != this) w->close();

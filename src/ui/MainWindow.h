@@ -28,6 +28,8 @@ class MainWindow : public QMainWindow, public SyncedWindow {
   explicit MainWindow(UiHub& hub, QWidget* parent = nullptr);
   ~MainWindow() override;
   void syncFromModel() override;
+  // Closes the window without asking anything: a signal ends the program.
+  void closeUnattended();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -66,6 +68,7 @@ class MainWindow : public QMainWindow, public SyncedWindow {
   std::vector<CheckBinding> checks_;
   std::vector<LabelBinding> labels_;
   bool closing_ = false;
+  bool unattendedClose_ = false;
 
   PlotWidget* picScreen_ = nullptr;
   QPushButton* cmdMeasStart_ = nullptr;

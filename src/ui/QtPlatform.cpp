@@ -7,6 +7,7 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "ui/DialogLayer.h"
 #include "ui/UiHub.h"
@@ -15,6 +16,9 @@ namespace kx::ui {
 
 namespace {
 QtDialogs::TestHook* gHook = nullptr;
+bool gUnattended = false;
+
+void toStandardError(const std::string& text) { std::fprintf(stderr, "kathrix: %s\n", text.c_str()); }
 
 std::string takeFile(std::deque<std::string>& q) {
   if (q.empty()) return "";
@@ -26,12 +30,15 @@ std::string takeFile(std::deque<std::string>& q) {
 
 void QtDialogs::installTestHook(TestHook* hook) { gHook = hook; }
 
+void QtDialogs::setUnattended(bool on) { gUnattended = on; }
+
 void QtDialogs::warning(const std::string& text) {
   hub_.syncAll();
   if (gHook) {
     gHook->shown.push_back({"warning", text});
     return;
   }
+  if (gUnattended) return toStandardError(text);
   const DialogLayer layer;
   QMessageBox::warning(hub_.dialogParent(), "Kathrix", QString::fromStdString(text));
 }
@@ -45,6 +52,10 @@ bool QtDialogs::question(const std::string& text) {
     gHook->answers.pop_front();
     return a;
   }
+  if (gUnattended) {
+    toStandardError(text + " (Yes)");
+    return true;
+  }
   const DialogLayer layer;
   return QMessageBox::question(hub_.dialogParent(), "Kathrix", QString::fromStdString(text),
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -56,6 +67,7 @@ void QtDialogs::message(const std::string& text) {
     gHook->shown.push_back({"message", text});
     return;
   }
+  if (gUnattended) return toStandardError(text);
   const DialogLayer layer;
   QMessageBox box(QMessageBox::NoIcon, "Kathrix", QString::fromStdString(text), QMessageBox::Ok,
                   hub_.dialogParent());
@@ -98,6 +110,7 @@ std::string QtDialogs::saveFileNameWithFilter(const std::string& filter, int& se
     }
     return takeFile(gHook->fileNames);
   }
+  if (gUnattended) return "";
   // The program's own dialog, so that the name is used exactly as typed (no
   // extension added) and an existing file is confirmed.
   const DialogLayer layer;
@@ -116,6 +129,7 @@ std::string QtDialogs::openFileName(const std::string& filter) {
     gHook->shown.push_back({"open", filter});
     return takeFile(gHook->fileNames);
   }
+  if (gUnattended) return "";
   const DialogLayer layer;
   return QFileDialog::getOpenFileName(hub_.dialogParent(), "Open", QDir::currentPath(),
                                       QString::fromStdString(QtFilterFromProgramFilter(filter)))

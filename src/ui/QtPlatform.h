@@ -36,6 +36,10 @@ class QtDialogs : public Dialogs {
     std::deque<int> selectedFilters;
   };
   static void installTestHook(TestHook* hook);
+  // While set, no box is shown (nobody is there to answer one, as when a
+  // signal ends the program): texts go to standard error, questions are
+  // answered Yes and file dialogs cancelled.
+  static void setUnattended(bool on);
 
  private:
   UiHub& hub_;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/PrintableText.h"
 #include "sim/SimPort.h"
 #include "ui/UiHub.h"
 
@@ -97,7 +98,7 @@ std::unique_ptr<SerialPort> MakeSerialPort(const Options& options) {
   auto port = std::make_unique<sim::SimPort>(std::move(o));
   if (!port->tubeKnown()) {
     std::fprintf(stderr, "kathrix: no model of the tube \"%s\" (known: %s); simulating a 12AX7\n",
-                 options.simTube.c_str(), sim::KnownTubeNames().c_str());
+                 Printable(options.simTube).c_str(), sim::KnownTubeNames().c_str());
   }
   return port;
 }

@@ -32,6 +32,7 @@ SaveDataWindow::SaveDataWindow(UiHub& hub, QWidget* parent) : QWidget(parent, Qt
   buttons->addWidget(button("cmdSaveBlock", "Save as Block", cmdSaveBlock_Click));
   buttons->addWidget(button("cmdSaveList", "Save as List", cmdSaveList_Click));
   buttons->addWidget(button("cmdSaveCsv", "Save as CSV", cmdSaveCsv_Click));
+  buttons->addWidget(button("cmdSaveCsvFit", "Save Fit as CSV", cmdSaveCsvFit_Click));
   chkAddText_ = new QCheckBox("Add Text", frameSaveData);
   chkAddText_->setObjectName("chkAddText");
   connect(chkAddText_, &QCheckBox::clicked, this, [this](bool on) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "ui/QtCanvas.h"
 #include "ui/QtPlatform.h"
@@ -18,6 +19,8 @@ struct UiHub::Impl {
   std::vector<SyncedWindow*> windows;
   QPointer<QWidget> dialogParent;
   bool syncing = false;
+  int depth = 0;
+  std::function<void()> afterHandlers;
 };
 
 UiHub::UiHub(const Options& options)
@@ -31,9 +34,16 @@ UiHub::UiHub(const Options& options)
 UiHub::~UiHub() = default;
 
 void UiHub::call(const std::function<void(App&)>& handler) {
+  ++impl_->depth;
   handler(*app_);
+  --impl_->depth;
   syncAll();
+  if (impl_->depth == 0 && impl_->afterHandlers) impl_->afterHandlers();
 }
+
+int UiHub::callDepth() const { return impl_->depth; }
+
+void UiHub::setAfterHandlers(std::function<void()> f) { impl_->afterHandlers = std::move(f); }
 
 void UiHub::syncAll() {
   if (impl_->syncing) return;  // a window's sync never runs a handler, but be safe

@@ -48,6 +48,11 @@ class UiHub {
   QtCanvas& canvas() { return *canvas_; }
   // Runs a handler of the logic, then lets every window re-read its model.
   void call(const std::function<void(App&)>& handler);
+  // How many handlers are running: above 0 while a ramp or run lets events
+  // in from inside its handler.
+  int callDepth() const;
+  // Run after the outermost handler has returned.
+  void setAfterHandlers(std::function<void()> f);
   void syncAll();
   void registerWindow(SyncedWindow* w);
   void unregisterWindow(SyncedWindow* w);

@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "app/PrintableText.h"
 #include "batch/BatchRun.h"
 #include "batch/CommandLine.h"
 #include "program/Startup.h"
 #include "ui/BatchHost.h"
 #include "ui/MainWindow.h"
+#include "ui/SignalClose.h"
 #include "ui/UiHub.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +20,8 @@ int main(int argc, char** argv) {
     return kx::batch::kExitOk;
   }
   if (!cl.error.empty()) {
-    std::fprintf(stderr, "kathrix: %s\n", cl.error.c_str());
+    // The error quotes the arguments, which may carry control characters.
+    std::fprintf(stderr, "kathrix: %s\n", kx::Printable(cl.error).c_str());
     kx::batch::PrintUsage(cl.mode, stderr);
     return kx::batch::kExitUsage;
   }
@@ -29,6 +32,7 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   kx::ui::UiHub hub(kx::ui::OptionsFor(cl.window));
   kx::ui::MainWindow window(hub);
+  const kx::ui::SignalClose closeOnSignal(window);
   for (const auto& make : kx::ui::WindowFactories()) make(hub);
   hub.call(kx::Form1_Load);
   window.show();

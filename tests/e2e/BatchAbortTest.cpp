@@ -132,6 +132,7 @@ struct FaultCase {
 // Characters the instrument receives before a run's first measure command:
 // settings and ping, ten heater steps, the settings of the run.
 constexpr int kBeforeRun = 18 + 18 + 10 * 18 + 18;
+static_assert(kBeforeRun + 2 * 18 == 270, "the garbage case's character");
 
 const FaultCase kFaults[] = {
     {"SilentInstrument", "silence", nullptr, "measure",
@@ -140,6 +141,10 @@ const FaultCase kFaults[] = {
      false, 2, true},
     {"WrongEchoInAQuickTest", nullptr, nullptr, "triode", "Error, Kathrix echoed the wrong character", false,
      1, true},
+    // Noise after the second point's reply: its first character is taken as
+    // the next echo, the rest must not be taken as the heater command's.
+    {"GarbageAfterTheSecondReply", "garbage:270", nullptr, "measure",
+     "Error, Kathrix echoed the wrong character", false, 2, true},
     {"DeviceThatDoesNotExist", nullptr, "/nonexistent/ttyKathrix", "measure",
      "Error, the serial port could not be opened: Com Port 1 (/nonexistent/ttyKathrix)", true, 0, false},
 };

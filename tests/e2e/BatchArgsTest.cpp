@@ -13,8 +13,8 @@ class BatchArgs : public BatchFixture {};
 
 struct Refusal {
   const char* name;
-  // SETUP, BROKEN, LINK (a link to SETUP), FIFO (a FIFO nobody writes to), BIG (a file of more than
-  // a megabyte), DIR (a directory) and DEV stand for those files and the simulator's device.
+  // SETUP, BROKEN, LINK (a link to SETUP), RO (a read-only file), FIFO (a FIFO nobody writes to), BIG (a file
+  // of more than a megabyte), DIR (a directory) and DEV stand for those files and the simulator's device.
   std::vector<const char*> args;
   const char* message;  // a part of what standard error says
   bool startsUp;        // refused after start-up: the calibration file is made
@@ -73,6 +73,22 @@ const Refusal kRefusals[] = {
      {"measure", "SETUP", "--port", "DEV", "--csv", "SETUP"},
      "is the same file as the set-up file",
      false},
+    {"output over the calibration file",
+     {"measure", "SETUP", "--port", "DEV", "--csv", "Kathrix_3d10.cal"},
+     "--csv \"Kathrix_3d10.cal\" is the same file as the calibration file",
+     false},
+    {"output over the calibration file by another spelling",
+     {"measure", "SETUP", "--port", "DEV", "--matrix", "./sub/../Kathrix_3d10.cal"},
+     "is the same file as the calibration file",
+     false},
+    {"output through a link to the set-up file",
+     {"measure", "SETUP", "--port", "DEV", "--list", "LINK"},
+     "is the same file as the set-up file",
+     false},
+    {"read-only output",
+     {"measure", "SETUP", "--port", "DEV", "--csv", "RO"},
+     "the file is read-only",
+     false},
     {"stored curves",
      {"measure", "SETUP", "--port", "DEV", "--block", "b.kxd", "--param", "isstored"},
      "no stored curves",
@@ -119,6 +135,9 @@ TEST_F(BatchArgs, RefusedWithStatusTwoBeforeAnythingIsSent) {
     while (text.size() <= kMaxReadBytes) text += text;
     ASSERT_TRUE(WriteFileAtomically(big, text, error)) << error;
   }
+  const std::string readOnly = setupPath("kept.csv");
+  ASSERT_TRUE(WriteFileAtomically(readOnly, "an earlier result\r\n", error)) << error;
+  ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
   const QString log = logPath("sim.log");
   SimProcess sim({"--tube", "12AU7", "--log"}, log);
   ASSERT_TRUE(sim.error().empty()) << sim.error();
@@ -132,6 +151,7 @@ TEST_F(BatchArgs, RefusedWithStatusTwoBeforeAnythingIsSent) {
                                      : s == "BROKEN" ? broken
                                      : s == "LINK"   ? link
                                      : s == "FIFO"   ? fifo
+                                     : s == "RO"     ? readOnly
                                      : s == "BIG"    ? big
                                      : s == "DIR"    ? setupDir.toStdString()
                                      : s == "DEV"    ? sim.device()
@@ -150,6 +170,7 @@ TEST_F(BatchArgs, RefusedWithStatusTwoBeforeAnythingIsSent) {
   }
   EXPECT_TRUE(SimCommands(log).empty()) << "the instrument was never spoken to";
   EXPECT_EQ(FileLines(QString::fromStdString(setup)).size(), 141u) << "the set-up file is untouched";
+  EXPECT_EQ(ReadWholeFile(readOnly, error).value_or(error), "an earlier result\r\n");
 }
 
 TEST_F(BatchArgs, WindowsCommandLineIsReadByTheSameRules) {

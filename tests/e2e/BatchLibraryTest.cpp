@@ -45,13 +45,18 @@ TEST_F(BatchLibrary, AMeasuredFamilyIsKeptAndExportedAsTheSameFiles) {
     app.s.dblConst1 = 200;
     app.s.dblConst2 = 6.3;
   }));
-  const KathrixResult run =
-      RunKathrix({"measure", QString::fromStdString(setup), "--port", "sim:12AU7", "--csv", "run.csv",
-                  "--matrix", "run.kxd", "--library", library(), "--tube", "12AU7", "--label", "T07"},
-                 runDir);
+  const KathrixResult run = RunKathrix(
+      {"measure", QString::fromStdString(setup), "--port", "sim:12AU7", "--csv", "run.csv", "--matrix",
+       "run.kxd", "--csv-fit", "fit.csv", "--library", library(), "--tube", "12AU7", "--label", "T07"},
+      runDir);
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("kept as record 1 in " + library().toStdString()), std::string::npos) << run.err;
+  // The fit of both curves, 100 points each, beside the measured points.
+  const auto fit = SplitLines(FileText(runPath("fit.csv")));
+  ASSERT_EQ(fit.size(), 201u);
+  EXPECT_EQ(fit[0].rfind("Curve,Point,", 0), 0u) << fit[0];
+  EXPECT_EQ(fit[200].rfind("2,100,", 0), 0u) << fit[200];
 
   const KathrixResult list = RunKathrix({"library", "list", "--library", library()}, runDir);
   ASSERT_EQ(list.exitCode, 0) << list.err;

@@ -1,0 +1,75 @@
+#include "ui/SignalClose.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <array>
+#include <cerrno>
+#endif
+
+#include "ui/MainWindow.h"
+
+namespace kx::ui {
+
+#if defined(__unix__) || defined(__APPLE__)
+
+namespace {
+
+int gPipe[2] = {-1, -1};
+constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
+std::array<struct sigaction, 3> gPrevious{};
+
+void onSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  // Nothing else is safe here; a full pipe already holds a request.
+  [[maybe_unused]] const ssize_t n = ::write(gPipe[1], &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+SignalClose::SignalClose(MainWindow& window) : window_(window) {
+  if (::pipe(gPipe) != 0) return;
+  for (int fd : gPipe) {
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  notifier_ = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    char buf[16];
+    while (::read(gPipe[0], buf, sizeof buf) > 0) {
+    }
+    window_.closeUnattended();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &sa, &gPrevious[i]);
+}
+
+SignalClose::~SignalClose() {
+  if (!notifier_) return;
+  for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &gPrevious[i], nullptr);
+  delete notifier_;
+  notifier_ = nullptr;
+  for (int& fd : gPipe) {
+    ::close(fd);
+    fd = -1;
+  }
+}
+
+#else
+
+// Windows has no such signals for a windowed program; its console events are
+// not handled here.
+SignalClose::SignalClose(MainWindow& window) : window_(window) {}
+SignalClose::~SignalClose() = default;
+
+#endif
+
+}  // namespace kx::ui

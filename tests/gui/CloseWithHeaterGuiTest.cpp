@@ -1,0 +1,137 @@
+// Closing the real main window, or a signal to the program, with the heater
+// on: the tube is never left heated on the bench.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "instrument/Measurement.h"
+#include "program/Startup.h"
+#include "sim/SimPort.h"
+#include "ui/MainWindow.h"
+#include "ui/QtPlatform.h"
+#include "ui/SignalClose.h"
+#include "ui/UiHub.h"
+
+namespace kx::ui::test {
+namespace {
+
+const std::string kHeaterOff = "40" + std::string(16, '0');
+
+// The main window on the simulated instrument, the heater taken to full and
+// the port open (as the ramp leaves them), without the ten-second ramp.
+class CloseWithHeater : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    oldCwd_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    QtDialogs::installTestHook(&hook);
+    Options o;
+    o.port = &port;
+    hub = std::make_unique<UiHub>(o);
+    window = std::make_unique<MainWindow>(*hub);
+    for (const auto& make : WindowFactories()) make(*hub);
+    hub->call(Form1_Load);
+    window->show();
+    QApplication::processEvents();
+    std::string error;
+    ASSERT_TRUE(port.open(1, error)) << error;
+    hub->call([](App& app) {
+      app.s.intMeasStat = MeasStat::Ready;
+      app.s.ProgressBar1 = 100;
+      CommandUpdate(app);
+    });
+    hook.shown.clear();  // the start-up's own messages
+  }
+  void TearDown() override {
+    window.reset();
+    for (QWidget* w : QApplication::topLevelWidgets()) delete w;
+    hub.reset();
+    QtDialogs::installTestHook(nullptr);
+    QtDialogs::setUnattended(false);
+    QDir::setCurrent(oldCwd_);
+  }
+  // Lets events run until the program has closed its main window.
+  bool waitForClose(int ms = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!hub->app().s.mainClosed && timer.elapsed() < ms) QApplication::processEvents();
+    return hub->app().s.mainClosed;
+  }
+  const std::deque<std::string>& commands() { return port.instrument().commands(); }
+  int count(const std::string& code) {
+    int n = 0;
+    for (const auto& c : commands()) n += c.starts_with(code) ? 1 : 0;
+    return n;
+  }
+
+  QTemporaryDir dir_;
+  QString oldCwd_;
+  QtDialogs::TestHook hook;
+  sim::SimPort port{sim::SimPortOptions{}};
+  std::unique_ptr<UiHub> hub;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(CloseWithHeater, ClosingWhileReadySwitchesTheHeaterOff) {
+  window->close();
+  ASSERT_TRUE(waitForClose());
+  ASSERT_FALSE(commands().empty());
+  EXPECT_EQ(commands().back(), kHeaterOff);
+  EXPECT_TRUE(hook.shown.empty()) << "no run going: no question";
+  EXPECT_FALSE(port.isOpen());
+}
+
+TEST_F(CloseWithHeater, ClosingDuringARunAsksEndsTheRunAndSwitchesTheHeaterOff) {
+  QTimer::singleShot(0, window.get(), [this] { window->close(); });
+  auto* start = window->findChild<QPushButton*>("cmdMeasStart");
+  ASSERT_NE(start, nullptr);
+  start->click();  // "Measure Curve": the close comes during the run
+  ASSERT_TRUE(waitForClose());
+  ASSERT_EQ(hook.shown.size(), 1u);
+  EXPECT_EQ(hook.shown[0].kind, "question");
+  EXPECT_EQ(hook.shown[0].text, "A measurement is running. Stop it, switch the heater off and quit?");
+  EXPECT_LT(count("10"), 11) << "the run was ended";
+  ASSERT_GE(commands().size(), 2u);
+  EXPECT_TRUE(commands()[commands().size() - 2].starts_with("30"));
+  EXPECT_EQ(commands().back(), kHeaterOff);
+}
+
+TEST_F(CloseWithHeater, AnsweredNoTheRunGoesOnAndTheWindowStays) {
+  hook.answers = {false};
+  QTimer::singleShot(0, window.get(), [this] { window->close(); });
+  window->findChild<QPushButton*>("cmdMeasStart")->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(hub->app().s.mainClosed);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(count("10"), 11);
+  EXPECT_EQ(count("40"), 0);
+  EXPECT_EQ(hub->app().s.intMeasStat, MeasStat::Ready);
+}
+
+TEST_F(CloseWithHeater, TerminationSignalClosesAsTheWindowDoesWithoutAQuestion) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    if (sig != SIGTERM) {
+      TearDown();
+      SetUp();
+    }
+    const SignalClose closeOnSignal(*window);
+    ::raise(sig);
+    ASSERT_TRUE(waitForClose());
+    EXPECT_TRUE(hook.shown.empty());
+    ASSERT_FALSE(commands().empty());
+    EXPECT_EQ(commands().back(), kHeaterOff);
+  }
+}
+
+}  // namespace
+}  // namespace kx::ui::test

@@ -1,0 +1,160 @@
+// The Model window's logic on a family measured through the simulated
+// instrument: fitting, what it shows, the model drawn over the curves, the
+// saved files, and the fits that cannot be made.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/FileIO.h"
+#include "graph/PlotRenderer.h"
+#include "model/ModelActions.h"
+#include "support/SimFamily.h"
+
+namespace kx {
+namespace {
+
+namespace fs = std::filesystem;
+using model::ModelKind;
+
+class ModelWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::current_path() /
+          ("modelwindow_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void MeasureFamily() {
+    test::Measure(t, kFamily);
+    t.dlg.clear();
+  }
+  std::string Path(const char* name) { return (dir / name).string(); }
+  std::vector<test::RecordingCanvas::Op> DashedLines() const {
+    std::vector<test::RecordingCanvas::Op> d;
+    for (const auto& o : t.canvas.ops)
+      if (o.kind == test::RecordingCanvas::Op::Line && o.style == LineStyle::Dash) d.push_back(o);
+    return d;
+  }
+
+  const test::FamilyCase kFamily{"12AT7", 300, {-1, -2, -3}, 200};
+  test::SimTestApp t{"12AT7"};
+  fs::path dir;
+};
+
+TEST_F(ModelWindow, FitShowsTheParametersAndTheErrorOfEveryCurve) {
+  MeasureFamily();
+  model::cmdModel_Click(t.app);
+  EXPECT_TRUE(t.app.model.loaded);
+  EXPECT_TRUE(t.app.model.visible);
+  model::cmdFit_Click(t.app);
+  EXPECT_TRUE(t.dlg.shown.empty());
+  const ModelPanel& m = t.app.model;
+  ASSERT_EQ(m.parameters.size(), 5u);
+  const char* names[] = {"mu", "ex", "kg1", "kp", "kvb"};
+  for (std::size_t j = 0; j < 5; ++j) EXPECT_EQ(m.parameters[j].first, names[j]);
+  EXPECT_NEAR(std::stod(m.parameters[0].second), 60, 60 * 0.03);
+  EXPECT_EQ(m.lblErrors.rfind("Anode current: RMS ", 0), 0u) << m.lblErrors;
+  EXPECT_NE(m.lblErrors.find("93 points"), std::string::npos) << m.lblErrors;
+  ASSERT_EQ(m.curveErrors.size(), 3u);
+  EXPECT_EQ(m.curveErrors[1].rfind("Curve 2 (Vg = -2 V): RMS ", 0), 0u) << m.curveErrors[1];
+  EXPECT_EQ(m.lblStatus, "Fitted");
+}
+
+TEST_F(ModelWindow, ShowOnGraphDrawsTheModelDashedInEachCurvesColour) {
+  MeasureFamily();
+  model::cmdModel_Click(t.app);
+  model::cmdFit_Click(t.app);
+  t.canvas.ops.clear();
+  t.app.model.chkShowOnGraph = true;
+  model::chkShowOnGraph_Click(t.app);
+  const AppState& s = t.app.s;
+  ASSERT_EQ(s.modelCurves.size(), 3u);
+  for (const ModelCurve& c : s.modelCurves) {
+    EXPECT_EQ(c.x.size(), 30u * 5 + 1);
+    // At the measured points the drawn model lies on the measured current
+    // (the fit is within a fraction of a percent of the largest current).
+    const int first = (c.ordinal - 1) * 31;
+    for (int p = 0; p <= 30; ++p) {
+      EXPECT_DOUBLE_EQ(c.x[static_cast<std::size_t>(5 * p)], s.dblMeasMX(first + p, kColVa));
+      EXPECT_NEAR(c.ia[static_cast<std::size_t>(5 * p)], s.dblMeasMX(first + p, kColIa), 0.1);
+    }
+  }
+  const auto dashed = DashedLines();
+  EXPECT_EQ(dashed.size(), 3u * 150);
+  EXPECT_EQ(dashed.front().color, CurveColor(1));
+  EXPECT_EQ(dashed.back().color, CurveColor(3));
+  // Unchecked: gone from the next picture; with the window closed too.
+  t.app.model.chkShowOnGraph = false;
+  model::chkShowOnGraph_Click(t.app);
+  EXPECT_TRUE(s.modelCurves.empty());
+  t.canvas.ops.clear();
+  DrawPicture(t.app);
+  EXPECT_TRUE(DashedLines().empty());
+  t.app.model.chkShowOnGraph = true;
+  model::chkShowOnGraph_Click(t.app);
+  model::frmModel_Unload(t.app);
+  EXPECT_TRUE(s.modelCurves.empty());
+  EXPECT_FALSE(t.app.model.loaded);
+}
+
+TEST_F(ModelWindow, SavesTheShownModelAsSpiceAndJson) {
+  MeasureFamily();
+  model::cmdModel_Click(t.app);
+  t.app.model.txtName = "12AT7 left";
+  model::cmdFit_Click(t.app);
+  t.dlg.fileNames = {Path("m.lib"), Path("m.json")};
+  model::cmdSaveSpice_Click(t.app);
+  model::cmdSaveParams_Click(t.app);
+  ASSERT_EQ(t.dlg.shown.size(), 2u);
+  EXPECT_EQ(t.dlg.shown[0].text, "SPICE model (*.lib)|*.lib");
+  EXPECT_EQ(t.dlg.shown[1].text, "Model parameters (*.json)|*.json");
+  std::string error;
+  const auto lib = ReadWholeFile(Path("m.lib"), error);
+  ASSERT_TRUE(lib.has_value()) << error;
+  EXPECT_NE(lib->find(".subckt 12AT7_left A G K\n"), std::string::npos);
+  EXPECT_NE(lib->find(".param mu="), std::string::npos);
+  const auto json = ReadWholeFile(Path("m.json"), error);
+  ASSERT_TRUE(json.has_value()) << error;
+  EXPECT_NE(json->find("\"name\": \"12AT7 left\""), std::string::npos);
+  EXPECT_NE(json->find("\"points\": 93"), std::string::npos);
+  // A cancelled dialog writes nothing.
+  t.dlg.clear();
+  model::cmdSaveSpice_Click(t.app);
+  EXPECT_EQ(t.dlg.warnings().size(), 0u);
+}
+
+TEST_F(ModelWindow, WhatCannotBeFittedOrSavedSaysWhy) {
+  model::cmdModel_Click(t.app);
+  model::cmdFit_Click(t.app);  // nothing measured yet
+  ASSERT_EQ(t.dlg.warnings().size(), 1u);
+  EXPECT_EQ(t.dlg.warnings()[0], "No triode model could be fitted: There is no measured point to fit.");
+  EXPECT_EQ(t.app.model.lblStatus, "There is no measured point to fit.");
+  EXPECT_TRUE(t.app.model.parameters.empty());
+  t.dlg.clear();
+  model::cmdSaveSpice_Click(t.app);
+  EXPECT_EQ(t.dlg.warnings(), std::vector<std::string>{"There is no fitted model yet: press \"Fit\" first."});
+
+  MeasureFamily();
+  model::cmdFit_Click(t.app);
+  ASSERT_FALSE(t.app.model.parameters.empty());
+  // The measurement changes after the fit: saving it would save another family.
+  t.app.s.dblMeasMX(5, kColIa) *= 1.5;
+  t.dlg.clear();
+  t.dlg.fileNames = {Path("x.lib")};
+  model::cmdSaveSpice_Click(t.app);
+  EXPECT_EQ(t.dlg.warnings(),
+            std::vector<std::string>{
+                "The measurement has changed since the model was fitted: press \"Fit\" again."});
+  EXPECT_FALSE(fs::exists(Path("x.lib")));
+  t.app.s.intMeasType = 6;  // a positive grid
+  t.dlg.clear();
+  model::cmdFit_Click(t.app);
+  ASSERT_EQ(t.dlg.warnings().size(), 1u);
+  EXPECT_NE(t.dlg.warnings()[0].find("positive grid"), std::string::npos);
+  EXPECT_TRUE(t.app.model.parameters.empty());
+}
+
+}  // namespace
+}  // namespace kx
