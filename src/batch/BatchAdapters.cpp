@@ -23,6 +23,7 @@ void BatchDialogs::show(const std::string& t) {
   }
   // One line per message; a name that carries control characters (a file
   // or device name) shows them escaped instead of acting on the terminal.
+  if (progress) progress->clear();
   const std::string line = Printable(t);
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
@@ -30,7 +31,12 @@ void BatchDialogs::show(const std::string& t) {
 
 void BatchPump::sleepMs(int ms) {
   checkInterrupt();
+  showProgress();
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void BatchPump::showProgress() {
+  if (progress && app) progress->update(app->s, app->clock.now());
 }
 
 void BatchPump::noteCompliance() {

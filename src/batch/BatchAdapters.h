@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "batch/Progress.h"
 
 namespace kx::batch {
 
@@ -35,6 +36,7 @@ class BatchDialogs : public Dialogs {
 
   bool quiet = false;
   std::vector<std::string> held;
+  ProgressLine* progress = nullptr;  // taken away before a message is written
 
  private:
   void show(const std::string& t);
@@ -44,9 +46,11 @@ class BatchDialogs : public Dialogs {
 class BatchPump : public EventPump {
  public:
   App* app = nullptr;
+  ProgressLine* progress = nullptr;  // shown at every event point of the run
   void processEvents() override {
     checkInterrupt();
     noteCompliance();
+    showProgress();
   }
   void sleepMs(int ms) override;
   void repaint(Window) override {}
@@ -60,6 +64,7 @@ class BatchPump : public EventPump {
 
  private:
   void checkInterrupt();
+  void showProgress();
 };
 
 // The port, noting whether the instrument ever answered: only then can its

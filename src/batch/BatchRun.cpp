@@ -99,12 +99,16 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   if (Interrupted()) return kExitInterrupted;
 
   host.start();
+  host.setPlotSize(args.plotWidth, args.plotHeight);
+  ProgressLine progress(stderr, !args.quiet && StderrIsTerminal());
   // The library is opened before anything is measured, as the output files
   // are checked: a long run must not end with nowhere to keep it.
   std::unique_ptr<library::Library> lib;
   if (!args.library.empty() && !(lib = OpenLibraryOf(args))) return kExitUsage;
   BatchDialogs dialogs;
+  dialogs.progress = &progress;
   BatchPump pump;
+  pump.progress = &progress;
   WatchedPort port(host.makePort(choice));
   App app(dialogs, pump, host.clock(), host.canvas(), port);
   pump.app = &app;
@@ -127,6 +131,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   // Then a signal: whatever failed after it (a save into a FIFO nobody
   // reads, cut short) failed because the run was told to end.
   auto finish = [&](int status) {
+    progress.finish();
     if (app.s.intMeasStat == MeasStat::Ready) note(cmdMeasStop_Click(app));
     linkFault = linkFault || pump.linkFault;
     if (linkFault && port.answered) switchHeaterOffAfterFault(app, dialogs);

@@ -21,6 +21,8 @@ class Host {
   // Called once the arguments have been accepted, before start-up: makes the
   // drawing surface (whose texts need fonts).
   virtual void start() = 0;
+  // The drawing surface's size in pixels, before anything is drawn.
+  virtual void setPlotSize(int width, int height) = 0;
   virtual Canvas& canvas() = 0;
   virtual Clock& clock() = 0;
   virtual std::unique_ptr<SerialPort> makePort(const PortChoice& choice) = 0;

@@ -20,7 +20,8 @@ void usageWindow(std::FILE* out) {
       "Batch runs without a window:\n"
       "  kathrix measure SETUP.kxs --port DEVICE [--matrix FILE] [--list FILE] [--block FILE]\n"
       "                  [--csv FILE] [--csv-fit FILE] [--param NAME] [--no-text] [--plot FILE]\n"
-      "  kathrix quicktest triode|pentode SETUP.kxs --port DEVICE [--tsv]\n"
+      "                  [--plot-size WxH] [--quiet]\n"
+      "  kathrix quicktest triode|pentode SETUP.kxs --port DEVICE [--tsv] [--quiet]\n"
       "  (both also [--library DB --tube TYPE --label LABEL [--section N]] to keep the run)\n"
       "  kathrix model triode|pentode DATA [--spice FILE] [--json FILE] [--name NAME]\n"
       "  DEVICE: a port number 1..10, a device path, or sim / sim:TUBE (the simulated instrument).\n"
@@ -37,7 +38,8 @@ void usageMeasure(std::FILE* out) {
   std::fputs(
       "usage: kathrix measure SETUP.kxs --port DEVICE [--matrix FILE] [--list FILE] [--block FILE]\n"
       "                       [--csv FILE] [--csv-fit FILE] [--param NAME] [--no-text] [--plot FILE]\n"
-      "                       [--model triode|pentode [--spice FILE] [--json FILE]]\n"
+      "                       [--plot-size WxH] [--model triode|pentode [--spice FILE] [--json FILE]]\n"
+      "                       [--quiet]\n"
       "                       [--library DB --tube TYPE --label LABEL [--section N]]\n"
       "  Loads the set-up file (the calibration file Kathrix_3d10.cal of the current directory is\n"
       "  read, or created when missing), checks the supply, ramps the heater up (ten one-second\n"
@@ -56,7 +58,11 @@ void usageMeasure(std::FILE* out) {
       "             isstored; the fitted ones need a set-up whose graph shows fitted curves, and a\n"
       "             batch run has no stored curves\n"
       "  --no-text  list and block files without their text lines (\"Add Text\" unchecked)\n"
-      "  --plot     the graph as the set-up's graph settings draw it: BMP, or PNG/SVG by extension\n"
+      "  --plot     the graph as the set-up's graph settings draw it, as a bitmap (.bmp or no\n"
+      "             extension), .png, .svg or .jpg file; any other extension is refused\n"
+      "  --plot-size WxH  the picture's size in pixels (default 551x361); texts and marks keep\n"
+      "             their sizes, the graph gets the room\n"
+      "  --quiet    no progress line (heater ramp, point n of N, time left) on a terminal\n"
       "  --model    fits the tube model to the family measured and prints it as kathrix model does;\n"
       "             --spice and --json save it (see kathrix model --help)\n"
       "  --library DB  keep the run in the tube library DB (a file path, or a postgresql:// URL),\n"
@@ -75,13 +81,13 @@ void usageMeasure(std::FILE* out) {
 
 void usageQuicktest(std::FILE* out) {
   std::fputs(
-      "usage: kathrix quicktest triode|pentode SETUP.kxs --port DEVICE [--tsv]\n"
+      "usage: kathrix quicktest triode|pentode SETUP.kxs --port DEVICE [--tsv] [--quiet]\n"
       "                         [--library DB --tube TYPE --label LABEL [--section N]]\n"
       "  Loads the set-up file, checks the supply, ramps the heater up, runs the quick test with\n"
       "  the set-up file's quick-test set points and prints the results of the quick-test window\n"
       "  as a table; with --tsv one line per result label: its name, a tab, its text, in the\n"
       "  window's order. Then switches the heater off and closes the port.\n"
-      "  DEVICE as for kathrix measure.\n"
+      "  DEVICE as for kathrix measure; --quiet: no progress line on a terminal.\n"
       "  --library DB  keep the test in the tube library DB (a file path, or a postgresql:// URL),\n"
       "             as a record of tube type --tube TYPE, labelled --label LABEL, of section\n"
       "             --section N (1, or 2 for a double triode's second section; default 1). The\n"
@@ -161,17 +167,21 @@ struct OptionSpec {
 
 constexpr OptionSpec kWindowOptions[] = {{"--simulate", Takes::optionalValue}, {"--port", Takes::value}};
 constexpr OptionSpec kMeasureOptions[] = {
-    {"--port", Takes::value},   {"--matrix", Takes::value},    {"--list", Takes::value},
-    {"--block", Takes::value},  {"--csv", Takes::value},       {"--plot", Takes::value},
-    {"--param", Takes::value},  {"--no-text", Takes::nothing}, {"--library", Takes::value},
-    {"--tube", Takes::value},   {"--label", Takes::value},     {"--section", Takes::value},
-    {"--model", Takes::value},  {"--spice", Takes::value},     {"--json", Takes::value},
-    {"--csv-fit", Takes::value}};
+    {"--port", Takes::value},    {"--matrix", Takes::value},    {"--list", Takes::value},
+    {"--block", Takes::value},   {"--csv", Takes::value},       {"--plot", Takes::value},
+    {"--param", Takes::value},   {"--no-text", Takes::nothing}, {"--library", Takes::value},
+    {"--tube", Takes::value},    {"--label", Takes::value},     {"--section", Takes::value},
+    {"--model", Takes::value},   {"--spice", Takes::value},     {"--json", Takes::value},
+    {"--csv-fit", Takes::value}, {"--plot-size", Takes::value}, {"--quiet", Takes::nothing}};
 constexpr OptionSpec kQuicktestOptions[] = {{"--port", Takes::value},    {"--tsv", Takes::nothing},
                                             {"--library", Takes::value}, {"--tube", Takes::value},
-                                            {"--label", Takes::value},   {"--section", Takes::value}};
+                                            {"--label", Takes::value},   {"--section", Takes::value},
+                                            {"--quiet", Takes::nothing}};
 constexpr OptionSpec kModelOptions[] = {
     {"--spice", Takes::value}, {"--json", Takes::value}, {"--name", Takes::value}};
+// The picture of --plot-size: large enough to hold the graph's texts, small
+// enough to be drawn in memory.
+constexpr int kMinPlotSide = 100, kMaxPlotSide = 10000;
 constexpr OptionSpec kLibraryOptions[] = {{"--library", Takes::value},
                                           {"--tube", Takes::value},
                                           {"--csv", Takes::value},
@@ -296,6 +306,20 @@ void checkKeep(const std::vector<Given>& given, const Args& a, std::string& erro
   }
 }
 
+// "WIDTHxHEIGHT": two whole numbers of digits joined by an x.
+bool parsePlotSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  int w = 0, h = 0;
+  if (!parseDigits(std::string_view(text).substr(0, x), w) ||
+      !parseDigits(std::string_view(text).substr(x + 1), h))
+    return false;
+  if (w < kMinPlotSide || w > kMaxPlotSide || h < kMinPlotSide || h > kMaxPlotSide) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
 bool isDevicePath(std::string_view device) {
 #ifdef _WIN32
   if (device.find('\\') != std::string_view::npos || device.rfind("COM", 0) == 0) return true;
@@ -383,6 +407,12 @@ void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
     if (g.name == "--plot") a.plot = g.value;
     if (g.name == "--no-text") a.addText = false;
     if (g.name == "--tsv") a.tsv = true;
+    if (g.name == "--quiet") a.quiet = true;
+    if (g.name == "--plot-size" && !parsePlotSize(g.value, a.plotWidth, a.plotHeight)) {
+      cl.error = "--plot-size wants WIDTHxHEIGHT in pixels, each " + std::to_string(kMinPlotSide) + " to " +
+                 std::to_string(kMaxPlotSide) + ", got \"" + g.value + "\"";
+      return;
+    }
     if (g.name == "--model") a.model = g.value;
     if (g.name == "--spice") a.spice = g.value;
     if (g.name == "--json") a.json = g.value;
@@ -418,6 +448,12 @@ void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
     return;
   }
   if (!ResolveDevice(a.device, a.port, cl.error)) return;
+  const bool sized =
+      std::any_of(given.begin(), given.end(), [](const Given& g) { return g.name == "--plot-size"; });
+  if (sized && a.plot.empty()) {
+    cl.error = "--plot-size needs --plot FILE";
+    return;
+  }
   if (a.param >= kFirstStoredParam && (!a.list.empty() || !a.block.empty())) {
     // Stored curves are kept by the window's "Store" button only.
     cl.error = std::string("--param ") + kParams[a.param] + ": a batch run has no stored curves to write";

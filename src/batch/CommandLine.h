@@ -46,6 +46,10 @@ struct Args {
   int param = 0;  // index into kParams
   bool addText = true;
   bool tsv = false;
+  bool quiet = false;  // no progress line on a terminal
+  // The size of --plot's picture in pixels (--plot-size WxH); texts and marks
+  // keep their sizes, the graph's room grows.
+  int plotWidth = 551, plotHeight = 361;
   PortChoice port;
   // Tube models: the model (kathrix model's kind, or measure --model), the
   // data file of kathrix model, its output files and the model's name.

@@ -20,6 +20,7 @@ class QtBatchHost : public batch::Host {
  public:
   explicit QtBatchHost(char** argv) : argv_(argv) {}
   bool canWriteSvg() const override;
+  void setPlotSize(int width, int height) override { canvas_->setPixelSize(width, height); }
   void start() override;
   Canvas& canvas() override { return *canvas_; }
   Clock& clock() override { return clock_; }

@@ -39,7 +39,9 @@ ComWindow::ComWindow(UiHub& hub, QWidget* parent)
     // A window of its own that stays above the program's other windows.
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), hub_(hub) {
   setObjectName("frmCom");
-  setWindowTitle("Communications");
+  const std::string& tube = hub_.simulatedTube();
+  setWindowTitle(tube.empty() ? QString("Communications")
+                              : QString::fromStdString("Communications - simulated " + tube));
   ComPanel& m = hub_.app().com;
   auto* top = new QVBoxLayout(this);
 
@@ -68,6 +70,17 @@ ComWindow::ComWindow(UiHub& hub, QWidget* parent)
   pg->addWidget(button("cmdCloseCom", "Close Comport", cmdCloseCom_Click, frame1));
   pg->addWidget(button("cmdEsc", "Send esc", cmdEsc_Click, frame1));
   top->addWidget(frame1);
+  if (!tube.empty()) {
+    // Whatever port is chosen, the replies come from the tube model.
+    auto* simulated =
+        new QLabel(QString::fromStdString("Simulated " + tube +
+                                          ": no instrument is on the line; the replies come from a "
+                                          "tube model"),
+                   this);
+    simulated->setObjectName("lblSimulated");
+    simulated->setWordWrap(true);
+    top->addWidget(simulated);
+  }
 
   // ---- Communication Debug ------------------------------------------------------
   auto* dbg = new QGroupBox("Communication Debug", this);

@@ -199,7 +199,9 @@ QLabel* MainWindow::label(const char* name, const std::string AppState::*caption
 
 MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(hub) {
   setObjectName("Form1");
-  setWindowTitle("Kathrix (V3.10)");
+  setWindowTitle(hub_.simulatedTube().empty()
+                     ? QString("Kathrix (V3.10)")
+                     : QString::fromStdString("Kathrix (V3.10) - simulated " + hub_.simulatedTube()));
   auto* central = new QWidget(this);
   setCentralWidget(central);
   auto* top = new QGridLayout(central);

@@ -123,12 +123,44 @@ void QtCanvas::endPainting() const {
 }
 
 const QImage& QtCanvas::image() const {
+  // Logically const: the picture's content is settled, not changed.
+  const_cast<QtCanvas*>(this)->finishFrame();
   endPainting();
   return image_;
 }
 
+unsigned long long QtCanvas::changeCount() const {
+  const_cast<QtCanvas*>(this)->finishFrame();
+  return changes_;
+}
+
 void QtCanvas::record(Recorded op) {
+  if (continuing_) {
+    if (matched_ < kept_.size() && kept_[matched_] == op && recorded_.size() < kMaxRecorded) {
+      ++matched_;
+      recorded_.push_back(std::move(op));
+      return;  // in the picture already
+    }
+    // Past the end of the kept picture the new calls are simply added (a run
+    // of lines drawn in two calls gives the same pixels as in one).
+    const bool continues = matched_ == kept_.size();
+    continuing_ = false;
+    kept_.clear();
+    if (!continues) redrawRecorded();
+  }
   ++changes_;
+  draw(op);
+  if (recordingOverflowed_) return;
+  if (recorded_.size() >= kMaxRecorded) {
+    recordingOverflowed_ = true;
+    recorded_.clear();
+    recorded_.shrink_to_fit();
+    return;
+  }
+  recorded_.push_back(std::move(op));
+}
+
+void QtCanvas::draw(const Recorded& op) {
   QPainter& p = painter();
   // Runs of lines in one pen are drawn in one call: a picture is mostly
   // short segments, and each call has its own cost.
@@ -152,14 +184,22 @@ void QtCanvas::record(Recorded op) {
   } else {
     paint(p, op, size);
   }
-  if (recordingOverflowed_) return;
-  if (recorded_.size() >= kMaxRecorded) {
-    recordingOverflowed_ = true;
-    recorded_.clear();
-    recorded_.shrink_to_fit();
-    return;
-  }
-  recorded_.push_back(std::move(op));
+}
+
+void QtCanvas::redrawRecorded() {
+  ++changes_;
+  pendingLines_.clear();
+  endPainting();
+  image_.fill(qcolor(background_));
+  for (const Recorded& op : recorded_) draw(op);
+}
+
+void QtCanvas::finishFrame() {
+  if (!continuing_) return;
+  continuing_ = false;
+  // A redraw shorter than the kept picture: the image shows more than it.
+  if (matched_ < kept_.size()) redrawRecorded();
+  kept_.clear();
 }
 
 void QtCanvas::paint(QPainter& p, const Recorded& op, QSizeF size) {
@@ -206,6 +246,7 @@ void QtCanvas::setPixelSize(int width, int height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
   if (width == width_ && height == height_) return;
+  finishFrame();
   endPainting();
   const QImage old = image_;
   width_ = width;
@@ -263,6 +304,18 @@ QLineF QtCanvas::pixelLine(const Recorded& op, QSizeF size) {
 }
 
 void QtCanvas::clear(Rgb background) {
+  finishFrame();
+  if (!recordingOverflowed_ && background == background_ && !recorded_.empty()) {
+    // Most redraws repeat the picture and add to it (a run adds a point to a
+    // curve): the calls that follow are compared with it as they come, and
+    // only what goes beyond it is drawn.
+    endPainting();
+    kept_ = std::move(recorded_);
+    recorded_.clear();
+    matched_ = 0;
+    continuing_ = true;
+    return;
+  }
   ++changes_;
   pendingLines_.clear();  // covered by the clear anyway
   endPainting();

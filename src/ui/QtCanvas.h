@@ -37,9 +37,9 @@ class QtCanvas : public Canvas {
   const QImage& image() const;
   // Logical coordinates of a point given in the picture's pixels.
   QPointF toLogical(QPointF pixel) const;
-  // Grows with every drawing call: the window repaints the surface only when
-  // the picture has changed.
-  unsigned long long changeCount() const { return changes_; }
+  // Grows whenever the picture changes: the window repaints the surface only
+  // then. A redraw that repeats the picture as it stands leaves it alone.
+  unsigned long long changeCount() const;
 
  private:
   // What has been drawn since the last clear, so that a vector copy of the
@@ -52,6 +52,7 @@ class QtCanvas : public Canvas {
     std::string text;
     Font font;
     double ax = 0, ay = 0;
+    friend bool operator==(const Recorded&, const Recorded&) = default;
   };
   QPainter& painter();
   void flushLines() const;
@@ -59,6 +60,12 @@ class QtCanvas : public Canvas {
   static QLineF pixelLine(const Recorded& op, QSizeF size);
   const QImage& circleSprite(Rgb outline, Rgb fill, double radius);
   void record(Recorded op);
+  // Draws one call onto the image, lines gathered in runs of one pen.
+  void draw(const Recorded& op);
+  // The picture drawn again from the record: the background, then each call.
+  void redrawRecorded();
+  // Ends the comparison of a redraw with the kept picture (see clear()).
+  void finishFrame();
   static void paint(QPainter& p, const Recorded& op, QSizeF size);
   // The picture drawn anew at `size` from what was recorded (scaled from the
   // kept image when the record overflowed).
@@ -84,6 +91,13 @@ class QtCanvas : public Canvas {
   };
   std::vector<Sprite> sprites_;
   unsigned long long changes_ = 0;
+  // A redraw after a clear is first compared with the picture the image
+  // holds (kept_): calls it repeats are not drawn again, and when it goes on
+  // past the kept picture only the new calls are drawn. Anything else (a
+  // different call, a shorter picture) draws it whole from the record.
+  bool continuing_ = false;
+  std::vector<Recorded> kept_;
+  std::size_t matched_ = 0;
 };
 
 }  // namespace kx::ui

@@ -9,9 +9,34 @@
 #include "sim/SimPort.h"
 #include "ui/UiHub.h"
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
 namespace kx::ui {
 
 namespace {
+
+#if defined(__unix__) || defined(__APPLE__)
+// DTR down at once: a board that resets on DTR sees as short a pulse as the
+// system allows (the open itself raises it). A device without modem lines
+// (a pseudo-terminal) refuses: that is no error.
+void LowerDtr(int fd) {
+  int bits = TIOCM_DTR;
+  ::ioctl(fd, TIOCMBIC, &bits);
+}
+
+// Without HUPCL the last close leaves the modem lines alone instead of
+// dropping them, so closing the port never toggles DTR.
+void ClearHangUpOnClose(int fd) {
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0 || !(t.c_cflag & HUPCL)) return;
+  t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  ::tcsetattr(fd, TCSANOW, &t);
+}
+#endif
 
 std::string Describe(int n, const std::string& device) {
   return "Com Port " + std::to_string(n) + " (" + device + ")";
@@ -36,6 +61,9 @@ bool QtSerialPort::open(int portNumber, std::string& error) {
     port_.clearError();
     return false;
   }
+#if defined(__unix__) || defined(__APPLE__)
+  LowerDtr(static_cast<int>(port_.handle()));  // the very first thing after the open
+#endif
   const bool configured = port_.setBaudRate(QSerialPort::Baud9600) && port_.setDataBits(QSerialPort::Data8) &&
                           port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
                           port_.setFlowControl(QSerialPort::NoFlowControl);
@@ -48,12 +76,28 @@ bool QtSerialPort::open(int portNumber, std::string& error) {
   // The instrument needs DTR off. A device without modem lines (a
   // pseudo-terminal, some adapters) refuses the request: that is no error.
   if (!port_.setDataTerminalReady(false)) port_.clearError();
+#if defined(__unix__) || defined(__APPLE__)
+  // After Qt's own settings, which write the termios they read at the open.
+  ClearHangUpOnClose(static_cast<int>(port_.handle()));
+#endif
   return true;
 }
 
 void QtSerialPort::close() {
+#if defined(__unix__) || defined(__APPLE__)
+  // Qt puts back the line settings it found at the open, HUPCL among them,
+  // before it closes. A second descriptor keeps that from being the last
+  // close; the last one, here, comes after HUPCL is cleared again.
+  const int keep = port_.isOpen() ? ::dup(static_cast<int>(port_.handle())) : -1;
+#endif
   if (port_.isOpen()) port_.close();
   port_.clearError();
+#if defined(__unix__) || defined(__APPLE__)
+  if (keep >= 0) {
+    ClearHangUpOnClose(keep);
+    ::close(keep);
+  }
+#endif
 }
 
 bool QtSerialPort::isOpen() const { return port_.isOpen(); }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "sim/TubeModel.h"
 #include "ui/QtCanvas.h"
 #include "ui/QtPlatform.h"
 
@@ -20,6 +21,7 @@ struct UiHub::Impl {
   QPointer<QWidget> dialogParent;
   bool syncing = false;
   int depth = 0;
+  std::string simulatedTube;
   std::function<void()> afterHandlers;
 };
 
@@ -29,7 +31,14 @@ UiHub::UiHub(const Options& options)
       canvas_(std::make_unique<QtCanvas>(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0)) {
   app_ = std::make_unique<App>(impl_->dialogs, impl_->pump, impl_->clock, *canvas_,
                                options.port ? *options.port : *port_);
+  if (options.simulate) {
+    // An unknown name runs the default tube (MakeSerialPort says so).
+    const auto tube = sim::FindTube(options.simTube);
+    impl_->simulatedTube = tube ? tube->name : sim::FindTube("12AX7")->name;
+  }
 }
+
+const std::string& UiHub::simulatedTube() const { return impl_->simulatedTube; }
 
 UiHub::~UiHub() = default;
 

@@ -45,6 +45,10 @@ class UiHub {
   explicit UiHub(const Options& options);
   ~UiHub();
   App& app() { return *app_; }
+  // The tube of the simulated instrument the program runs on ("12AX7"), or
+  // empty when it drives a real port. Shown wherever the instrument is, so
+  // that nobody takes a tube model's curves for a measurement.
+  const std::string& simulatedTube() const;
   QtCanvas& canvas() { return *canvas_; }
   // Runs a handler of the logic, then lets every window re-read its model.
   void call(const std::function<void(App&)>& handler);

@@ -33,6 +33,23 @@ TEST(CommandLine, MeasureReadsEveryOption) {
   EXPECT_TRUE(a.port.portOverrides.empty()) << "a port number is mapped as the windows map it";
 }
 
+TEST(CommandLine, PlotSizeAndQuiet) {
+  const CommandLine plain = ParseCommandLine({"measure", "s.kxs", "--port", "sim", "--plot", "p.png"});
+  ASSERT_EQ(plain.error, "");
+  EXPECT_EQ(plain.batch.plotWidth, 551);
+  EXPECT_EQ(plain.batch.plotHeight, 361);
+  EXPECT_FALSE(plain.batch.quiet);
+  const CommandLine sized = ParseCommandLine(
+      {"measure", "s.kxs", "--port", "sim", "--plot", "p.png", "--plot-size", "1200X800", "--quiet"});
+  ASSERT_EQ(sized.error, "");
+  EXPECT_EQ(sized.batch.plotWidth, 1200);
+  EXPECT_EQ(sized.batch.plotHeight, 800);
+  EXPECT_TRUE(sized.batch.quiet);
+  const CommandLine qt = ParseCommandLine({"quicktest", "triode", "q.kxs", "--port", "sim", "--quiet"});
+  ASSERT_EQ(qt.error, "");
+  EXPECT_TRUE(qt.batch.quiet);
+}
+
 TEST(CommandLine, QuicktestReadsItsKindAndOptions) {
   const CommandLine cl = ParseCommandLine({"quicktest", "pentode", "--tsv", "--port=sim:el34", "q.kxs"});
   ASSERT_EQ(cl.error, "");
@@ -169,6 +186,21 @@ TEST(CommandLine, RefusesWithTheReason) {
       {{"quicktest", "tetrode", "s.kxs", "--port", "1"},
        "quicktest wants triode or pentode, got \"tetrode\""},
       {{"quicktest", "triode", "s.kxs", "--port", "1", "--csv", "c.csv"}, "unknown option \"--csv\""},
+      // The plot's size: two whole numbers of pixels, and only with a plot.
+      {{"measure", "s.kxs", "--port", "1", "--plot-size", "900x600"}, "--plot-size needs --plot FILE"},
+      {{"measure", "s.kxs", "--port", "1", "--plot", "p.png", "--plot-size", "900"},
+       "--plot-size wants WIDTHxHEIGHT in pixels, each 100 to 10000, got \"900\""},
+      {{"measure", "s.kxs", "--port", "1", "--plot", "p.png", "--plot-size", "90x600"},
+       "--plot-size wants WIDTHxHEIGHT in pixels, each 100 to 10000, got \"90x600\""},
+      {{"measure", "s.kxs", "--port", "1", "--plot", "p.png", "--plot-size", "900x60000"},
+       "--plot-size wants WIDTHxHEIGHT in pixels, each 100 to 10000, got \"900x60000\""},
+      {{"measure", "s.kxs", "--port", "1", "--plot", "p.png", "--plot-size", "900x-600"},
+       "--plot-size wants WIDTHxHEIGHT in pixels, each 100 to 10000, got \"900x-600\""},
+      {{"measure", "s.kxs", "--port", "1", "--plot", "p.png", "--plot-size", "9.5x600"},
+       "--plot-size wants WIDTHxHEIGHT in pixels, each 100 to 10000, got \"9.5x600\""},
+      {{"quicktest", "triode", "s.kxs", "--port", "1", "--plot-size", "900x600"},
+       "unknown option \"--plot-size\""},
+      {{"measure", "s.kxs", "--port", "1", "--quiet=yes"}, "--quiet takes no value"},
   };
   for (const Refusal& c : cases) {
     std::string line;

@@ -23,7 +23,7 @@ TEST_F(ComWindowGui, CreatedHiddenAtStartWithEveryControl) {
   ASSERT_NE(w, nullptr);
   EXPECT_FALSE(w->isVisible());
   EXPECT_TRUE(hub->app().com.loaded);
-  EXPECT_EQ(w->windowTitle(), "Communications");
+  EXPECT_EQ(w->windowTitle(), "Communications - simulated 12AX7");  // the fixture simulates
   EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(w->isWindow());
 

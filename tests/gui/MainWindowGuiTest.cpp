@@ -21,7 +21,7 @@ namespace {
 using MainWindowGui = GuiFixture;
 
 TEST_F(MainWindowGui, CaptionFramesAndEveryControlByName) {
-  EXPECT_EQ(window->windowTitle(), "Kathrix (V3.10)");
+  EXPECT_EQ(window->windowTitle(), "Kathrix (V3.10) - simulated 12AX7");  // the fixture simulates
   QStringList frames;
   for (auto* g : window->findChildren<QGroupBox*>()) frames << g->title();
   for (const char* f : {"Measurement Set-Up", "Curve Output", "Miscellaneous"})

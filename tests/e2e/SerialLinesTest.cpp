@@ -1,0 +1,45 @@
+// The real serial port code on a pseudo-terminal of the test's own: what it
+// leaves in the line settings.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "ui/QtSerialPort.h"
+
+namespace kx {
+namespace {
+
+TEST(SerialLines, OpenClearsHangUpOnCloseAndCloseDoesNotBringItBack) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave = ::ptsname(master);
+  const auto hangUpOnClose = [master] {
+    termios t{};
+    EXPECT_EQ(::tcgetattr(master, &t), 0);
+    return (t.c_cflag & HUPCL) != 0;
+  };
+  // A serial device starts with it set (a pseudo-terminal does not, so it
+  // is set here): its last close would drop DTR.
+  termios t{};
+  ASSERT_EQ(::tcgetattr(master, &t), 0);
+  t.c_cflag |= HUPCL;
+  ASSERT_EQ(::tcsetattr(master, TCSANOW, &t), 0);
+  ASSERT_TRUE(hangUpOnClose());
+
+  ui::QtSerialPort port({{1, slave}});
+  std::string error;
+  ASSERT_TRUE(port.open(1, error)) << error;
+  EXPECT_FALSE(hangUpOnClose());
+  port.close();
+  EXPECT_FALSE(hangUpOnClose()) << "the settings of before the open were put back";
+  ::close(master);
+}
+
+}  // namespace
+}  // namespace kx
