@@ -35,6 +35,7 @@
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
 #include "ui/QtSerialPort.h"
+#include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
 namespace {
@@ -144,7 +145,7 @@ void BM_MeasurePointPtyWindows(benchmark::State& state) {
     o.portOverrides = {{1, sim.device()}};
     kx::ui::UiHub hub(o);
     kx::ui::MainWindow window(hub);
-    for (const auto& make : kx::ui::WindowFactories()) make(hub);
+    kx::ui::CreateSmallWindows(hub);
     hub.call(kx::Form1_Load);
     hub.app().s.intCOMport = 1;
     hub.call(kx::cmdDebugCom_Click);

@@ -36,6 +36,7 @@
 #include "support/Fakes.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
+#include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
 namespace {
@@ -70,7 +71,7 @@ int FirstPictureChild(int argc, char** argv, int fd) {
   kx::ui::Options options;
   kx::ui::UiHub hub(options);
   kx::ui::MainWindow window(hub);
-  for (const auto& make : kx::ui::WindowFactories()) make(hub);
+  kx::ui::CreateSmallWindows(hub);
   auto* plot = window.findChild<QWidget*>("picScreen");
   if (!plot) return 3;
   FirstPaint first;

@@ -56,6 +56,7 @@
 #include "ui/QtCanvas.h"
 #include "ui/QtPlatform.h"
 #include "ui/QtSerialPort.h"
+#include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
 namespace {
@@ -284,7 +285,7 @@ void RunWindows(benchmark::State& state, bool comShown) {
     o.port = &timing;
     kx::ui::UiHub hub(o);
     kx::ui::MainWindow window(hub);
-    for (const auto& make : kx::ui::WindowFactories()) make(hub);
+    kx::ui::CreateSmallWindows(hub);
     hub.call(kx::Form1_Load);
     kx::App& app = hub.app();
     app.s.intCOMport = 1;

@@ -1,10 +1,8 @@
 #include "ui/CalWindow.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -12,14 +10,10 @@
 
 namespace kx::ui {
 
-CalWindow::CalWindow(UiHub& hub, QWidget* parent) : QWidget(parent, Qt::Window), hub_(hub) {
-  setObjectName("frmCal");
-  setWindowTitle("Calibration");
-  hub_.registerWindow(this);
-  syncFromModel();
+CalWindow::CalWindow(UiHub& hub, QWidget* parent)
+    : PanelWindow(hub, hub.app().cal, frmCal_Unload, "frmCal", "Calibration", parent) {
+  bind();
 }
-
-CalWindow::~CalWindow() { hub_.unregisterWindow(this); }
 
 void CalWindow::build() {
   built_ = true;
@@ -52,11 +46,7 @@ void CalWindow::build() {
     grid->addWidget(value, n - 1, 2);
     lblCalVal_[static_cast<std::size_t>(n)] = value;
   }
-  auto* save = new QPushButton("Save to Calibration File", frame);
-  save->setObjectName("cmdSave");
-  save->setAutoDefault(false);
-  connect(save, &QPushButton::clicked, this, [this] { hub_.call(cmdSaveCal_Click); });
-  grid->addWidget(save, 10, 0, 1, 3);
+  grid->addWidget(button("cmdSave", "Save to Calibration File", cmdSaveCal_Click, frame), 10, 0, 1, 3);
   lblCalNote_ = new QLabel(frame);
   lblCalNote_->setObjectName("lblCalNote");
   lblCalNote_->setWordWrap(true);
@@ -65,35 +55,15 @@ void CalWindow::build() {
   top->addWidget(frame);
 }
 
-void CalWindow::syncFromModel() {
+void CalWindow::syncControls() {
   const CalPanel& m = hub_.app().cal;
-  if (!m.loaded) {
-    if (isVisible()) hide();
-    return;
-  }
   if (!built_) build();
   for (std::size_t n = 1; n <= 10; ++n) {
-    if (slrCalVal_[n]->value() != m.slrCalVal[n]) {
-      const QSignalBlocker b(slrCalVal_[n]);
-      slrCalVal_[n]->setValue(m.slrCalVal[n]);
-    }
-    lblCalVal_[n]->setText(QString::fromStdString(m.lblCalVal[n]));
+    setValue(slrCalVal_[n], m.slrCalVal[n]);
+    setText(lblCalVal_[n], QString::fromStdString(m.lblCalVal[n]));
   }
-  lblCalNote_->setText(QString::fromStdString(m.lblCalNote));
+  setText(lblCalNote_, QString::fromStdString(m.lblCalNote));
   lblCalNote_->setVisible(!m.lblCalNote.empty());
-  if (m.visible && !isVisible()) {
-    show();
-    raise();
-  } else if (!m.visible && isVisible()) {
-    hide();
-  }
 }
-
-void CalWindow::closeEvent(QCloseEvent* e) {
-  if (hub_.app().cal.loaded) hub_.call(frmCal_Unload);
-  e->accept();
-}
-
-KX_REGISTER_WINDOW([](UiHub& hub) -> QWidget* { return new CalWindow(hub, hub.dialogParent()); });
 
 }  // namespace kx::ui

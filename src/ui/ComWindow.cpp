@@ -1,14 +1,11 @@
 #include "ui/ComWindow.h"
 
-#include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "instrument/ComWindow.h"
@@ -31,17 +28,16 @@ QLabel* ComWindow::display(const char* name, std::string* text, int chars) {
   // again, which during a run happens for every character on the line.
   const QFontMetrics m(l->font());
   l->setFixedSize(m.horizontalAdvance(QString(chars, QLatin1Char('8'))) + 4, m.height() + 2);
-  labels_.push_back({l, text});
+  showText(l, *text);
   return l;
 }
 
 ComWindow::ComWindow(UiHub& hub, QWidget* parent)
     // A window of its own that stays above the program's other windows.
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), hub_(hub) {
-  setObjectName("frmCom");
+    : PanelWindow(hub, hub.app().com, frmCom_Unload, "frmCom", "Communications", parent,
+                  Qt::WindowStaysOnTopHint) {
   const std::string& tube = hub_.simulatedTube();
-  setWindowTitle(tube.empty() ? QString("Communications")
-                              : QString::fromStdString("Communications - simulated " + tube));
+  if (!tube.empty()) setWindowTitle(QString::fromStdString("Communications - simulated " + tube));
   ComPanel& m = hub_.app().com;
   auto* top = new QVBoxLayout(this);
 
@@ -60,13 +56,6 @@ ComWindow::ComWindow(UiHub& hub, QWidget* parent)
     hub_.call(cboComNumber_Click);
   });
   pg->addWidget(cboComNumber_);
-  auto button = [this](const char* name, const char* caption, void (*click)(App&), QWidget* frame) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), frame);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, [this, click] { hub_.call(click); });
-    return b;
-  };
   pg->addWidget(button("cmdCloseCom", "Close Comport", cmdCloseCom_Click, frame1));
   pg->addWidget(button("cmdEsc", "Send esc", cmdEsc_Click, frame1));
   top->addWidget(frame1);
@@ -132,13 +121,7 @@ ComWindow::ComWindow(UiHub& hub, QWidget* parent)
   se->addWidget(display("lblStringEcho", &m.lblStringEcho, kCommand), 1, 1);
   se->setColumnStretch(1, 1);
   se->addWidget(button("cmdPing", "ping", cmdPing_Click, dbg), 0, 2);
-  chkDebug_ = new QCheckBox("debug", dbg);
-  chkDebug_->setObjectName("chkDebug");
-  connect(chkDebug_, &QCheckBox::clicked, this, [this](bool on) {
-    hub_.app().com.chkDebug = on;
-    hub_.syncAll();
-  });
-  se->addWidget(chkDebug_, 1, 2);
+  se->addWidget(check("chkDebug", "debug", m.chkDebug, nullptr, dbg), 1, 2);
 
   // The last reply, field by field.
   auto* st = new QHBoxLayout();
@@ -168,57 +151,13 @@ ComWindow::ComWindow(UiHub& hub, QWidget* parent)
   gains->addWidget(display("lblIsRetGainDec", &m.lblIsRetGainDec), 1, 3);
   gains->addWidget(plain("Actual averaging", dbg), 0, 5);
   gains->addWidget(display("lblActualAverage", &m.lblActualAverage), 0, 6);
-  chkcorrection_ = new QCheckBox("Voltage Corr.", dbg);
-  chkcorrection_->setObjectName("chkcorrection");
-  connect(chkcorrection_, &QCheckBox::clicked, this, [this](bool on) {
-    hub_.app().com.chkcorrection = on;
-    hub_.syncAll();
-  });
-  gains->addWidget(chkcorrection_, 1, 5, 1, 2);
+  gains->addWidget(check("chkcorrection", "Voltage Corr.", m.chkcorrection, nullptr, dbg), 1, 5, 1, 2);
   gains->setColumnStretch(4, 1);
   top->addWidget(dbg);
 
-  hub_.registerWindow(this);
-  syncFromModel();
+  bind();
 }
 
-ComWindow::~ComWindow() { hub_.unregisterWindow(this); }
-
-void ComWindow::syncFromModel() {
-  const ComPanel& m = hub_.app().com;
-  if (!m.loaded) {
-    // Destroyed by its close box or at shutdown; the next use builds the
-    // model anew with its start contents, and this shows them.
-    if (isVisible()) hide();
-    return;
-  }
-  for (auto& l : labels_) {
-    const QString v = QString::fromStdString(*l.text);
-    if (l.label->text() != v) l.label->setText(v);
-  }
-  const int idx = m.cboComNumber >= 0 && m.cboComNumber < cboComNumber_->count() ? m.cboComNumber : -1;
-  if (cboComNumber_->currentIndex() != idx) {
-    const QSignalBlocker b(cboComNumber_);
-    cboComNumber_->setCurrentIndex(idx);
-  }
-  for (auto [box, on] : {std::pair{chkDebug_, m.chkDebug}, std::pair{chkcorrection_, m.chkcorrection}})
-    if (box->isChecked() != on) {
-      const QSignalBlocker b(box);
-      box->setChecked(on);
-    }
-  if (m.visible && !isVisible()) {
-    show();
-    raise();
-  } else if (!m.visible && isVisible()) {
-    hide();
-  }
-}
-
-void ComWindow::closeEvent(QCloseEvent* e) {
-  if (hub_.app().com.loaded) hub_.call(frmCom_Unload);
-  e->accept();
-}
-
-KX_REGISTER_WINDOW([](UiHub& hub) -> QWidget* { return new ComWindow(hub, hub.dialogParent()); });
+void ComWindow::syncControls() { setIndex(cboComNumber_, hub_.app().com.cboComNumber); }
 
 }  // namespace kx::ui

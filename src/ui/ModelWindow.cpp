@@ -1,14 +1,11 @@
 #include "ui/ModelWindow.h"
 
-#include <QCheckBox>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -17,9 +14,9 @@
 
 namespace kx::ui {
 
-ModelWindow::ModelWindow(UiHub& hub, QWidget* parent) : QWidget(parent, Qt::Window), hub_(hub) {
-  setObjectName("frmModel");
-  setWindowTitle("Model");
+ModelWindow::ModelWindow(UiHub& hub, QWidget* parent)
+    : PanelWindow(hub, hub.app().model, model::frmModel_Unload, "frmModel", "Model", parent) {
+  const ModelPanel& m = hub_.app().model;
   auto* top = new QVBoxLayout(this);
 
   auto* kind = new QGroupBox("Model", this);
@@ -43,22 +40,10 @@ ModelWindow::ModelWindow(UiHub& hub, QWidget* parent) : QWidget(parent, Qt::Wind
   kindRow->addWidget(txtName_);
   top->addWidget(kind);
 
-  auto button = [this](const char* name, const char* caption, void (*click)(App&)) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), this);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, [this, click] { hub_.call(click); });
-    return b;
-  };
   auto* actions = new QHBoxLayout();
-  actions->addWidget(button("cmdFit", "Fit", model::cmdFit_Click));
-  chkShowOnGraph_ = new QCheckBox("Show on graph", this);
-  chkShowOnGraph_->setObjectName("chkShowOnGraph");
-  connect(chkShowOnGraph_, &QCheckBox::clicked, this, [this](bool on) {
-    hub_.app().model.chkShowOnGraph = on;
-    hub_.call(model::chkShowOnGraph_Click);
-  });
-  actions->addWidget(chkShowOnGraph_);
+  actions->addWidget(button("cmdFit", "Fit", model::cmdFit_Click, this));
+  actions->addWidget(check("chkShowOnGraph", "Show on graph", hub_.app().model.chkShowOnGraph,
+                           model::chkShowOnGraph_Click, this));
   actions->addStretch(1);
   top->addLayout(actions);
 
@@ -69,47 +54,33 @@ ModelWindow::ModelWindow(UiHub& hub, QWidget* parent) : QWidget(parent, Qt::Wind
   tblParams_->horizontalHeader()->setStretchLastSection(true);
   tblParams_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   top->addWidget(tblParams_);
-  lblErrors_ = new QLabel(this);
-  lblErrors_->setObjectName("lblErrors");
-  lblErrors_->setTextFormat(Qt::PlainText);
-  top->addWidget(lblErrors_);
+  auto* errors = new QLabel(this);
+  errors->setObjectName("lblErrors");
+  errors->setTextFormat(Qt::PlainText);
+  showText(errors, m.lblErrors);
+  top->addWidget(errors);
   lstCurves_ = new QListWidget(this);
   lstCurves_->setObjectName("lstCurves");
   top->addWidget(lstCurves_);
-  lblStatus_ = new QLabel(this);
-  lblStatus_->setObjectName("lblStatus");
-  lblStatus_->setTextFormat(Qt::PlainText);
-  lblStatus_->setWordWrap(true);
-  top->addWidget(lblStatus_);
+  auto* status = new QLabel(this);
+  status->setObjectName("lblStatus");
+  status->setTextFormat(Qt::PlainText);
+  status->setWordWrap(true);
+  showText(status, m.lblStatus);
+  top->addWidget(status);
 
   auto* saves = new QHBoxLayout();
-  saves->addWidget(button("cmdSaveSpice", "Save SPICE model", model::cmdSaveSpice_Click));
-  saves->addWidget(button("cmdSaveParams", "Save parameters", model::cmdSaveParams_Click));
+  saves->addWidget(button("cmdSaveSpice", "Save SPICE model", model::cmdSaveSpice_Click, this));
+  saves->addWidget(button("cmdSaveParams", "Save parameters", model::cmdSaveParams_Click, this));
   top->addLayout(saves);
-
-  hub_.registerWindow(this);
-  syncFromModel();
+  bind();
 }
 
-ModelWindow::~ModelWindow() { hub_.unregisterWindow(this); }
-
-void ModelWindow::syncFromModel() {
+void ModelWindow::syncControls() {
   const ModelPanel& m = hub_.app().model;
-  if (!m.loaded) {
-    if (isVisible()) hide();
-    return;
-  }
-  for (auto [o, on] : {std::pair{optTriode_, !m.optPentode}, std::pair{optPentode_, m.optPentode}})
-    if (o->isChecked() != on) {
-      const QSignalBlocker b(o);
-      o->setChecked(on);
-    }
-  const QString name = QString::fromStdString(m.txtName);
-  if (txtName_->text() != name) txtName_->setText(name);
-  if (chkShowOnGraph_->isChecked() != m.chkShowOnGraph) {
-    const QSignalBlocker b(chkShowOnGraph_);
-    chkShowOnGraph_->setChecked(m.chkShowOnGraph);
-  }
+  setChecked(optTriode_, !m.optPentode);
+  setChecked(optPentode_, m.optPentode);
+  setText(txtName_, QString::fromStdString(m.txtName));
   tblParams_->setRowCount(static_cast<int>(m.parameters.size()));
   for (int r = 0; r < static_cast<int>(m.parameters.size()); ++r) {
     const auto& [pname, value] = m.parameters[static_cast<std::size_t>(r)];
@@ -120,8 +91,6 @@ void ModelWindow::syncFromModel() {
       if (item->text() != text) item->setText(text);
     }
   }
-  const QString errors = QString::fromStdString(m.lblErrors);
-  if (lblErrors_->text() != errors) lblErrors_->setText(errors);
   QStringList curves;
   for (const auto& c : m.curveErrors) curves << QString::fromStdString(c);
   QStringList shown;
@@ -130,21 +99,6 @@ void ModelWindow::syncFromModel() {
     lstCurves_->clear();
     lstCurves_->addItems(curves);
   }
-  const QString status = QString::fromStdString(m.lblStatus);
-  if (lblStatus_->text() != status) lblStatus_->setText(status);
-  if (m.visible && !isVisible()) {
-    show();
-    raise();
-  } else if (!m.visible && isVisible()) {
-    hide();
-  }
 }
-
-void ModelWindow::closeEvent(QCloseEvent* e) {
-  if (hub_.app().model.loaded) hub_.call(model::frmModel_Unload);
-  e->accept();
-}
-
-KX_REGISTER_WINDOW([](UiHub& hub) -> QWidget* { return new ModelWindow(hub, hub.dialogParent()); });
 
 }  // namespace kx::ui

@@ -1,11 +1,9 @@
 #include "ui/PinWindow.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "setup/Pinning.h"
@@ -15,9 +13,8 @@ namespace kx::ui {
 // Control arrays: element i of cboPin is named "cboPin<i>", element i of
 // Label2 "Label2_<i>"; every element also carries its index in the property
 // "index".
-PinWindow::PinWindow(UiHub& hub, QWidget* parent) : QWidget(parent, Qt::Window), hub_(hub) {
-  setObjectName("frmPin");
-  setWindowTitle("Tube Pinning");
+PinWindow::PinWindow(UiHub& hub, QWidget* parent)
+    : PanelWindow(hub, hub.app().pin, frmPin_Unload, "frmPin", "Tube Pinning", parent) {
   auto* top = new QVBoxLayout(this);
   auto* frame = new QGroupBox("Socket", this);
   frame->setObjectName("Frame1");
@@ -49,47 +46,14 @@ PinWindow::PinWindow(UiHub& hub, QWidget* parent) : QWidget(parent, Qt::Window),
     cboPin_[i] = box;
   }
 
-  auto* clear = new QPushButton("Clear", frame);
-  clear->setObjectName("cmdPinsClear");
-  clear->setAutoDefault(false);
-  connect(clear, &QPushButton::clicked, this, [this] { hub_.call(cmdPinsClear_Click); });
-  grid->addWidget(clear, 14, 0, 1, 2);
+  grid->addWidget(button("cmdPinsClear", "Clear", cmdPinsClear_Click, frame), 14, 0, 1, 2);
   top->addWidget(frame);
-
-  hub_.registerWindow(this);
-  syncFromModel();
+  bind();
 }
 
-PinWindow::~PinWindow() { hub_.unregisterWindow(this); }
-
-void PinWindow::syncFromModel() {
+void PinWindow::syncControls() {
   const PinPanel& m = hub_.app().pin;
-  if (!m.loaded) {
-    // Closed: the next opening fills the lists anew from the stored entries.
-    if (isVisible()) hide();
-    return;
-  }
-  for (int i = 0; i < 13; ++i) {
-    QComboBox* box = cboPin_[i];
-    const int idx = m.cboPin[i] >= 0 && m.cboPin[i] < box->count() ? m.cboPin[i] : -1;
-    if (box->currentIndex() != idx) {
-      const QSignalBlocker b(box);
-      box->setCurrentIndex(idx);
-    }
-  }
-  if (m.visible && !isVisible()) {
-    show();
-    raise();
-  } else if (!m.visible && isVisible()) {
-    hide();
-  }
+  for (int i = 0; i < 13; ++i) setIndex(cboPin_[i], m.cboPin[i]);
 }
-
-void PinWindow::closeEvent(QCloseEvent* e) {
-  if (hub_.app().pin.loaded) hub_.call(frmPin_Unload);
-  e->accept();
-}
-
-KX_REGISTER_WINDOW([](UiHub& hub) -> QWidget* { return new PinWindow(hub, hub.dialogParent()); });
 
 }  // namespace kx::ui

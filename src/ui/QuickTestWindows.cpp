@@ -1,7 +1,6 @@
 #include "ui/QuickTestWindows.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,7 +19,7 @@
 #include "quicktest/QuickTest.h"
 #include "quicktest/ResultLabels.h"
 #include "ui/FieldConfirm.h"
-#include "ui/UiHub.h"
+#include "ui/PanelWindow.h"
 
 namespace kx::ui {
 namespace {
@@ -89,22 +88,15 @@ QWidget* Fraction(const char* numerator, const char* denominator, QWidget* paren
 
 // One quick-test window over its model `Panel` (app.qtt or app.qtp).
 template <class Panel>
-class QuickTestWindow : public QWidget, public SyncedWindow {
+class QuickTestWindow : public PanelWindow {
  public:
-  using Handler = std::function<void(App&)>;
   using CheckFields = void (*)(App&, int);
 
   QuickTestWindow(UiHub& hub, Panel App::*model, const char* name, const char* caption, Handler unload,
-                  CheckFields checkFields)
-      : QWidget(nullptr, Qt::Window),
-        hub_(hub),
+                  CheckFields checkFields, QWidget* parent)
+      : PanelWindow(hub, hub.app().*model, std::move(unload), name, caption, parent),
         model_(model),
-        unload_(std::move(unload)),
-        checkFields_(checkFields) {
-    setObjectName(name);
-    setWindowTitle(QString::fromUtf8(caption));
-  }
-  ~QuickTestWindow() override { hub_.unregisterWindow(this); }
+        checkFields_(checkFields) {}
 
   Panel& model() { return hub_.app().*model_; }
 
@@ -125,32 +117,16 @@ class QuickTestWindow : public QWidget, public SyncedWindow {
     auto* l = Plain("", parent, bold);
     l->setObjectName(QString::fromUtf8(ResultName(f).data(), static_cast<qsizetype>(ResultName(f).size())));
     l->setMinimumWidth(l->fontMetrics().horizontalAdvance("-00000"));
-    labels_.push_back({l, f});
+    showText(l, model().*f);
     return l;
   }
 
   QCheckBox* check(const char* name, const char* caption, bool Panel::*f, Handler click, QWidget* parent) {
-    auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
-    c->setObjectName(name);
-    QObject::connect(c, &QCheckBox::clicked, this, [this, f, click](bool on) {
-      model().*f = on;
-      if (click) {
-        hub_.call(click);
-      } else {
-        hub_.syncAll();
-      }
-    });
-    checks_.push_back({c, f});
-    return c;
+    return PanelWindow::check(name, caption, model().*f, std::move(click), parent);
   }
 
   QPushButton* button(const char* name, std::string Panel::*caption, Handler click, QWidget* parent) {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    QObject::connect(b, &QPushButton::clicked, this, [this, click] { hub_.call(click); });
-    buttons_.push_back({b, caption});
-    return b;
+    return PanelWindow::button(name, model().*caption, std::move(click), parent);
   }
 
   QProgressBar* bar(const char* name, float Panel::*f, QWidget* parent) {
@@ -163,36 +139,12 @@ class QuickTestWindow : public QWidget, public SyncedWindow {
     return p;
   }
 
-  void syncFromModel() override {
+ protected:
+  void syncControls() override {
     Panel& m = model();
-    for (auto& t : fields_) {
-      const QString v = QString::fromStdString(m.*(t.field));
-      if (t.edit->text() != v) {
-        const QSignalBlocker b(t.edit);
-        t.edit->setText(v);
-      }
-    }
-    for (auto& l : labels_) l.label->setText(QString::fromStdString(m.*(l.field)));
-    for (auto& c : checks_) {
-      if (c.box->isChecked() != m.*(c.field)) {
-        const QSignalBlocker b(c.box);
-        c.box->setChecked(m.*(c.field));
-      }
-    }
-    for (auto& b : buttons_) b.button->setText(QString::fromStdString(m.*(b.caption)));
+    for (auto& t : fields_) setText(t.edit, QString::fromStdString(m.*(t.field)));
     // The bar holds whole steps: 150 % (99.999) stays just short of full.
     for (auto& p : bars_) p.bar->setValue(static_cast<int>(std::clamp(m.*(p.field), 0.0f, 100.0f)));
-    const bool shown = m.loaded && m.visible;
-    if (shown != isVisible()) {
-      setVisible(shown);
-      if (shown) raise();
-    }
-  }
-
- protected:
-  void closeEvent(QCloseEvent* e) override {
-    if (model().loaded) hub_.call(unload_);
-    e->accept();
   }
 
   bool eventFilter(QObject* watched, QEvent* e) override {
@@ -217,31 +169,14 @@ class QuickTestWindow : public QWidget, public SyncedWindow {
     std::string Panel::*field;
     int code;
   };
-  struct LabelBinding {
-    QLabel* label;
-    std::string Panel::*field;
-  };
-  struct CheckBinding {
-    QCheckBox* box;
-    bool Panel::*field;
-  };
-  struct ButtonBinding {
-    QPushButton* button;
-    std::string Panel::*caption;
-  };
   struct BarBinding {
     QProgressBar* bar;
     float Panel::*field;
   };
 
-  UiHub& hub_;
   Panel App::*model_;
-  Handler unload_;
   CheckFields checkFields_;
   std::vector<FieldBinding> fields_;
-  std::vector<LabelBinding> labels_;
-  std::vector<CheckBinding> checks_;
-  std::vector<ButtonBinding> buttons_;
   std::vector<BarBinding> bars_;
 };
 
@@ -316,10 +251,10 @@ void AddCurrentRow(QuickTestWindow<Panel>& w, QGridLayout* g, int r, const char*
   g->addWidget(w.value(voltage, frame), r, 3);
 }
 
-QWidget* MakeTriode(UiHub& hub) {
+QWidget* MakeTriode(UiHub& hub, QWidget* parent) {
   using P = QTTriodePanel;
   auto* w = new QuickTestWindow<P>(hub, &App::qtt, "frmQTtriode", "Quick Test triode", frmQTtriode_Unload,
-                                   QTT_CheckFields);
+                                   QTT_CheckFields, parent);
   auto* top = new QGridLayout(w);
 
   const SettingsRow<P> rows[3] = {
@@ -371,15 +306,14 @@ QWidget* MakeTriode(UiHub& hub) {
   cg->addLayout(noms, 4, 0, 1, 7);
   top->addWidget(cur, 1, 0, 1, 2);
 
-  hub.registerWindow(w);
-  w->syncFromModel();
+  w->bind();
   return w;
 }
 
-QWidget* MakePentode(UiHub& hub) {
+QWidget* MakePentode(UiHub& hub, QWidget* parent) {
   using P = QTPentodePanel;
   auto* w = new QuickTestWindow<P>(hub, &App::qtp, "frmQTpentode", "Quick Test pentode", frmQTpentode_Unload,
-                                   QTP_CheckFields);
+                                   QTP_CheckFields, parent);
   auto* top = new QGridLayout(w);
 
   const SettingsRow<P> rows[3] = {
@@ -424,17 +358,13 @@ QWidget* MakePentode(UiHub& hub) {
   cg->addLayout(noms, 3, 0, 1, 7);
   top->addWidget(cur, 1, 0, 1, 2);
 
-  hub.registerWindow(w);
-  w->syncFromModel();
+  w->bind();
   return w;
 }
 
 }  // namespace
 
-QWidget* MakeQTTriodeWindow(UiHub& hub) { return MakeTriode(hub); }
-QWidget* MakeQTPentodeWindow(UiHub& hub) { return MakePentode(hub); }
-
-KX_REGISTER_WINDOW(MakeQTTriodeWindow);
-KX_REGISTER_WINDOW(MakeQTPentodeWindow);
+QWidget* MakeQTTriodeWindow(UiHub& hub, QWidget* parent) { return MakeTriode(hub, parent); }
+QWidget* MakeQTPentodeWindow(UiHub& hub, QWidget* parent) { return MakePentode(hub, parent); }
 
 }  // namespace kx::ui

@@ -19,6 +19,7 @@ struct UiHub::Impl {
   SteadyClock clock;
   std::vector<SyncedWindow*> windows;
   QPointer<QWidget> dialogParent;
+  std::vector<QPointer<QWidget>> owned;
   bool syncing = false;
   int depth = 0;
   std::string simulatedTube;
@@ -40,7 +41,12 @@ UiHub::UiHub(const Options& options)
 
 const std::string& UiHub::simulatedTube() const { return impl_->simulatedTube; }
 
-UiHub::~UiHub() = default;
+UiHub::~UiHub() {
+  // Deleted here while the App still lives: a window unregisters itself.
+  for (const QPointer<QWidget>& w : impl_->owned) delete w.data();
+}
+
+void UiHub::own(QWidget* w) { impl_->owned.emplace_back(w); }
 
 void UiHub::call(const std::function<void(App&)>& handler) {
   ++impl_->depth;
@@ -72,19 +78,5 @@ void UiHub::unregisterWindow(SyncedWindow* w) {
 
 void UiHub::setDialogParent(QWidget* w) { impl_->dialogParent = w; }
 QWidget* UiHub::dialogParent() const { return impl_->dialogParent.data(); }
-
-namespace {
-std::vector<WindowFactory>& factories() {
-  static std::vector<WindowFactory> f;
-  return f;
-}
-}  // namespace
-
-int RegisterWindowFactory(WindowFactory f) {
-  factories().push_back(std::move(f));
-  return static_cast<int>(factories().size());
-}
-
-const std::vector<WindowFactory>& WindowFactories() { return factories(); }
 
 }  // namespace kx::ui

@@ -1,7 +1,9 @@
 #pragma once
 // Ties the program's logic to its Qt windows. The hub owns the App (state
 // record, panel models) and the Qt implementations of the interfaces; every
-// window registers here and re-reads its model in syncFromModel().
+// window registers here and re-reads its model in syncFromModel(). The small
+// windows are built on PanelWindow (ui/PanelWindow.h) and made by
+// CreateSmallWindows (ui/SmallWindows.h).
 //
 // Rules for a window:
 //  - a widget change made by the user is copied into the model at once; a
@@ -60,6 +62,9 @@ class UiHub {
   void syncAll();
   void registerWindow(SyncedWindow* w);
   void unregisterWindow(SyncedWindow* w);
+  // A window the hub deletes when it goes, unless its parent has already
+  // deleted it: none outlives the App its models live in.
+  void own(QWidget* w);
   // Parent for message boxes and the file dialog.
   void setDialogParent(QWidget* w);
   QWidget* dialogParent() const;
@@ -71,17 +76,6 @@ class UiHub {
   std::unique_ptr<QtCanvas> canvas_;
   std::unique_ptr<App> app_;
 };
-
-// A small window is created by its factory once the hub and the main window
-// exist; each small window's source file registers its factory with
-// KX_REGISTER_WINDOW so that the main window needs to know none of them.
-using WindowFactory = std::function<QWidget*(UiHub&)>;
-int RegisterWindowFactory(WindowFactory f);
-const std::vector<WindowFactory>& WindowFactories();
-#define KX_CONCAT2(a, b) a##b
-#define KX_CONCAT(a, b) KX_CONCAT2(a, b)
-#define KX_REGISTER_WINDOW(factory) \
-  static const int KX_CONCAT(kxWindowReg_, __LINE__) = ::kx::ui::RegisterWindowFactory(factory)
 
 // Made by the serial-port code: the real port (QSerialPort), or the simulated
 // instrument when options.simulate is set.

@@ -10,6 +10,7 @@
 #include "ui/BatchHost.h"
 #include "ui/MainWindow.h"
 #include "ui/SignalClose.h"
+#include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
 int main(int argc, char** argv) {
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
   kx::ui::UiHub hub(kx::ui::OptionsFor(cl.window));
   kx::ui::MainWindow window(hub);
   const kx::ui::SignalClose closeOnSignal(window);
-  for (const auto& make : kx::ui::WindowFactories()) make(hub);
+  kx::ui::CreateSmallWindows(hub);
   hub.call(kx::Form1_Load);
   window.show();
   return qapp.exec();

@@ -9,6 +9,7 @@
 #include "e2e/SimProcess.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
+#include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
 namespace kx::test {
@@ -37,7 +38,7 @@ std::vector<std::string> WindowRun(const std::string& setup, const std::string& 
   {
     auto hub = std::make_unique<ui::UiHub>(options);
     auto window = std::make_unique<ui::MainWindow>(*hub);
-    for (const auto& make : ui::WindowFactories()) make(*hub);
+    ui::CreateSmallWindows(*hub);
     hub->call(Form1_Load);
     window->show();
     QApplication::processEvents();

@@ -18,6 +18,7 @@
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
 #include "ui/SignalClose.h"
+#include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
 namespace kx::ui::test {
@@ -38,7 +39,7 @@ class CloseWithHeater : public ::testing::Test {
     o.port = &port;
     hub = std::make_unique<UiHub>(o);
     window = std::make_unique<MainWindow>(*hub);
-    for (const auto& make : WindowFactories()) make(*hub);
+    CreateSmallWindows(*hub);
     hub->call(Form1_Load);
     window->show();
     QApplication::processEvents();

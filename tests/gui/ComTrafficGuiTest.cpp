@@ -18,6 +18,7 @@
 #include "sim/SimPort.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
+#include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
 namespace kx::ui::test {
@@ -76,7 +77,7 @@ class ComTrafficGui : public ::testing::Test {
     o.port = &port;
     hub = std::make_unique<UiHub>(o);
     window = std::make_unique<MainWindow>(*hub);
-    for (const auto& make : WindowFactories()) make(*hub);
+    CreateSmallWindows(*hub);
     hub->call(Form1_Load);
     hub->call(cmdDebugCom_Click);
     window->show();

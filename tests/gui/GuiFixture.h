@@ -16,6 +16,7 @@
 #include "program/Startup.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
+#include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
 namespace kx::ui::test {
@@ -31,7 +32,7 @@ class GuiFixture : public ::testing::Test {
     o.simulate = true;
     hub = std::make_unique<UiHub>(o);
     window = std::make_unique<MainWindow>(*hub);
-    for (const auto& make : WindowFactories()) make(*hub);
+    CreateSmallWindows(*hub);
     hub->call(Form1_Load);
     window->show();
     QApplication::processEvents();

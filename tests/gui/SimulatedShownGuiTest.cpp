@@ -12,6 +12,7 @@
 #include "program/Startup.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
+#include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
 namespace kx::ui::test {
@@ -47,7 +48,7 @@ TEST(SimulatedShown, TitlesAndTheCommunicationsWindowSayWhatIsOnTheLine) {
     o.simTube = c.tube;
     auto hub = std::make_unique<UiHub>(o);
     auto window = std::make_unique<MainWindow>(*hub);
-    for (const auto& make : WindowFactories()) make(*hub);
+    CreateSmallWindows(*hub);
     hub->call(Form1_Load);
     EXPECT_EQ(window->windowTitle().toStdString(), c.mainTitle);
     QWidget* com = nullptr;
