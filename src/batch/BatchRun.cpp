@@ -195,6 +195,8 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   cmdQT_Click(app);
   note(args.kind == "triode" ? QTT_cmdTest_Click(app) : QTP_cmdTest_Click(app));
   if (linkFault) return finish(kExitLinkFault);
+  pump.noteCompliance();
+  if (pump.complianceRow >= 0) reportCompliance(app, pump.complianceRow);
   if (args.kind == "triode") {
     PrintTriode(app.qtt, args.tsv);
   } else {

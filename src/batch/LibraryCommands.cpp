@@ -1,13 +1,13 @@
 #include "batch/LibraryCommands.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/NumberText.h"
 #include "batch/BatchAdapters.h"
 #include "batch/OutputChecks.h"
-#include "export/DataFiles.h"
-#include "library/Capture.h"
+#include "library/Keeping.h"
 #include "library/Matching.h"
 
 namespace kx::batch {
@@ -41,20 +41,15 @@ int Export(library::Library& lib, const Args& args, Host& host) {
     std::fprintf(stderr, "kathrix: %s: %s\n", lib.name().c_str(), error.c_str());
     return kExitUsage;
   }
-  // The data files are written from the program's own state, as the windows
-  // write them: the record's set-up and points go into a program that is
-  // never connected.
+  // The data files are written as the windows write them, from a program
+  // that is never connected; its messages go to standard error.
   BatchDialogs dialogs;
   BatchPump pump;
   WatchedPort port(host.makePort(args.port));
-  App app(dialogs, pump, host.clock(), host.canvas(), port);
-  if (!library::RestoreRecord(app, *record, library::Into::Current, error)) {
-    std::fprintf(stderr, "kathrix: record %lld: %s\n", args.recordId, error.c_str());
-    return kExitUsage;
-  }
+  auto app = std::make_unique<App>(dialogs, pump, host.clock(), host.canvas(), port);
   bool ok = true;
-  if (!args.csv.empty()) ok = SaveCsvToPath(app, args.csv) && ok;
-  if (!args.matrix.empty()) ok = SaveMeasMXToPath(app, args.matrix) && ok;
+  if (!args.csv.empty()) ok = library::ExportRecord(*app, *record, args.csv) && ok;
+  if (!args.matrix.empty()) ok = library::ExportRecord(*app, *record, args.matrix) && ok;
   return ok ? kExitOk : kExitUsage;
 }
 
@@ -86,12 +81,11 @@ std::unique_ptr<library::Library> OpenLibraryOf(const Args& args) {
   return lib;
 }
 
-bool KeepRun(const App& app, library::Library& lib, const Args& args, bool quickTest) {
+bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest) {
   const library::KeepDetails details{args.tube, args.label, "", args.section};
   std::string error;
-  auto record = quickTest ? library::CaptureQuickTest(app, details, error)
-                          : library::CaptureCurves(app, details, error);
-  if (!record || !lib.keep(*record, error)) {
+  const auto record = library::KeepMeasurement(app, lib, details, quickTest, error);
+  if (!record) {
     std::fprintf(stderr, "kathrix: the run was not kept in %s: %s\n", lib.name().c_str(), error.c_str());
     return false;
   }

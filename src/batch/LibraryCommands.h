@@ -17,7 +17,7 @@ namespace kx::batch {
 std::unique_ptr<library::Library> OpenLibraryOf(const Args& args);
 // Keeps the finished run (the measured curves, or the quick test) and tells
 // its record id on standard error; false after the reason.
-bool KeepRun(const App& app, library::Library& lib, const Args& args, bool quickTest);
+bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest);
 
 // kathrix library ... and kathrix match ...; the process's exit status.
 int RunLibraryMode(Mode mode, const Args& args, Host& host);

@@ -28,6 +28,7 @@
 #include "instrument/Measurement.h"
 #include "model/ModelActions.h"
 #include "program/MainWindowEvents.h"
+#include "program/OpenData.h"
 #include "program/Startup.h"
 #include "quicktest/QuickTest.h"
 #include "setup/Calibration.h"
@@ -36,6 +37,7 @@
 #include "setup/SetupFile.h"
 #include "setup/Validation.h"
 #include "ui/FieldConfirm.h"
+#include "ui/LibraryWindow.h"
 #include "ui/QtCanvas.h"
 #include "ui/QtPlatform.h"
 
@@ -276,6 +278,11 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   vheat->addWidget(lblVheatUnit_);
   mg->addLayout(vheat, 3, 1);
   mg->addWidget(button("cmdModel", "Model", model::cmdModel_Click), 4, 0);
+  // The tube library's buttons in a column of their own: the frame keeps its
+  // height, and so the graph its size.
+  mg->addWidget(button("cmdOpenData", "Open Data", cmdOpenData_Click), 0, 2);
+  mg->addWidget(button("cmdKeep", "Keep", [](App&) { ShowLibraryWindow("frmKeep"); }), 1, 2);
+  mg->addWidget(button("cmdLibrary", "Library", [](App&) { ShowLibraryWindow("frmLibrary"); }), 2, 2);
   top->addWidget(miscFrame, 1, 0);
 
   // ---- Curve Output ----------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "ui/CalWindow.h"
 #include "ui/ComWindow.h"
+#include "ui/LibraryWindow.h"
 #include "ui/ModelWindow.h"
 #include "ui/PinWindow.h"
 #include "ui/QuickTestWindows.h"
@@ -24,6 +25,7 @@ void CreateSmallWindows(UiHub& hub) {
   hub.own(new SaveDataWindow(hub, parent));
   hub.own(new SavePlotWindow(hub, parent));
   hub.own(new ModelWindow(hub, parent));
+  hub.own(new LibraryWindow(hub, parent));  // and its Keep window
 }
 
 }  // namespace kx::ui

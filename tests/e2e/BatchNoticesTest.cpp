@@ -121,6 +121,26 @@ TEST_F(BatchNotices, ARunThatMetTheComplianceLimitNamesItsFirstPoint) {
   EXPECT_EQ(runFiles(), (std::vector<std::string>{"Kathrix_3d10.cal", "run.csv"}));
 }
 
+// A quick test's points are measured as a run's are: one that met the limit
+// says so too, and still gives its results.
+TEST_F(BatchNotices, AQuickTestThatMetTheComplianceLimitSaysSo) {
+  const std::string setup = setupPath("qt.kxs");
+  ASSERT_TRUE(WriteSetup(setup, 2, nullptr));
+  SimProcess sim({"--tube", "12AU7", "--fault", "compliance"});
+  ASSERT_TRUE(sim.error().empty()) << sim.error();
+  const KathrixResult r = RunKathrix({"quicktest", "triode", QString::fromStdString(setup), "--port",
+                                      QString::fromStdString(sim.device()), "--tsv"},
+                                     runDir);
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const auto lines = r.errLines();
+  ASSERT_EQ(lines.size(), 2u) << r.err;
+  EXPECT_EQ(
+      lines[1].rfind("kathrix: the compliance limit (200 mA) was reached, first at curve 1 point 1 (", 0), 0u)
+      << lines[1];
+  EXPECT_FALSE(r.out.empty()) << "the results are printed all the same";
+}
+
 // A signal ends the run at any point with status 130 - here while it waits
 // to write its results into a FIFO that nobody reads.
 TEST_F(BatchNotices, ASignalEndsARunWaitingOnAFifoWithStatus130) {

@@ -1,0 +1,26 @@
+#pragma once
+// Keeping the program's measurement in a library, and writing a kept record
+// out as the program's data files.
+
+#include <optional>
+#include <string>
+
+#include "app/App.h"
+#include "library/Capture.h"
+#include "library/Library.h"
+
+namespace kx::library {
+
+// Keeps the current curves (or the last quick test) as a record; the curves
+// then count as kept. Empty, with the reason, when there is nothing to keep
+// or the library refuses it.
+std::optional<TubeRecord> KeepMeasurement(App& app, Library& lib, const KeepDetails& details, bool quickTest,
+                                          std::string& error);
+
+// Writes the record as a data file of the program: the measurement-matrix
+// file for a name ending in .kxd, else the CSV file. The file is made from a
+// program state of its own, so the program's measurement stays as it is;
+// `like` lends it the dialogs (which tell a failure) and the rest.
+bool ExportRecord(App& like, const TubeRecord& r, const std::string& path);
+
+}  // namespace kx::library
