@@ -33,5 +33,9 @@ for variant in plain sanitize; do
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 done
+# The Debian package of the plain build, unpacked into a scratch root and run
+# from there.
+echo "== package"
+bash "$root/scripts/package-check.sh" "$root/build/test-plain"
 if [ -x "$root/scripts/fuzz.sh" ]; then "$root/scripts/fuzz.sh"; fi
 echo "All tests passed."
