@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/FileIO.h"
+#include "app/PrintableText.h"
 #include "batch/OutputChecks.h"
 #include "export/DataReader.h"
 #include "model/ModelFiles.h"
@@ -32,7 +33,8 @@ bool Save(const std::string& path, const std::string& text) {
   if (path.empty()) return true;
   std::string error;
   if (WriteFileAtomically(path, text, error)) return true;
-  std::fprintf(stderr, "kathrix: cannot write \"%s\": %s\n", path.c_str(), error.c_str());
+  std::fprintf(stderr, "kathrix: cannot write \"%s\": %s\n", Printable(path).c_str(),
+               Printable(error).c_str());
   return false;
 }
 
@@ -40,7 +42,8 @@ bool Save(const std::string& path, const std::string& text) {
 int FitAndReport(const model::Family& family, const Args& args, const model::ModelSource& source) {
   const model::FitResult fit = model::FitModel(KindOf(args), family);
   if (!fit.fitted) {
-    std::fprintf(stderr, "kathrix: no %s model fitted: %s\n", args.model.c_str(), fit.why.c_str());
+    std::fprintf(stderr, "kathrix: no %s model fitted: %s\n", Printable(args.model).c_str(),
+                 Printable(fit.why).c_str());
     return kExitNoFit;
   }
   const auto& names = model::ParameterNames(fit.kind);
@@ -66,18 +69,19 @@ int RunModel(const Args& args) {
   DataReadError error;
   const auto data = ReadMeasuredFile(args.data, error);
   if (!data) {
-    std::fprintf(stderr, "kathrix: %s: %s\n", args.data.c_str(), error.text().c_str());
+    std::fprintf(stderr, "kathrix: %s: %s\n", Printable(args.data).c_str(), Printable(error.text()).c_str());
     return kExitUsage;
   }
   if (data->format == MeasuredFormat::MeasMatrix)
     std::fprintf(stderr,
                  "kathrix: %s is a measurement-matrix file: its currents and voltages hold 2 decimals only, "
                  "which limits the fit at small currents (a CSV file holds them exactly)\n",
-                 args.data.c_str());
+                 Printable(args.data).c_str());
   std::string why;
   const auto family = model::FamilyFromData(*data, why);
   if (!family) {
-    std::fprintf(stderr, "kathrix: no %s model fitted: %s\n", args.model.c_str(), why.c_str());
+    std::fprintf(stderr, "kathrix: no %s model fitted: %s\n", Printable(args.model).c_str(),
+                 Printable(why).c_str());
     return kExitNoFit;
   }
   const std::string name = args.name.empty() ? Stem(args.data) : args.name;
@@ -88,7 +92,8 @@ int FitMeasurement(const AppState& s, const Args& args) {
   std::string why;
   const auto family = model::FamilyFromMeasurement(s, why);
   if (!family) {
-    std::fprintf(stderr, "kathrix: no %s model fitted: %s\n", args.model.c_str(), why.c_str());
+    std::fprintf(stderr, "kathrix: no %s model fitted: %s\n", Printable(args.model).c_str(),
+                 Printable(why).c_str());
     return kExitNoFit;
   }
   return FitAndReport(*family, args, {Stem(args.setup), s.txtTitle, model::TodayText()});

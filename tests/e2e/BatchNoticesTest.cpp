@@ -189,6 +189,8 @@ TEST_F(BatchNotices, ControlCharactersInNamesAreShownEscaped) {
        "no/such/\\x07\\r.csv"},
       {"device", {"measure", "s.kxs", "--port", "/dev/tty\x1b]0;owned\x07"}, "/dev/tty\\x1b]0;owned\\x07"},
       {"argument", {"measure", "s.kxs", "--port", "sim", "--fast\x1b[8m"}, "--fast\\x1b[8m"},
+      {"model data file", {"model", "triode", "no\x1bsuch.kxd"}, "no\\x1bsuch.kxd"},
+      {"library", {"library", "list", "--library", "no/such/\x07.db"}, "no/such/\\x07.db"},
   };
   ASSERT_TRUE(WriteSetup((runDir + "/s.kxs").toStdString(), 2, SmallFamily));
   for (const Case& c : cases) {
