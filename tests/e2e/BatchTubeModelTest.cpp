@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "e2e/BatchSupport.h"
+#include "e2e/SimProcess.h"
 #include "export/DataFiles.h"
 #include "model/ModelFiles.h"
 #include "support/SimApp.h"
@@ -159,6 +160,33 @@ TEST_F(BatchTubeModel, MeasureFitsTheFamilyRightAfterTheRun) {
   const KathrixResult again = Run({"model", "pentode", "family.csv"});
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(again.out, r.out);
+}
+
+TEST(SimulatorNoise, OptionsAreCheckedAndAcceptedOnesServe) {
+  struct Case {
+    QStringList args;
+    const char* refusal;  // nullptr: accepted, the device is printed
+  };
+  const Case cases[] = {
+      {{"--noise", "1.5", "--seed", "9"}, nullptr},
+      {{"--noise", "0"}, nullptr},
+      {{"--noise", "abc"}, "--noise takes a percentage from 0 to 100, not \"abc\""},
+      {{"--noise", "-1"}, "--noise takes a percentage"},
+      {{"--noise", "101"}, "--noise takes a percentage"},
+      {{"--seed", "x1"}, "--seed takes a whole number, not \"x1\""},
+      {{"--seed", "-3"}, "--seed takes a whole number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(" ").toStdString());
+    SimProcess sim(c.args);
+    if (c.refusal) {
+      EXPECT_TRUE(sim.device().empty());
+      EXPECT_NE(sim.error().find(c.refusal), std::string::npos) << sim.error();
+    } else {
+      EXPECT_TRUE(sim.error().empty()) << sim.error();
+      EXPECT_EQ(sim.device().rfind("/dev/", 0), 0u) << sim.device();
+    }
+  }
 }
 
 }  // namespace
