@@ -32,7 +32,7 @@ mkdir -p "$out"
 export QT_QPA_PLATFORM=offscreen
 export KATHRIX_BIN_DIR="$dir"  # where the link benchmark finds kathrix-sim
 
-for b in bench_window bench_link bench_redraw bench_fit bench_model bench_startup; do
+for b in bench_window bench_link bench_redraw bench_fit bench_model bench_startup bench_library; do
   if [ "$run" = 0 ]; then
     continue
   elif [ -x "$dir/$b" ]; then
@@ -123,6 +123,14 @@ fitMax="$(ms "$F" '^BM_FitTenCurvesDegree25/.*_max$')"
 modelTriode="$(ms "$M" '^BM_ModelFit/pentode:0/.*_mean$')"
 modelPentode="$(ms "$M" '^BM_ModelFit/pentode:1/.*_mean$')"
 modelMax="$(larger "$(ms "$M" '^BM_ModelFit/pentode:0/.*_max$')" "$(ms "$M" '^BM_ModelFit/pentode:1/.*_max$')")"
+# The tube library: listing 10,000 records of an SQLite library; quads among
+# 200 tubes by their quick tests and by their curves (ms, each with its
+# differences).
+B="$out/bench_library.json"
+libList="$(ms "$B" '^BM_ListTenThousandRecords/.*_mean$')"
+quadsQt="$(ms "$B" '^BM_QuadsAmongTwoHundred/curves:0/.*_mean$')"
+quadsCurves="$(ms "$B" '^BM_QuadsAmongTwoHundred/curves:1/.*_mean$')"
+quadsMax="$(larger "$quadsQt" "$quadsCurves")"
 # Start-up to the first picture (s), peak memory (MB).
 startup="$(scale "$(ms "$S" '^BM_StartupToFirstPicture/.*_mean$')" 0.001)"
 startupMax="$(scale "$(ms "$S" '^BM_StartupToFirstPicture/.*_max$')" 0.001)"
@@ -141,6 +149,8 @@ rows=(
   "Full redraw, 1000 measured + 1000 stored + 10 fitted (QImage)|$(fmt "$redraw" 2) ms (drawing logic alone $(fmt "$redrawLogic" 2) ms)|< 5 ms|$(meets "$redraw" "<" 5)"
   "Fitting, 10 curves x 101 points, degree 25|$(fmt "$fit" 3) ms (slowest $(fmt "$fitMax" 3) ms)|< 1 ms|$(meets "$fit" "<" 1)"
   "Tube-model fit, 10 curves x 31 points|triode $(fmt "$modelTriode" 2) ms, pentode $(fmt "$modelPentode" 2) ms (slowest $(fmt "$modelMax" 2) ms)|<= 100 ms|$(meets "$modelMax" "<=" 100)"
+  "Tube library: listing 10,000 records (SQLite file)|$(fmt "$libList" 1) ms|<= 100 ms|$(meets "$libList" "<=" 100)"
+  "Tube library: quads among 200 tubes|by quick test $(fmt "$quadsQt" 0) ms, by curves $(fmt "$quadsCurves" 0) ms|<= 1000 ms|$(meets "$quadsMax" "<=" 1000)"
   "Start-up to the first drawn picture|$(fmt "$startup" 3) s (slowest $(fmt "$startupMax" 3) s)|< 0.5 s|$(meets "$startup" "<" 0.5)"
   "Peak memory of the program (to its first picture)|$(fmt "$peak" 1) MB|< 120 MB|$(meets "$peak" "<" 120)"
 )
@@ -170,6 +180,11 @@ if [ -n "$markdown" ]; then
 
 Where each figure comes from (Google Benchmark programs in `bench/`, JSON in `build/bench/results/`):
 
+- Tube library: `bench_library`. Listing: one listing (every record's type, label, date, kind and key
+  figures) of an SQLite library of 10,000 quick-test records kept in one transaction. Quads: the
+  differences of 200 tubes of one type (nine groups of emission 5 % apart, each tube within 1 % of its
+  group) and the quads heuristic at a 5 % tolerance, by the quick tests' Ia and gm and by the RMS
+  difference of five curves of 21 points.
 - Run of 101 points: `bench_window`, one curve of 101 points started with the main window's start button
   (heater already on) against `kathrix-sim --baud 9600` on a pseudo-terminal, through the real windows
   (offscreen) with the communications window shown or hidden, and without windows as a batch run measures.

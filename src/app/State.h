@@ -18,6 +18,17 @@ namespace kx {
 using int16 = std::int16_t;
 using int32 = std::int32_t;
 
+// The serial ports the program offers, "Com Port 1" .. "Com Port 10": the
+// numbers intCOMport may hold for a port to open.
+inline constexpr int kFirstPort = 1;
+inline constexpr int kLastPort = 10;
+inline constexpr bool IsPortNumber(int n) { return n >= kFirstPort && n <= kLastPort; }
+// The range as messages write it: "1..10".
+inline std::string PortRangeText() { return std::to_string(kFirstPort) + ".." + std::to_string(kLastPort); }
+
+// The most stepping values a set-up holds (dblVar2, the curves of one run).
+inline constexpr int kMaxSteppingValues = 21;
+
 // A tube model's anode current along one measured curve: X in the X axis's
 // quantity, the current in mA.
 struct ModelCurve {
@@ -49,7 +60,7 @@ enum class Outcome {
 struct AppState {
   // ---- calibration and port -------------------------------------------
   std::array<double, 11> dblCalVar{};  // index 1..10 used: dblCalVar[1] is dblCalVar1
-  int16 intCOMport = 1;
+  int16 intCOMport = kFirstPort;
   std::string strCalFile = "Kathrix_3d10.cal";
 
   // ---- measurement state (run loop) -------------------------------------
@@ -70,7 +81,7 @@ struct AppState {
   double dblVar1Start = 0, dblVar1Stop = 0, dblVar1StartDefault = 0, dblVar1StopDefault = 0;
   double dblVar1Min = 0, dblVar1Max = 0;
   int16 intVar1Nintv = 0, intVar1NintvDefault = 0, intVar1NintvMax = 100;
-  std::array<double, 21> dblVar2{};
+  std::array<double, kMaxSteppingValues> dblVar2{};
   int16 intVar2Count = 0;
   double dblVar2Default = 0, dblVar2Min = 0, dblVar2Max = 0;
   std::string strVar2;
@@ -152,7 +163,7 @@ struct AppState {
   // What labels the stored copy (rows 1000..1999): the stepping values and the
   // stepping variable's name as they stood when Store was pressed, so that a
   // later measurement with other steps cannot relabel the kept curves.
-  std::array<double, 21> dblStoredVar2{};
+  std::array<double, kMaxSteppingValues> dblStoredVar2{};
   std::string strStoredNameVar2;
   // A tube model drawn over the measured curves ("Show on graph" of the Model
   // window); emptied with the measurement it was fitted to.
@@ -175,7 +186,7 @@ struct AppState {
 // (made from the measurement) use the current ones.
 struct SteppingLabels {
   const std::string& name;
-  const std::array<double, 21>& values;
+  const std::array<double, kMaxSteppingValues>& values;
   // The stepping value of the curve with this ordinal (1-based), or none.
   const double* value(int ordinal) const {
     if (ordinal < 1 || ordinal > static_cast<int>(values.size())) return nullptr;

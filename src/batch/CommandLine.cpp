@@ -578,14 +578,15 @@ bool ResolveDevice(const std::string& device, PortChoice& choice, std::string& e
   if (isAllDigits(device)) {
     int n = 0;
     if (!parseDigits(device, n) || n < kFirstPort || n > kLastPort) {
-      error = "port number " + device + " is outside 1..10";
+      error = "port number " + device + " is outside " + PortRangeText();
       return false;
     }
     choice.portNumber = n;
     return true;
   }
   if (!isDevicePath(device)) {
-    error = "--port wants a port number 1..10, a device path or sim, got \"" + device + "\"";
+    error =
+        "--port wants a port number " + PortRangeText() + ", a device path or sim, got \"" + device + "\"";
     return false;
   }
   choice.portOverrides.emplace_back(kFirstPort, device);

@@ -135,7 +135,7 @@ int PlotSteppingLabels(App& app, int startRow, double firstY) {
     if (c.points() < 2) continue;
     const double y = firstY - 60.0 * (c.ordinal - 1);
     if (y - kLineHeight < kPictureBottom) break;  // no room left below
-    // Curve k belongs to stepping value k - 1; the list has 21 entries.
+    // Curve k belongs to stepping value k - 1 (kMaxSteppingValues of them).
     const double* value = steps.value(c.ordinal);
     if (!value) break;
     print(app, 1175, y, GraphPrintForm(Decimals(*value, 1)), shown(app, CurveColor(c.ordinal)));

@@ -8,9 +8,7 @@
 
 namespace kx {
 
-namespace {
-constexpr int kPortCount = 10;
-}  // namespace
+namespace {}  // namespace
 
 void EnsureComLoaded(App& app) {
   if (app.com.loaded) return;
@@ -25,7 +23,7 @@ void frmCom_Load(App& app) {
   // write the same number back); a number without an entry selects nothing and
   // is kept.
   const int n = app.s.intCOMport;
-  app.com.cboComNumber = (n >= 1 && n <= kPortCount) ? n - 1 : -1;
+  app.com.cboComNumber = IsPortNumber(n) ? n - kFirstPort : -1;
 }
 
 void frmCom_Unload(App& app) {
@@ -36,7 +34,7 @@ void frmCom_Unload(App& app) {
 void cboComNumber_Click(App& app) {
   // The new number is used the next time the port is opened.
   const int index = app.com.cboComNumber;
-  app.s.intCOMport = static_cast<int16>(index >= 0 && index < kPortCount ? index + 1 : 0);
+  app.s.intCOMport = static_cast<int16>(IsPortNumber(index + kFirstPort) ? index + kFirstPort : 0);
 }
 
 void cmdCloseCom_Click(App& app) { CloseComPort(app); }

@@ -70,8 +70,9 @@ bool ParsePortOverride(std::string_view text, std::pair<int, std::string>& out, 
   const std::string_view number = text.substr(0, eq);
   const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
   if (eq == std::string_view::npos || number.empty() || ec != std::errc() ||
-      end != number.data() + number.size() || n < kFirstPort || n > kLastPort || eq + 1 >= text.size()) {
-    error = "--port wants N=DEVICE with N from 1 to 10, got \"" + std::string(text) + "\"";
+      end != number.data() + number.size() || !IsPortNumber(n) || eq + 1 >= text.size()) {
+    error = "--port wants N=DEVICE with N from " + std::to_string(kFirstPort) + " to " +
+            std::to_string(kLastPort) + ", got \"" + std::string(text) + "\"";
     return false;
   }
   out = {n, std::string(text.substr(eq + 1))};

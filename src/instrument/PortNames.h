@@ -18,12 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/State.h"
+
 namespace kx {
 
 using PortOverrides = std::vector<std::pair<int, std::string>>;
-
-inline constexpr int kFirstPort = 1;
-inline constexpr int kLastPort = 10;
 
 // The device of "Com Port N"; empty when N lies outside 1..10. A later entry
 // of `overrides` for the same N wins over an earlier one.

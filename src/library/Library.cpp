@@ -279,7 +279,11 @@ std::unique_ptr<Library> Library::open(const std::string& where, std::string& er
   return std::unique_ptr<Library>(new Library(std::move(engine), name));
 }
 
-bool Library::keep(TubeRecord& r, std::string& error) {
+namespace {
+
+// A record as it may be kept: type and label trimmed and given, a section
+// of 1 or 2, a time.
+bool CheckRecord(TubeRecord& r, std::string& error) {
   r.tube = Trimmed(r.tube);
   r.label = Trimmed(r.label);
   if (r.tube.empty() || r.label.empty()) {
@@ -291,10 +295,11 @@ bool Library::keep(TubeRecord& r, std::string& error) {
     return false;
   }
   if (r.takenAt.empty()) r.takenAt = UtcNow();
-  const Engine& e = *engine_;
-  Transaction t(e);
-  if (!t.begin(error)) return false;
-  std::int64_t id = 0;
+  return true;
+}
+
+// Writes the record's rows inside the caller's transaction; its new id in `id`.
+bool InsertRecord(const Library::Engine& e, const TubeRecord& r, std::int64_t& id, std::string& error) {
   {
     QSqlQuery q(e.db());
     QString sql =
@@ -375,9 +380,39 @@ bool Library::keep(TubeRecord& r, std::string& error) {
       if (!e.exec(q, error)) return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+bool Library::keep(TubeRecord& r, std::string& error) {
+  if (!CheckRecord(r, error)) return false;
+  const Engine& e = *engine_;
+  Transaction t(e);
+  if (!t.begin(error)) return false;
+  std::int64_t id = 0;
+  if (!InsertRecord(e, r, id, error)) return false;
   if (PauseHook()) PauseHook()();
   if (!t.commit(error)) return false;
   r.id = id;
+  return true;
+}
+
+bool Library::keepAll(std::vector<TubeRecord>& records, std::string& error) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!CheckRecord(records[i], error)) {
+      error = "record " + std::to_string(i + 1) + " of " + std::to_string(records.size()) + ": " + error;
+      return false;
+    }
+  }
+  const Engine& e = *engine_;
+  Transaction t(e);
+  if (!t.begin(error)) return false;
+  std::vector<std::int64_t> ids(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (!InsertRecord(e, records[i], ids[i], error)) return false;
+  if (!t.commit(error)) return false;
+  for (std::size_t i = 0; i < records.size(); ++i) records[i].id = ids[i];
   return true;
 }
 

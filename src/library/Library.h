@@ -46,6 +46,8 @@ class Library {
 
   // Keeps a record in one transaction and sets its id. False with the reason.
   bool keep(TubeRecord& record, std::string& error);
+  // Keeps many records (an import) in one transaction: all or none.
+  bool keepAll(std::vector<TubeRecord>& records, std::string& error);
   bool list(const Filter& filter, std::vector<RecordSummary>& out, std::string& error);
   // Empty, with the reason, when there is no such record.
   std::optional<TubeRecord> load(std::int64_t id, std::string& error);

@@ -16,8 +16,6 @@ namespace kx {
 namespace {
 
 constexpr int kFactors = 10;
-constexpr int kSliderMin = 900;
-constexpr int kSliderMax = 1100;
 
 // Comment texts of lines 1..11 of the calibration file.
 const char* const kComments[kFactors + 2] = {
@@ -126,8 +124,9 @@ void LoadCalFile(App& app) {
       s.intCOMport = *v;
       // Kept as read, as the communications window would: no port of its
       // list is selected, and opening the port fails until one is chosen.
-      if (*v < 1 || *v > 10)
-        notes.push_back(where + std::to_string(*v) + " is not a port number of 1..10; no port is selected");
+      if (!IsPortNumber(*v))
+        notes.push_back(where + std::to_string(*v) + " is not a port number of " + PortRangeText() +
+                        "; no port is selected");
     }
   }
   if (available <= kFactors) {

@@ -8,6 +8,11 @@
 namespace kx {
 
 // The names of the factors 1..10 as the calibration window labels them.
+// The reach of a factor's slider in the calibration window, in thousandths
+// of the factor (0.900 .. 1.100).
+inline constexpr int kSliderMin = 900;
+inline constexpr int kSliderMax = 1100;
+
 inline constexpr const char* kCalFactorNames[11] = {"",         "Va Gain",  "Vs Gain",    "Ia Gain",
                                                     "Is Gain",  "Vsupp",    "Vgrid Gain", "Vsat",
                                                     "not used", "not used", "not used"};

@@ -20,7 +20,6 @@ namespace kx {
 
 namespace {
 
-constexpr int kMaxStepping = 21;
 constexpr int kPinEntries = 21;
 constexpr int kShownPins = 13;
 constexpr int kPinFunctionCount = 15;
@@ -125,7 +124,8 @@ std::optional<std::string> ComposeSetupText(const AppState& s, std::string& erro
   ok &= w.times1000(s.dblDelay, "Delay (*1000)");
   // The count line tells the reader how many stepping lines follow, so it
   // never claims more than the array holds.
-  const int count = s.intVar2Count < 0 ? 0 : (s.intVar2Count > kMaxStepping ? kMaxStepping : s.intVar2Count);
+  const int count =
+      s.intVar2Count < 0 ? 0 : (s.intVar2Count > kMaxSteppingValues ? kMaxSteppingValues : s.intVar2Count);
   w.plain(count, "number of stepping variables");
   for (int k = 1; k <= count; ++k) ok &= w.indexedTimes1000(s.dblVar2[k - 1], "stepping variable:  ", k);
   w.plain(s.cboIaRange, "Ia Range");
@@ -361,10 +361,10 @@ void CheckSteppingCount(const std::vector<std::string>& lines, int count, SetupR
   const auto m = static_cast<std::size_t>(count);
   if (LayoutEndsAt(lines, m)) return;
   std::size_t run = 0;
-  while (run <= static_cast<std::size_t>(kMaxStepping) && kCountLine + run < lines.size() &&
+  while (run <= static_cast<std::size_t>(kMaxSteppingValues) && kCountLine + run < lines.size() &&
          TrailingIndex(lines[kCountLine + run]))
     ++run;
-  if (run != m && run >= 1 && run <= static_cast<std::size_t>(kMaxStepping) && LayoutEndsAt(lines, run))
+  if (run != m && run >= 1 && run <= static_cast<std::size_t>(kMaxSteppingValues) && LayoutEndsAt(lines, run))
     rd.fail("the number of stepping variables is " + std::to_string(count) + ", but " + std::to_string(run) +
             " stepping value" + (run == 1 ? " follows" : "s follow"));
 }
@@ -392,8 +392,9 @@ std::optional<SetupRecord> ParseSetupText(const std::string& text, std::string& 
   std::int16_t count = 0;
   // The count says how many stepping lines follow: at least one (a sweep
   // without a curve measures nothing), never more than the program holds.
-  if (rd.i16(count, "number of stepping variables") && (count < 1 || count > kMaxStepping))
-    rd.fail("the number of stepping variables is " + std::to_string(count) + ", not one of 1 to 21");
+  if (rd.i16(count, "number of stepping variables") && (count < 1 || count > kMaxSteppingValues))
+    rd.fail("the number of stepping variables is " + std::to_string(count) + ", not one of 1 to " +
+            std::to_string(kMaxSteppingValues));
   if (!rd.failed()) CheckSteppingCount(lines, count, rd);
   if (!rd.failed()) {
     r.var2.resize(static_cast<std::size_t>(count));

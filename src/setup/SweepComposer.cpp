@@ -45,7 +45,7 @@ bool placePoint(AppState& s, int row, double swept, double stepping) {
 
 int steppingCount(const AppState& s) {
   // The count comes unchecked from set-up files: never read past the list.
-  return s.intVar2Count > 21 ? 21 : s.intVar2Count;
+  return s.intVar2Count > kMaxSteppingValues ? kMaxSteppingValues : s.intVar2Count;
 }
 
 // The swept value of point j of a curve.

@@ -13,8 +13,6 @@ namespace kx {
 
 namespace {
 
-constexpr std::size_t kMaxStepping = 21;
-
 enum class Conv {
   Number,       // a decimal number
   Whole,        // rounded half-to-even to a 16-bit integer
@@ -195,14 +193,15 @@ void ProcessVar2String(App& app) {
       app.dlg.warning("Stepping var has to be smaller than " + ShortForm(s.dblVar2Max));
       continue;
     }
-    if (accepted == kMaxStepping) {
+    if (accepted == static_cast<std::size_t>(kMaxSteppingValues)) {
       ++ignored;
       continue;
     }
     s.dblVar2[accepted++] = *v;
   }
   if (ignored > 0)
-    app.dlg.warning("Stepping var holds more than 21 values: the first 21 are used, the other " +
+    app.dlg.warning("Stepping var holds more than " + std::to_string(kMaxSteppingValues) +
+                    " values: the first " + std::to_string(kMaxSteppingValues) + " are used, the other " +
                     std::to_string(ignored) + (ignored == 1 ? " is ignored" : " are ignored"));
   if (accepted == 0) {
     s.dblVar2[0] = s.dblVar2Default;

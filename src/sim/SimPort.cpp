@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "app/State.h"
+
 #if defined(__linux__)
 #include <sys/prctl.h>
 #endif
@@ -42,9 +44,9 @@ SimPort::SimPort(SimPortOptions options)
 
 bool SimPort::open(int portNumber, std::string& error) {
   ++openCount_;
-  if (portNumber < 1 || portNumber > 10) {
-    error =
-        "Com Port " + std::to_string(portNumber) + " (simulated instrument): there is no such port (1..10)";
+  if (!IsPortNumber(portNumber)) {
+    error = "Com Port " + std::to_string(portNumber) + " (simulated instrument): there is no such port (" +
+            PortRangeText() + ")";
     return false;
   }
   if (!failOpen_.empty()) {

@@ -28,7 +28,7 @@ void CalWindow::build() {
 
     auto* slider = new QSlider(Qt::Horizontal, frame);
     slider->setObjectName(QString("slrCalVal%1").arg(n));
-    slider->setRange(900, 1100);
+    slider->setRange(kSliderMin, kSliderMax);
     slider->setSingleStep(1);
     slider->setPageStep(5);
     slider->setValue(1000);

@@ -47,7 +47,7 @@ ComWindow::ComWindow(UiHub& hub, QWidget* parent)
   auto* pg = new QHBoxLayout(frame1);
   cboComNumber_ = new QComboBox(frame1);
   cboComNumber_->setObjectName("cboComNumber");
-  for (int n = 1; n <= 10; ++n) cboComNumber_->addItem(QString("Com Port %1").arg(n));
+  for (int n = kFirstPort; n <= kLastPort; ++n) cboComNumber_->addItem(QString("Com Port %1").arg(n));
   // Selection only: a typed name that matches no port would only make the
   // next opening fail.
   cboComNumber_->setEditable(false);

@@ -52,7 +52,7 @@ bool QtSerialPort::open(int portNumber, std::string& error) {
   if (port_.isOpen()) port_.close();
   device_ = DeviceForPort(portNumber, overrides_);
   if (device_.empty()) {
-    error = "Com Port " + std::to_string(portNumber) + ": there is no such port (1..10)";
+    error = "Com Port " + std::to_string(portNumber) + ": there is no such port (" + PortRangeText() + ")";
     return false;
   }
   port_.setPortName(QString::fromStdString(device_));

@@ -195,6 +195,28 @@ TEST_P(LibraryTest, RemoveDeletesTheWholeRecordAndOnlyIt) {
   EXPECT_EQ(raw.scalar("SELECT count(*) FROM tube_quicktest"), "0");
 }
 
+TEST_P(LibraryTest, ManyRecordsAreKeptAllOrNone) {
+  auto lib = fresh.open();
+  ASSERT_TRUE(lib);
+  std::vector<TubeRecord> batch = {Record("EL34", "P1"), Record("EL34", "P2"), Record("EL34", "")};
+  std::string error;
+  EXPECT_FALSE(lib->keepAll(batch, error));
+  EXPECT_NE(error.find("record 3 of 3"), std::string::npos) << error;
+  std::vector<RecordSummary> list;
+  ASSERT_TRUE(lib->list({}, list, error)) << error;
+  EXPECT_TRUE(list.empty());
+  batch[2].label = "P3";
+  ASSERT_TRUE(lib->keepAll(batch, error)) << error;
+  ASSERT_TRUE(lib->list({}, list, error)) << error;
+  ASSERT_EQ(list.size(), 3u);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    EXPECT_EQ(list[i].id, batch[i].id);
+    const auto back = lib->load(batch[i].id, error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(*back, batch[i]);
+  }
+}
+
 // The first schema as the first program wrote it, with one record.
 void WriteVersionOneLibrary(Engine engine, RawConnection& raw) {
   const bool pg = engine == Engine::PostgreSQL;
