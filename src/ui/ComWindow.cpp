@@ -22,7 +22,9 @@ QLabel* ComWindow::display(const char* name, std::string* text, int chars) {
   auto* l = new QLabel(this);
   l->setObjectName(name);
   l->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  l->setTextFormat(Qt::PlainText);
+  // Opaque: a new text repaints the label, not the frame around it.
+  l->setAutoFillBackground(true);
   // Room for the longest text the field shows, and a size of its own: a new
   // text then repaints the label alone instead of laying the window out
   // again, which during a run happens for every character on the line.
