@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
-jobs="$(nproc)"
+jobs="${KATHRIX_JOBS:-$(nproc)}"  # KATHRIX_JOBS: fewer on a shared machine
 export QT_QPA_PLATFORM=offscreen
 # One PostgreSQL server for the library tests of both runs, stopped however
 # this script ends.

@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-$root/build/test-sanitize}"
 [ -f "$dir/compile_commands.json" ] || { echo "no $dir/compile_commands.json: build first" >&2; exit 2; }
-jobs="$(nproc)"
+jobs="${KATHRIX_JOBS:-$(nproc)}"  # KATHRIX_JOBS: fewer on a shared machine
 [ "$jobs" -gt 8 ] && jobs=8
 # The layers built on Qt (ui/, library/) use Qt's macros, which the checks do
 # not understand; the rest is plain C++.

@@ -68,7 +68,8 @@ void ProgressLine::update(const AppState& s, double now) {
   std::optional<double> left;
   if (p.stage == RunProgress::Stage::heating) {
     firstPointAt_.reset();
-    left = (100 - p.heaterPercent) / kHeaterStepPercent * kHeaterStepSeconds;
+    const int stepsLeft = (100 - p.heaterPercent) / kHeaterStepPercent;  // whole steps of the ramp
+    left = stepsLeft * kHeaterStepSeconds;
   } else if (p.stage == RunProgress::Stage::measuring) {
     if (!firstPointAt_ || p.done < firstDone_) {
       firstPointAt_ = now;

@@ -141,7 +141,12 @@ QLineEdit* MainWindow::text(const char* name, std::string AppState::*field, Hand
                             bool rightAlign) {
   auto* e = new QLineEdit(this);
   e->setObjectName(name);
-  if (rightAlign) e->setAlignment(Qt::AlignRight);
+  if (rightAlign) {
+    e->setAlignment(Qt::AlignRight);
+    // A number field needs no more than its natural width: on a wide window
+    // the room goes to the graph, not to the fields below it.
+    e->setMaximumWidth(e->sizeHint().width());
+  }
   connect(e, &QLineEdit::textEdited, this,
           [this, field](const QString& t) { hub_.app().s.*field = t.toStdString(); });
   e->installEventFilter(this);
@@ -397,6 +402,7 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   fits->addWidget(plain("W", curveFrame));
   fits->addWidget(plain("Poly Degree:", curveFrame));
   fits->addWidget(text("txtDegree", &AppState::txtDegree, ProcessFields, true));
+  fits->addStretch(1);
   fits->addWidget(button("cmdStore", "Store", cmdStore_Click));
   top->addWidget(curveFrame, 0, 1, 3, 1);
   // A larger window gives its room to the graph; the set-up panels keep
