@@ -60,8 +60,10 @@ class QtEventPump : public EventPump {
   void showBeforeWait(Window w, bool brief) override;
 
  private:
-  // A brief wait keeps a picture younger than this: 25 pictures a second.
-  static constexpr double kBriefInterval = 0.04;
+  // A brief wait keeps a picture younger than this: ten pictures a second at
+  // most while characters flow (a picture before each reply wait and at each
+  // point comes on top); more would outlast the echoes they wait beside.
+  static constexpr double kBriefInterval = 0.1;
   // Brings every window up to its model and paints what changed, without
   // letting a user action run in the middle of a transfer.
   void paint();
