@@ -183,10 +183,15 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
     }
     // Only a whole family is kept: an incomplete one would be matched as a
     // weaker tube.
-    if (lib && !partial && !Interrupted()) ok = KeepRun(app, *lib, args, false) && ok;
+    // The model of the family just measured, unless the run was cut short;
+    // fitted before the keep so that the record carries it.
+    std::optional<library::FittedModel> fitted;
+    int fitStatus = kExitOk;
+    if (!args.model.empty() && ok && !partial && !Interrupted())
+      fitStatus = FitMeasurement(app.s, args, &fitted);
+    if (lib && !partial && !Interrupted()) ok = KeepRun(app, *lib, args, false, fitted) && ok;
     int status = ok ? normalEnd() : kExitUsage;
-    // The model of the family just measured, unless the run was cut short.
-    if (!args.model.empty() && status == kExitOk && !partial) status = FitMeasurement(app.s, args);
+    if (status == kExitOk) status = fitStatus;
     return finish(status);
   }
 

@@ -82,8 +82,9 @@ std::unique_ptr<library::Library> OpenLibraryOf(const Args& args) {
   return lib;
 }
 
-bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest) {
-  const library::KeepDetails details{args.tube, args.label, "", args.section};
+bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest,
+             const std::optional<library::FittedModel>& model) {
+  const library::KeepDetails details{args.tube, args.label, "", args.section, model};
   std::string error;
   const auto record = library::KeepMeasurement(app, lib, details, quickTest, error);
   if (!record) {

@@ -4,6 +4,7 @@
 // list|export` and `kathrix match pairs|quads`.
 
 #include <memory>
+#include <optional>
 
 #include "app/App.h"
 #include "batch/BatchRun.h"
@@ -17,7 +18,9 @@ namespace kx::batch {
 std::unique_ptr<library::Library> OpenLibraryOf(const Args& args);
 // Keeps the finished run (the measured curves, or the quick test) and tells
 // its record id on standard error; false after the reason.
-bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest);
+// A fitted model (measure --model) is kept with the curves.
+bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest,
+             const std::optional<library::FittedModel>& model = std::nullopt);
 
 // kathrix library ... and kathrix match ...; the process's exit status.
 int RunLibraryMode(Mode mode, const Args& args, Host& host);

@@ -39,7 +39,8 @@ bool Save(const std::string& path, const std::string& text) {
 }
 
 // Fits, prints the parameters and figures on standard output, saves the files.
-int FitAndReport(const model::Family& family, const Args& args, const model::ModelSource& source) {
+int FitAndReport(const model::Family& family, const Args& args, const model::ModelSource& source,
+                 std::optional<library::FittedModel>* kept = nullptr) {
   const model::FitResult fit = model::FitModel(KindOf(args), family);
   if (!fit.fitted) {
     std::fprintf(stderr, "kathrix: no %s model fitted: %s\n", Printable(args.model).c_str(),
@@ -57,6 +58,7 @@ int FitAndReport(const model::Family& family, const Args& args, const model::Mod
   if (fit.leftOut)
     std::fprintf(stderr, "kathrix: %d points at the compliance limit were left out of the fit\n",
                  fit.leftOut);
+  if (kept) *kept = library::FittedModel{source.name, model::ParameterLines(fit), fit.rmsPercent};
   const bool saved = Save(args.spice, model::SpiceSubcircuit(fit, source)) &&
                      Save(args.json, model::ParametersJson(fit, source));
   return saved ? kExitOk : kExitUsage;
@@ -88,7 +90,7 @@ int RunModel(const Args& args) {
   return FitAndReport(*family, args, {name, Stem(args.data), FileDate(args.data)});
 }
 
-int FitMeasurement(const AppState& s, const Args& args) {
+int FitMeasurement(const AppState& s, const Args& args, std::optional<library::FittedModel>* kept) {
   std::string why;
   const auto family = model::FamilyFromMeasurement(s, why);
   if (!family) {
@@ -96,7 +98,7 @@ int FitMeasurement(const AppState& s, const Args& args) {
                  Printable(why).c_str());
     return kExitNoFit;
   }
-  return FitAndReport(*family, args, {Stem(args.setup), s.txtTitle, model::TodayText()});
+  return FitAndReport(*family, args, {Stem(args.setup), s.txtTitle, model::TodayText()}, kept);
 }
 
 }  // namespace kx::batch

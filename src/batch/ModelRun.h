@@ -2,10 +2,12 @@
 // `kathrix model triode|pentode DATA` and `kathrix measure ... --model`: a
 // tube model fitted to a measured family, printed and saved.
 
+#include <optional>
 #include <string>
 
 #include "app/State.h"
 #include "batch/CommandLine.h"
+#include "library/Record.h"
 
 namespace kx::batch {
 
@@ -15,6 +17,7 @@ int RunModel(const Args& args);
 
 // kathrix measure --model: fits the measurement just made; the model is
 // named after the set-up file.
-int FitMeasurement(const AppState& s, const Args& args);
+// The fit is also handed back, for keeping it with the curves.
+int FitMeasurement(const AppState& s, const Args& args, std::optional<library::FittedModel>* kept = nullptr);
 
 }  // namespace kx::batch

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/ModelActions.h"
+#include "model/ModelFiles.h"
 #include "quicktest/QuickTest.h"
 #include "quicktest/ResultLabels.h"
 #include "setup/SetupFile.h"
@@ -74,6 +76,10 @@ std::optional<TubeRecord> CaptureCurves(const App& app, const KeepDetails& d, st
   if (!ok) return std::nullopt;
   for (const CurveSpan& c : curves)
     for (int row = c.first; row <= c.last; ++row) r.points.push_back(PointAt(app.s.dblMeasMX, row));
+  r.model = d.model;
+  if (!r.model)
+    if (const auto fit = model::ShownFitOfMeasurement(app))
+      r.model = FittedModel{app.model.txtName, model::ParameterLines(*fit), fit->rmsPercent};
   return r;
 }
 
@@ -119,6 +125,17 @@ bool RestoreRecord(App& app, const TubeRecord& r, Into into, std::string& error)
       QTP_UpdateFields(app);
     }
   }
+  // Stored curves are labelled with the record's own stepping values, as
+  // Store labels them with those they were measured with.
+  std::optional<SetupStepping> stepping;
+  if (into == Into::Stored) {
+    std::string problem;
+    stepping = SteppingOfSetupText(r.setup, problem);
+    if (!stepping) {
+      error = "its set-up was refused: " + problem;
+      return false;
+    }
+  }
   MeasMatrix& mx = app.s.dblMeasMX;
   const int start = into == Into::Current ? kMeasRegion : kStoredRegion;
   for (int row = start; row <= RegionLastRow(start); ++row)
@@ -138,6 +155,12 @@ bool RestoreRecord(App& app, const TubeRecord& r, Into into, std::string& error)
     mx(row, kColVs) = p.vs;
     mx(row, kColVa) = p.va;
     ++row;
+  }
+  if (stepping) {
+    app.s.strStoredNameVar2 = stepping->name;
+    app.s.dblStoredVar2.fill(0);
+    for (std::size_t k = 0; k < stepping->values.size() && k < app.s.dblStoredVar2.size(); ++k)
+      app.s.dblStoredVar2[k] = stepping->values[k];
   }
   return true;
 }

@@ -14,6 +14,9 @@ namespace kx::library {
 struct KeepDetails {
   std::string tube, label, notes;
   int section = 1;
+  // The model fitted to these curves; when absent, the Model window's fit is
+  // kept if it was made of the measurement as it stands.
+  std::optional<FittedModel> model;
 };
 
 // The measured curves of the current region with the set-up. Empty, with the

@@ -76,6 +76,18 @@ std::optional<Fitted> ShownFit(App& app) {
   return f;
 }
 
+}  // namespace
+
+std::optional<FitResult> ShownFitOfMeasurement(const App& app) {
+  if (app.model.fittedFamily == 0) return std::nullopt;
+  std::string why;
+  auto f = Fit(app, why);
+  if (!f || Fingerprint(f->fit.kind, f->family) != app.model.fittedFamily) return std::nullopt;
+  return std::move(f->fit);
+}
+
+namespace {
+
 std::string SteppingText(const AppState& s, int ordinal) {
   if (ordinal < 1 || ordinal > s.intVar2Count || ordinal > static_cast<int>(s.dblVar2.size())) return "";
   return " (" + s.lblNameVar2 + " = " + ShortForm(s.dblVar2[static_cast<std::size_t>(ordinal - 1)]) + " V)";

@@ -4,6 +4,7 @@
 // and error figures; "Show on graph" draws the model over the measured
 // curves; the model is saved as a SPICE subcircuit or as JSON parameters.
 
+#include <optional>
 #include <vector>
 
 #include "app/App.h"
@@ -24,5 +25,10 @@ void cmdSaveParams_Click(App& app);
 // stepping values: between two measured points four more, the voltages
 // taken linearly between them.
 std::vector<ModelCurve> ModelCurvesOf(const AppState& s, ModelKind kind, const KorenParams& p);
+
+// The fit the window shows, made again from the current measurement (the fit
+// is deterministic); none when nothing was fitted or the measurement has
+// changed since, so that a kept record never carries another family's model.
+std::optional<FitResult> ShownFitOfMeasurement(const App& app);
 
 }  // namespace kx::model

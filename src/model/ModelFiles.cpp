@@ -145,4 +145,13 @@ std::string ParametersJson(const FitResult& fit, const ModelSource& source) {
   return j;
 }
 
+std::string ParameterLines(const FitResult& fit) {
+  const auto& names = ParameterNames(fit.kind);
+  const auto values = ParameterVector(fit.kind, fit.params);
+  std::string text;
+  for (std::size_t j = 0; j < names.size(); ++j)
+    text += std::string(names[j]) + " " + ExactNumber(values[j]) + "\n";
+  return text;
+}
+
 }  // namespace kx::model

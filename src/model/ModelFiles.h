@@ -37,4 +37,8 @@ std::string TodayText();
 // A number with enough digits to give back the same double.
 std::string ExactNumber(double v);
 
+// The fitted parameters, one "name value" a line in the model's order, at
+// full precision: how a kept record holds them.
+std::string ParameterLines(const FitResult& fit);
+
 }  // namespace kx::model

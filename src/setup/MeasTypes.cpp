@@ -85,6 +85,12 @@ const GraphDefaults kGraph[10] = {
     {kColVf, "Heater (V)", 0, 7, 7, 0, 20, 10},
 };
 
+}  // namespace
+
+const char* SteppingNameOfType(int type) { return type >= 0 && type < 10 ? kNames[type].lblNameVar2 : ""; }
+
+namespace {
+
 double limit(double v, double hmax) { return v == kHmax ? hmax : v; }
 
 void installType(AppState& s, int type, double hmax) {

@@ -600,4 +600,12 @@ SetupRead ApplySetupFileText(App& app, const std::string& text, std::string& pro
   return ApplySetupRecord(app, *record) ? SetupRead::loadedWithQuickTest : SetupRead::loaded;
 }
 
+std::optional<SetupStepping> SteppingOfSetupText(const std::string& text, std::string& problem) {
+  const auto record = ParseSetupText(text, problem);
+  if (!record) return std::nullopt;
+  SetupStepping st{SteppingNameOfType(record->measType), {}};
+  for (const auto v : record->var2) st.values.push_back(v / 1000.0);
+  return st;
+}
+
 }  // namespace kx

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/App.h"
 
@@ -32,5 +33,14 @@ std::optional<std::string> SetupFileText(const AppState& s, std::string& error);
 // Applies a set-up file's text as ReadSetupFromPath applies the file; refused,
 // with the reason in `problem` and nothing changed, when it is no set-up.
 SetupRead ApplySetupFileText(App& app, const std::string& text, std::string& problem);
+
+// The stepping variable and its values (V) that a set-up file's text holds,
+// read without applying anything; empty, with the reason, when it is no
+// set-up.
+struct SetupStepping {
+  std::string name;
+  std::vector<double> values;
+};
+std::optional<SetupStepping> SteppingOfSetupText(const std::string& text, std::string& problem);
 
 }  // namespace kx

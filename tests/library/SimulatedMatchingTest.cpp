@@ -48,7 +48,7 @@ TubeRecord QuickTestTube(const std::string& label, double factor, int section = 
   QTT_cmdTest_Click(t.app);
   EXPECT_TRUE(t.dlg.shown.empty()) << t.dlg.shown.front().text;
   std::string error;
-  const auto r = library::CaptureQuickTest(t.app, KeepDetails{"12AX7", label, "", section}, error);
+  const auto r = library::CaptureQuickTest(t.app, KeepDetails{"12AX7", label, "", section, {}}, error);
   EXPECT_TRUE(r) << error;
   return r.value_or(TubeRecord{});
 }
@@ -62,7 +62,7 @@ TubeRecord CurvesTube(const std::string& label, double factor) {
   EXPECT_EQ(t.app.s.intMeasStat, MeasStat::Ready);
   EXPECT_TRUE(t.dlg.shown.empty()) << t.dlg.shown.front().text;
   std::string error;
-  const auto r = library::CaptureCurves(t.app, KeepDetails{"12AX7", label, "", 1}, error);
+  const auto r = library::CaptureCurves(t.app, KeepDetails{"12AX7", label, "", 1, {}}, error);
   EXPECT_TRUE(r) << error;
   return r.value_or(TubeRecord{});
 }
