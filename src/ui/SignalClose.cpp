@@ -10,7 +10,11 @@
 #include <cerrno>
 #endif
 
+#include <QApplication>
+#include <QDialog>
+
 #include "ui/MainWindow.h"
+#include "ui/QtPlatform.h"
 
 namespace kx::ui {
 
@@ -43,7 +47,7 @@ SignalClose::SignalClose(MainWindow& window) : window_(window) {
     char buf[16];
     while (::read(gPipe[0], buf, sizeof buf) > 0) {
     }
-    window_.closeUnattended();
+    requested();
   });
   struct sigaction sa {};
   sa.sa_handler = onSignal;
@@ -71,5 +75,24 @@ SignalClose::SignalClose(MainWindow& window) : window_(window) {}
 SignalClose::~SignalClose() = default;
 
 #endif
+
+void SignalClose::requested() {
+  if (!startingUp_) {
+    window_.closeUnattended();
+    return;
+  }
+  pending_ = true;
+  // Nobody is there to answer: the box start-up waits on ends, and the rest
+  // of start-up tells its messages on standard error.
+  QtDialogs::setUnattended(true);
+  if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
+}
+
+void SignalClose::startupDone() {
+  startingUp_ = false;
+  if (pending_)
+    QMetaObject::invokeMethod(
+        &window_, [this] { window_.closeUnattended(); }, Qt::QueuedConnection);
+}
 
 }  // namespace kx::ui

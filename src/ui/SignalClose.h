@@ -3,6 +3,11 @@
 // window does, without a question: a run that is going is ended, the heater
 // switched off, the port closed. The handler only writes a byte into a pipe;
 // the event loop reads it and closes the window.
+//
+// A signal that comes while the program is still starting (a start-up box
+// waits for its OK in a loop of its own) is kept: the box is ended, start-up
+// finishes, and the window closes from the program's own event loop. Quitting
+// from inside start-up would be forgotten by the loop that starts after it.
 
 #include <QObject>
 
@@ -20,9 +25,17 @@ class SignalClose : public QObject {
   SignalClose(const SignalClose&) = delete;
   SignalClose& operator=(const SignalClose&) = delete;
 
+  // Says that the event loop is about to run; a signal kept during start-up
+  // closes the window as soon as it does.
+  void startupDone();
+
  private:
+  void requested();
+
   MainWindow& window_;
   QSocketNotifier* notifier_ = nullptr;
+  bool startingUp_ = true;
+  bool pending_ = false;
 };
 
 }  // namespace kx::ui

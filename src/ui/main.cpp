@@ -33,9 +33,10 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   kx::ui::UiHub hub(kx::ui::OptionsFor(cl.window));
   kx::ui::MainWindow window(hub);
-  const kx::ui::SignalClose closeOnSignal(window);
+  kx::ui::SignalClose closeOnSignal(window);
   kx::ui::CreateSmallWindows(hub);
   hub.call(kx::Form1_Load);
+  closeOnSignal.startupDone();
   window.show();
   return qapp.exec();
 }

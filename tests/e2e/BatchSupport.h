@@ -69,6 +69,7 @@ class KathrixProcess {
 
   bool started() const { return started_; }
   void signal(int sig) { ::kill(static_cast<pid_t>(proc_.processId()), sig); }
+  qint64 pid() const { return proc_.processId(); }
   bool running() const { return proc_.state() != QProcess::NotRunning; }
   KathrixResult wait(int ms = 120000) {
     KathrixResult r;

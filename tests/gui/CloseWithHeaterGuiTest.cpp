@@ -125,13 +125,31 @@ TEST_F(CloseWithHeater, TerminationSignalClosesAsTheWindowDoesWithoutAQuestion) 
       TearDown();
       SetUp();
     }
-    const SignalClose closeOnSignal(*window);
+    SignalClose closeOnSignal(*window);
+    closeOnSignal.startupDone();
     ::raise(sig);
     ASSERT_TRUE(waitForClose());
     EXPECT_TRUE(hook.shown.empty());
     ASSERT_FALSE(commands().empty());
     EXPECT_EQ(commands().back(), kHeaterOff);
   }
+}
+
+TEST_F(CloseWithHeater, SignalDuringStartUpClosesOnceTheEventLoopRuns) {
+  // A quit from inside start-up would be lost to the loop that follows it:
+  // the close waits for start-up to end, and then happens by itself.
+  SignalClose closeOnSignal(*window);
+  ::raise(SIGTERM);
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(count("40"), 0);
+  closeOnSignal.startupDone();
+  ASSERT_TRUE(waitForClose());
+  EXPECT_TRUE(hook.shown.empty());
+  ASSERT_FALSE(commands().empty());
+  EXPECT_EQ(commands().back(), kHeaterOff);
 }
 
 }  // namespace
