@@ -77,15 +77,16 @@ SignalClose::~SignalClose() = default;
 #endif
 
 void SignalClose::requested() {
-  if (!startingUp_) {
-    window_.closeUnattended();
-    return;
-  }
-  pending_ = true;
-  // Nobody is there to answer: the box start-up waits on ends, and the rest
-  // of start-up tells its messages on standard error.
+  // Nobody is there to answer: a box that waits for an answer is ended (a run
+  // waiting on it could not end otherwise), and later ones go to standard
+  // error.
   QtDialogs::setUnattended(true);
   if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
+  if (startingUp_) {
+    pending_ = true;
+    return;
+  }
+  window_.closeUnattended();
 }
 
 void SignalClose::startupDone() {

@@ -4,10 +4,10 @@
 // switched off, the port closed. The handler only writes a byte into a pipe;
 // the event loop reads it and closes the window.
 //
-// A signal that comes while the program is still starting (a start-up box
-// waits for its OK in a loop of its own) is kept: the box is ended, start-up
-// finishes, and the window closes from the program's own event loop. Quitting
-// from inside start-up would be forgotten by the loop that starts after it.
+// A box that waits for an answer when the signal comes is ended. A signal
+// that comes while the program is still starting is kept: start-up finishes,
+// and the window closes from the program's own event loop. Quitting from
+// inside start-up would be forgotten by the loop that starts after it.
 
 #include <QObject>
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -148,6 +149,30 @@ TEST_F(CloseWithHeater, SignalDuringStartUpClosesOnceTheEventLoopRuns) {
   closeOnSignal.startupDone();
   ASSERT_TRUE(waitForClose());
   EXPECT_TRUE(hook.shown.empty());
+  ASSERT_FALSE(commands().empty());
+  EXPECT_EQ(commands().back(), kHeaterOff);
+}
+
+TEST_F(CloseWithHeater, SignalEndsABoxThatARunWaitsOn) {
+  // Nobody answers a box on an unattended bench. A run that waits on one
+  // cannot end, so the close the signal asks for would wait for ever: the
+  // signal ends the box.
+  SignalClose closeOnSignal(*window);
+  closeOnSignal.startupDone();
+  bool timedOut = false;
+  hub->call([&](App& app) {
+    app.s.intMeasStat = MeasStat::Measuring;
+    CommandUpdate(app);
+    QMessageBox box(QMessageBox::Warning, "Kathrix", "waiting", QMessageBox::Ok, window.get());
+    QTimer::singleShot(50, [] { ::raise(SIGTERM); });
+    QTimer::singleShot(5000, &box, [&] {
+      timedOut = true;
+      box.done(0);
+    });
+    box.exec();
+  });
+  EXPECT_FALSE(timedOut) << "the box still waited";
+  ASSERT_TRUE(waitForClose());
   ASSERT_FALSE(commands().empty());
   EXPECT_EQ(commands().back(), kHeaterOff);
 }
