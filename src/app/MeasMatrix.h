@@ -40,6 +40,19 @@ class MeasMatrix {
   std::array<std::array<double, kMatrixCols>, kMatrixRows> m_;
 };
 
+// Writes one point into a row, in the matrix's column order. A point is
+// anything with the fields curve, ia, is (mA), vf, vg, vs and va (V).
+template <class Point>
+void PutPointInRow(MeasMatrix& mx, int row, const Point& p) {
+  mx(row, kColCurve) = p.curve;
+  mx(row, kColIa) = p.ia;
+  mx(row, kColIs) = p.is;
+  mx(row, kColVf) = p.vf;
+  mx(row, kColVg) = p.vg;
+  mx(row, kColVs) = p.vs;
+  mx(row, kColVa) = p.va;
+}
+
 // Last row of the region that starts at `startRow` (999, 1999 or 3000).
 int RegionLastRow(int startRow);
 

@@ -228,13 +228,7 @@ void PutIntoMatrix(const MeasuredData& data, MeasMatrix& mx) {
   int row = kMeasRegion;
   for (const MeasuredPoint& p : data.points) {
     if (row > RegionLastRow(kMeasRegion)) break;
-    mx(row, kColCurve) = p.curve;
-    mx(row, kColIa) = p.ia;
-    mx(row, kColIs) = p.is;
-    mx(row, kColVf) = p.vf;
-    mx(row, kColVg) = p.vg;
-    mx(row, kColVs) = p.vs;
-    mx(row, kColVa) = p.va;
+    PutPointInRow(mx, row, p);
     ++row;
   }
   if (row <= RegionLastRow(kMeasRegion)) mx(row, kColCurve) = 0;

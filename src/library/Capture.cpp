@@ -147,13 +147,7 @@ bool RestoreRecord(App& app, const TubeRecord& r, Into into, std::string& error)
   mx(kFitRegion, kColCurve) = kEndMarker;
   int row = start;
   for (const MeasuredPoint& p : r.points) {
-    mx(row, kColCurve) = p.curve;
-    mx(row, kColIa) = p.ia;
-    mx(row, kColIs) = p.is;
-    mx(row, kColVf) = p.vf;
-    mx(row, kColVg) = p.vg;
-    mx(row, kColVs) = p.vs;
-    mx(row, kColVa) = p.va;
+    PutPointInRow(mx, row, p);
     ++row;
   }
   if (stepping) {

@@ -269,7 +269,7 @@ std::int64_t LibraryWindow::selectedId() const {
   return table_->item(rows.front().row(), 0)->data(Qt::UserRole).toLongLong();
 }
 
-void LibraryWindow::openSelected(bool asStored) {
+void LibraryWindow::withSelectedRecord(const std::function<void(App&, const library::TubeRecord&)>& use) {
   const std::int64_t id = selectedId();
   if (id == 0) return;
   hub_.call([&](App& app) {
@@ -281,12 +281,19 @@ void LibraryWindow::openSelected(bool asStored) {
       app.dlg.warning("Record " + std::to_string(id) + " could not be read: " + error);
       return;
     }
+    use(app, *r);
+  });
+}
+
+void LibraryWindow::openSelected(bool asStored) {
+  withSelectedRecord([asStored](App& app, const library::TubeRecord& r) {
     if (!asStored && app.s.blnMeasUnsaved && !WalkRegion(app.s.dblMeasMX, kMeasRegion).empty() &&
         !app.dlg.question(
             "The curves measured last have not been saved. Opening the record replaces them. Go on?"))
       return;
-    if (!library::RestoreRecord(app, *r, asStored ? library::Into::Stored : library::Into::Current, error)) {
-      app.dlg.warning("Record " + std::to_string(id) + " was not opened: " + error);
+    std::string error;
+    if (!library::RestoreRecord(app, r, asStored ? library::Into::Stored : library::Into::Current, error)) {
+      app.dlg.warning("Record " + std::to_string(r.id) + " was not opened: " + error);
       return;
     }
     if (!asStored) MarkMeasurementKept(app.s);
@@ -312,19 +319,9 @@ void LibraryWindow::deleteSelected() {
 }
 
 void LibraryWindow::exportSelected() {
-  const std::int64_t id = selectedId();
-  if (id == 0) return;
-  hub_.call([&](App& app) {
-    library::Library* lib = link_.get(app);
-    if (!lib) return;
-    std::string error;
-    const auto r = lib->load(id, error);
-    if (!r) {
-      app.dlg.warning("Record " + std::to_string(id) + " could not be read: " + error);
-      return;
-    }
+  withSelectedRecord([](App& app, const library::TubeRecord& r) {
     const std::string path = app.dlg.saveFileName(kExportFilter);
-    if (!path.empty()) library::ExportRecord(app, *r, path);
+    if (!path.empty()) library::ExportRecord(app, r, path);
   });
 }
 

@@ -11,6 +11,7 @@
 // program's data folder (on Linux ~/.local/share/kathrix/).
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,6 +77,9 @@ class LibraryWindow : public QWidget {
 
  private:
   std::int64_t selectedId() const;
+  // Reads the selected record and hands it on; a record that cannot be read
+  // is told and nothing else happens.
+  void withSelectedRecord(const std::function<void(App&, const library::TubeRecord&)>& use);
   void openSelected(bool asStored);
   void deleteSelected();
   void exportSelected();
