@@ -44,12 +44,12 @@ struct SignalCase {
 };
 
 const SignalCase kCases[] = {
-    {"SIGTERM while the new calibration file is announced", SIGTERM, false},
-    {"SIGINT while the new calibration file is announced", SIGINT, false},
-    {"SIGHUP while the new calibration file is announced", SIGHUP, false},
-    {"SIGTERM with the window waiting", SIGTERM, true},
-    {"SIGINT with the window waiting", SIGINT, true},
-    {"SIGHUP with the window waiting", SIGHUP, true},
+    {"TermWhileTheNewCalibrationFileIsAnnounced", SIGTERM, false},
+    {"IntWhileTheNewCalibrationFileIsAnnounced", SIGINT, false},
+    {"HupWhileTheNewCalibrationFileIsAnnounced", SIGHUP, false},
+    {"TermWithTheWindowWaiting", SIGTERM, true},
+    {"IntWithTheWindowWaiting", SIGINT, true},
+    {"HupWithTheWindowWaiting", SIGHUP, true},
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
@@ -94,7 +94,7 @@ TEST_P(WindowSignal, EndsTheProgramAndKeepsTheCalibrationFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WindowSignal, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kx::test

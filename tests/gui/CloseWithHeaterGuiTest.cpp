@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "gui/GuiFixture.h"
 #include "instrument/Measurement.h"
 #include "program/Startup.h"
 #include "sim/SimPort.h"
@@ -29,23 +30,12 @@ const std::string kHeaterOff = "40" + std::string(16, '0');
 
 // The main window on the simulated instrument, the heater taken to full and
 // the port open (as the ramp leaves them), without the ten-second ramp.
-class CloseWithHeater : public ::testing::Test {
+class CloseWithHeater : public GuiFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    oldCwd_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
-    QtDialogs::installTestHook(&hook);
-    Options o;
-    o.port = &port;
-    hub = std::make_unique<UiHub>(o);
-    window = std::make_unique<MainWindow>(*hub);
-    CreateSmallWindows(*hub);
-    hub->call(Form1_Load);
-    window->show();
-    QApplication::processEvents();
+    GuiFixture::SetUp();
     std::string error;
-    ASSERT_TRUE(port.open(1, error)) << error;
+    ASSERT_TRUE(port_.open(1, error)) << error;
     hub->call([](App& app) {
       app.s.intMeasStat = MeasStat::Ready;
       app.s.ProgressBar1 = 100;
@@ -53,14 +43,7 @@ class CloseWithHeater : public ::testing::Test {
     });
     hook.shown.clear();  // the start-up's own messages
   }
-  void TearDown() override {
-    window.reset();
-    for (QWidget* w : QApplication::topLevelWidgets()) delete w;
-    hub.reset();
-    QtDialogs::installTestHook(nullptr);
-    QtDialogs::setUnattended(false);
-    QDir::setCurrent(oldCwd_);
-  }
+  SerialPort* port() override { return &port_; }
   // Lets events run until the program has closed its main window.
   bool waitForClose(int ms = 5000) {
     QElapsedTimer timer;
@@ -68,19 +51,14 @@ class CloseWithHeater : public ::testing::Test {
     while (!hub->app().s.mainClosed && timer.elapsed() < ms) QApplication::processEvents();
     return hub->app().s.mainClosed;
   }
-  const std::deque<std::string>& commands() { return port.instrument().commands(); }
+  const std::deque<std::string>& commands() { return port_.instrument().commands(); }
   int count(const std::string& code) {
     int n = 0;
     for (const auto& c : commands()) n += c.starts_with(code) ? 1 : 0;
     return n;
   }
 
-  QTemporaryDir dir_;
-  QString oldCwd_;
-  QtDialogs::TestHook hook;
-  sim::SimPort port{sim::SimPortOptions{}};
-  std::unique_ptr<UiHub> hub;
-  std::unique_ptr<MainWindow> window;
+  sim::SimPort port_{sim::SimPortOptions{}};
 };
 
 TEST_F(CloseWithHeater, ClosingWhileReadySwitchesTheHeaterOff) {
@@ -89,7 +67,7 @@ TEST_F(CloseWithHeater, ClosingWhileReadySwitchesTheHeaterOff) {
   ASSERT_FALSE(commands().empty());
   EXPECT_EQ(commands().back(), kHeaterOff);
   EXPECT_TRUE(hook.shown.empty()) << "no run going: no question";
-  EXPECT_FALSE(port.isOpen());
+  EXPECT_FALSE(port_.isOpen());
 }
 
 TEST_F(CloseWithHeater, ClosingDuringARunAsksEndsTheRunAndSwitchesTheHeaterOff) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "gui/GuiFixture.h"
 #include "instrument/Codec.h"
 #include "instrument/ComWindow.h"
 #include "program/Startup.h"
@@ -66,52 +67,30 @@ class SlowPort : public SerialPort {
   std::map<std::string, std::string> labels;
 };
 
-class ComTrafficGui : public ::testing::Test {
+class ComTrafficGui : public GuiFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    oldCwd_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
-    QtDialogs::installTestHook(&hook_);
-    Options o;
-    o.port = &port;
-    hub = std::make_unique<UiHub>(o);
-    window = std::make_unique<MainWindow>(*hub);
-    CreateSmallWindows(*hub);
-    hub->call(Form1_Load);
-    hub->call(cmdDebugCom_Click);
-    window->show();
-    QApplication::processEvents();
+    GuiFixture::SetUp();
     for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->objectName() == "frmCom") port.window = top;
-    ASSERT_NE(port.window, nullptr);
+      if (top->objectName() == "frmCom") port_.window = top;
+    ASSERT_NE(port_.window, nullptr);
   }
-  void TearDown() override {
-    window.reset();
-    for (QWidget* w : QApplication::topLevelWidgets()) delete w;
-    hub.reset();
-    QtDialogs::installTestHook(nullptr);
-    QDir::setCurrent(oldCwd_);
-  }
+  SerialPort* port() override { return &port_; }
+  void beforeShow() override { hub->call(cmdDebugCom_Click); }
   // "ping": the settings command, the ping command and its reply.
-  void ping() { port.window->findChild<QPushButton*>("cmdPing")->click(); }
+  void ping() { port_.window->findChild<QPushButton*>("cmdPing")->click(); }
 
-  QTemporaryDir dir_;
-  QString oldCwd_;
-  QtDialogs::TestHook hook_;
-  SlowPort port;
-  std::unique_ptr<UiHub> hub;
-  std::unique_ptr<MainWindow> window;
+  SlowPort port_;
 };
 
 TEST_F(ComTrafficGui, SlowReplyLeavesTheCommandAndItsEchoOnTheScreen) {
-  port.slowReply = true;
+  port_.slowReply = true;
   ping();
-  ASSERT_EQ(port.emptyWaits, SlowPort::kEmptyWaits);
-  EXPECT_EQ(port.labels["lblStringSend"], kCmdPing);
-  EXPECT_EQ(port.labels["lblStringEcho"], kCmdPing);
-  EXPECT_EQ(port.labels["lblCompliance"], "8F");  // the settings sent before it
-  EXPECT_NEAR(hub->app().s.dblVsup, port.sim.instrument().supplyVolts(), 0.05);  // the reply came after all
+  ASSERT_EQ(port_.emptyWaits, SlowPort::kEmptyWaits);
+  EXPECT_EQ(port_.labels["lblStringSend"], kCmdPing);
+  EXPECT_EQ(port_.labels["lblStringEcho"], kCmdPing);
+  EXPECT_EQ(port_.labels["lblCompliance"], "8F");  // the settings sent before it
+  EXPECT_NEAR(hub->app().s.dblVsup, port_.sim.instrument().supplyVolts(), 0.05);  // the reply came after all
 }
 
 // The 18 characters of the settings command come first, then the ping's.
@@ -124,11 +103,11 @@ struct SlowEcho {
 class ComTrafficEchoGui : public ComTrafficGui, public ::testing::WithParamInterface<SlowEcho> {};
 
 TEST_P(ComTrafficEchoGui, SlowEchoLeavesTheCharactersSentSoFarOnTheScreen) {
-  port.slowEchoOf = GetParam().character;
+  port_.slowEchoOf = GetParam().character;
   ping();
-  ASSERT_EQ(port.emptyWaits, SlowPort::kEmptyWaits);
-  EXPECT_EQ(port.labels["lblStringSend"], GetParam().sent);
-  EXPECT_EQ(port.labels["lblStringEcho"], GetParam().echoed);
+  ASSERT_EQ(port_.emptyWaits, SlowPort::kEmptyWaits);
+  EXPECT_EQ(port_.labels["lblStringSend"], GetParam().sent);
+  EXPECT_EQ(port_.labels["lblStringEcho"], GetParam().echoed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, ComTrafficEchoGui,

@@ -1,7 +1,8 @@
 #pragma once
 // A real main window on the offscreen platform, with message boxes recorded
 // instead of shown. Small windows are created from their factories as the
-// program does.
+// program does. The instrument is the simulated one, or the port a fixture
+// gives.
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,13 @@ class GuiFixture : public ::testing::Test {
     QDir::setCurrent(dir_.path());  // the calibration file lands here
     QtDialogs::installTestHook(&hook);
     Options o;
-    o.simulate = true;
+    o.port = port();
+    o.simulate = o.port == nullptr;
     hub = std::make_unique<UiHub>(o);
     window = std::make_unique<MainWindow>(*hub);
     CreateSmallWindows(*hub);
     hub->call(Form1_Load);
+    beforeShow();
     window->show();
     QApplication::processEvents();
   }
@@ -42,8 +45,13 @@ class GuiFixture : public ::testing::Test {
     for (QWidget* w : QApplication::topLevelWidgets()) delete w;
     hub.reset();
     QtDialogs::installTestHook(nullptr);
+    QtDialogs::setUnattended(false);
     QDir::setCurrent(oldCwd_);
   }
+  // The port the program talks to; none: the simulated instrument.
+  virtual SerialPort* port() { return nullptr; }
+  // After start-up, before the main window is shown.
+  virtual void beforeShow() {}
   template <typename T>
   T* find(const char* name) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
