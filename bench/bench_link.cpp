@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "QtBenchMain.h"
 #include "e2e/SimProcess.h"
 #include "instrument/Codec.h"
 #include "instrument/ComWindow.h"
@@ -182,12 +183,4 @@ BENCHMARK(BM_MeasurePointInProcess)->Iterations(60)->UseRealTime()->Unit(benchma
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return kx::bench::RunWithWindows(argc, argv); }

@@ -43,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+#include "QtBenchMain.h"
 #include "e2e/SimProcess.h"
 #include "graph/PlotRenderer.h"
 #include "instrument/Codec.h"
@@ -367,12 +368,4 @@ BENCHMARK(BM_RunBatch)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return kx::bench::RunWithWindows(argc, argv); }
