@@ -2,6 +2,8 @@
 // The program's context: the state record, the small windows' models and the
 // interfaces to the outside world. Every procedure of the program takes it.
 
+#include <string>
+
 #include "app/Interfaces.h"
 #include "app/Panels.h"
 #include "app/State.h"
@@ -30,5 +32,10 @@ struct App {
   Canvas& canvas;
   SerialPort& port;
 };
+
+// Whether the current measurement may be replaced: curves nobody has kept
+// (no data file or library record written since they were measured) are only
+// thrown away after a Yes to the question.
+bool MayReplaceMeasurement(App& app, const std::string& question);
 
 }  // namespace kx

@@ -56,6 +56,20 @@ void PutPointInRow(MeasMatrix& mx, int row, const Point& p) {
 // Last row of the region that starts at `startRow` (999, 1999 or 3000).
 int RegionLastRow(int startRow);
 
+// Empties the region that starts at `startRow` and puts the points into it,
+// in order, as many as it holds; the zero row after them ends the region.
+template <class Points>
+void PutPointsInRegion(MeasMatrix& mx, int startRow, const Points& points) {
+  const int last = RegionLastRow(startRow);
+  for (int row = startRow; row <= last; ++row)
+    for (int col = 0; col < kMatrixCols; ++col) mx(row, col) = 0;
+  int row = startRow;
+  for (const auto& p : points) {
+    if (row > last) break;
+    PutPointInRow(mx, row++, p);
+  }
+}
+
 // Column 0 of a row as a curve number: rounded to the nearest integer, a half
 // to the even neighbour.
 int CurveNumberAt(const MeasMatrix& mx, int row);

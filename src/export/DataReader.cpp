@@ -225,13 +225,7 @@ std::optional<MeasuredData> ReadMeasuredFile(const std::string& path, DataReadEr
 }
 
 void PutIntoMatrix(const MeasuredData& data, MeasMatrix& mx) {
-  int row = kMeasRegion;
-  for (const MeasuredPoint& p : data.points) {
-    if (row > RegionLastRow(kMeasRegion)) break;
-    PutPointInRow(mx, row, p);
-    ++row;
-  }
-  if (row <= RegionLastRow(kMeasRegion)) mx(row, kColCurve) = 0;
+  PutPointsInRegion(mx, kMeasRegion, data.points);
   mx(kFitRegion, kColCurve) = kEndMarker;
 }
 

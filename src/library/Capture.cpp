@@ -138,18 +138,11 @@ bool RestoreRecord(App& app, const TubeRecord& r, Into into, std::string& error)
   }
   MeasMatrix& mx = app.s.dblMeasMX;
   const int start = into == Into::Current ? kMeasRegion : kStoredRegion;
-  for (int row = start; row <= RegionLastRow(start); ++row)
-    for (int col = 0; col < kMatrixCols; ++col) mx(row, col) = 0;
-  for (int row = kFitRegion; row <= RegionLastRow(kFitRegion); ++row)
-    for (int col = 0; col < kMatrixCols; ++col) mx(row, col) = 0;
+  PutPointsInRegion(mx, start, r.points);
+  PutPointsInRegion(mx, kFitRegion, std::vector<MeasuredPoint>{});
   // Empty regions begin with the end marker, as a reset leaves them.
-  mx(start, kColCurve) = kEndMarker;
+  if (r.points.empty()) mx(start, kColCurve) = kEndMarker;
   mx(kFitRegion, kColCurve) = kEndMarker;
-  int row = start;
-  for (const MeasuredPoint& p : r.points) {
-    PutPointInRow(mx, row, p);
-    ++row;
-  }
   if (stepping) {
     app.s.strStoredNameVar2 = stepping->name;
     app.s.dblStoredVar2.fill(0);

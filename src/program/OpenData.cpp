@@ -1,7 +1,5 @@
 #include "program/OpenData.h"
 
-#include <memory>
-
 #include "app/MeasMatrix.h"
 #include "export/DataReader.h"
 #include "graph/PlotRenderer.h"
@@ -33,19 +31,14 @@ bool OpenDataFromPath(App& app, const std::string& path, DataInto into) {
   }
   AppState& s = app.s;
   if (into == DataInto::Current) {
-    if (s.blnMeasUnsaved && !WalkRegion(s.dblMeasMX, kMeasRegion).empty() &&
-        !app.dlg.question(kReplaceQuestion))
-      return false;
+    if (!MayReplaceMeasurement(app, kReplaceQuestion)) return false;
     PutIntoMatrix(*data, s.dblMeasMX);
     // What came from a file is kept there already.
     MarkMeasurementKept(s);
   } else {
-    // Read as a measurement of its own, then moved into the stored rows; the
-    // current measurement and its fits stay as they are.
-    auto scratch = std::make_unique<MeasMatrix>();
-    PutIntoMatrix(*data, *scratch);
-    for (int r = kMeasRegion; r < kStoredRegion; ++r)
-      for (int c = 0; c < kMatrixCols; ++c) s.dblMeasMX(r + kStoredRegion, c) = (*scratch)(r, c);
+    // Into the stored rows; the current measurement and its fits stay as
+    // they are.
+    PutPointsInRegion(s.dblMeasMX, kStoredRegion, data->points);
     // The file's own stepping values label the stored curves where it has them.
     s.strStoredNameVar2 = data->steppingName.empty() ? s.lblNameVar2 : data->steppingName;
     s.dblStoredVar2 = s.dblVar2;

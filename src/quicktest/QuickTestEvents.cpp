@@ -32,14 +32,6 @@ void ShowPentode(App& app) {
   app.qtp.visible = true;
 }
 
-// A quick test empties the measurement: curves nobody has kept are only
-// thrown away when the user says so.
-bool MayReplaceMeasurement(App& app) {
-  const AppState& s = app.s;
-  if (!s.blnMeasUnsaved || WalkRegion(s.dblMeasMX, kMeasRegion).empty()) return true;
-  return app.dlg.question(kUnsavedCurvesQuestion);
-}
-
 }  // namespace qt
 
 void cmdQT_Click(App& app) {
@@ -86,7 +78,8 @@ Outcome QTT_cmdTest_Click(App& app) {
     app.dlg.warning(qt::kHeaterMessage);
     return Outcome::Aborted;
   }
-  if (!qt::MayReplaceMeasurement(app)) return Outcome::Aborted;
+  // A quick test empties the measurement.
+  if (!MayReplaceMeasurement(app, qt::kUnsavedCurvesQuestion)) return Outcome::Aborted;
   qt::EnsureTriodeLoaded(app);
   app.s.intMeasStat = MeasStat::Measuring;
   app.qtt.cmdTestCaption = "Wait!";
@@ -98,7 +91,8 @@ Outcome QTP_cmdTest_Click(App& app) {
     app.dlg.warning(qt::kHeaterMessage);
     return Outcome::Aborted;
   }
-  if (!qt::MayReplaceMeasurement(app)) return Outcome::Aborted;
+  // A quick test empties the measurement.
+  if (!MayReplaceMeasurement(app, qt::kUnsavedCurvesQuestion)) return Outcome::Aborted;
   qt::EnsurePentodeLoaded(app);
   app.s.intMeasStat = MeasStat::Measuring;
   app.qtp.cmdTestCaption = "Wait!";

@@ -287,9 +287,9 @@ void LibraryWindow::withSelectedRecord(const std::function<void(App&, const libr
 
 void LibraryWindow::openSelected(bool asStored) {
   withSelectedRecord([asStored](App& app, const library::TubeRecord& r) {
-    if (!asStored && app.s.blnMeasUnsaved && !WalkRegion(app.s.dblMeasMX, kMeasRegion).empty() &&
-        !app.dlg.question(
-            "The curves measured last have not been saved. Opening the record replaces them. Go on?"))
+    if (!asStored &&
+        !MayReplaceMeasurement(
+            app, "The curves measured last have not been saved. Opening the record replaces them. Go on?"))
       return;
     std::string error;
     if (!library::RestoreRecord(app, r, asStored ? library::Into::Stored : library::Into::Current, error)) {
