@@ -68,6 +68,13 @@ std::string ShortForm(double v) {
   return mantissa + t.substr(exp);
 }
 
+std::string ExactForm(double v) {
+  if (v == 0.0) return "0";
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
+
 std::string SignificantForm(double v, int digits) {
   if (v == 0.0) return "0";
   if (!std::isfinite(v) || std::fabs(v) >= 1e15 || digits < 1) return ShortForm(v);

@@ -27,6 +27,10 @@ std::int32_t ToInt32Clamped(double v);
 // trailing zeros: 6.3, -10, 200, 0.5.
 std::string ShortForm(double v);
 
+// Shortest text that reads back as the same double, for files another program
+// reads back exactly: 0.1, 1e-05, 123456789.123. A zero is "0" without its sign.
+std::string ExactForm(double v);
+
 // A read-out value with `digits` significant digits, rounded, in fixed
 // notation: 150.0, 3.612, -0.01250, 1235 (4 digits). Zero is "0"; a value of
 // 10^15 or more, or one that is not finite, falls back to ShortForm.

@@ -1,7 +1,6 @@
 #include "export/DataFiles.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 #include "app/FileIO.h"
@@ -155,14 +154,6 @@ std::string BlockText(const App& app, const Quantity& q, const std::vector<Curve
   return text;
 }
 
-// Shortest text that reads back as the same double (a zero without its sign).
-std::string Exact(double v) {
-  if (v == 0.0) return "0";
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
-
 std::string CsvField(const std::string& s) {
   if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
   std::string q = "\"";
@@ -180,11 +171,11 @@ std::string CsvText(const AppState& s) {
   std::string text = "Curve,Point," + CsvField(step) + ",Va (V),Vs (V),Vg (V),Vf (V),Ia (mA),Is (mA)" + kEol;
   for (const CurveSpan& c : WalkRegion(mx, kMeasRegion)) {
     const std::string stepValue = c.ordinal <= static_cast<int>(s.dblVar2.size())
-                                      ? Exact(s.dblVar2[static_cast<std::size_t>(c.ordinal - 1)])
+                                      ? ExactForm(s.dblVar2[static_cast<std::size_t>(c.ordinal - 1)])
                                       : "";
     for (int r = c.first; r <= c.last; ++r) {
       text += std::to_string(c.ordinal) + "," + std::to_string(r - c.first + 1) + "," + stepValue;
-      for (int col : {kColVa, kColVs, kColVg, kColVf, kColIa, kColIs}) text += "," + Exact(mx(r, col));
+      for (int col : {kColVa, kColVs, kColVg, kColVf, kColIa, kColIs}) text += "," + ExactForm(mx(r, col));
       text += kEol;
     }
   }
@@ -218,8 +209,9 @@ std::string FitCsvText(const AppState& s) {
     const double* stepValue = labels.value(c.ordinal);
     for (int r = c.first; r <= c.last; ++r) {
       text += std::to_string(c.ordinal) + "," + std::to_string(r - c.first + 1) + "," +
-              (stepValue ? Exact(*stepValue) : "") + "," + Exact(mx(r, xCol)) + "," + Exact(mx(r, kColIa)) +
-              "," + Exact(mx(r, kColIs)) + "," + Exact(mx(r, FitDvDiaColumn(s))) + kEol;
+              (stepValue ? ExactForm(*stepValue) : "") + "," + ExactForm(mx(r, xCol)) + "," +
+              ExactForm(mx(r, kColIa)) + "," + ExactForm(mx(r, kColIs)) + "," +
+              ExactForm(mx(r, FitDvDiaColumn(s))) + kEol;
     }
   }
   return text;

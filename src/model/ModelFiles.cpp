@@ -1,9 +1,10 @@
 #include "model/ModelFiles.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "app/NumberText.h"
 
 namespace kx::model {
 
@@ -61,12 +62,7 @@ std::string DateText(std::chrono::system_clock::time_point t) {
 
 std::string TodayText() { return DateText(std::chrono::system_clock::now()); }
 
-std::string ExactNumber(double v) {
-  if (v == 0.0 || !std::isfinite(v)) return "0";
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
+std::string ExactNumber(double v) { return std::isfinite(v) ? ExactForm(v) : "0"; }
 
 std::string SpiceName(std::string_view name) {
   std::string out;
