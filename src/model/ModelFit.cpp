@@ -7,6 +7,7 @@
 
 #include "app/MeasMatrix.h"
 #include "protocol/Circuit.h"
+#include "protocol/Codec.h"
 
 namespace kx::model {
 
@@ -304,7 +305,7 @@ ErrorFigures Errors(const std::vector<const FamilyPoint*>& pts, double largest, 
 double AppliedGridVolts(double setPoint, double gridCal) {
   using namespace circuit;
   if (!(gridCal > 0)) gridCal = 1.0;
-  const double steps = std::floor(setPoint * -kGridStepsPer50V * gridCal / 50.0 + kGridGuard);
+  const double steps = std::floor(protocol::GridField(setPoint, gridCal));
   return -steps * 50.0 / (kGridStepsPer50V * gridCal);
 }
 

@@ -52,11 +52,13 @@ double HighVoltage(int raw, double cal, double vsup) {
 
 }  // namespace
 
+double GridField(double vg, double calVg) { return vg * -kGridStepsPer50V * calVg / 50.0 + kGridGuard; }
+
 SetPointFields EncodeSetPoints(const SetPoints& v, const OutputScale& k) {
   SetPointFields f;
   f.va = FloorToField(HvField(v.va, k.vsup, k.calVa));
   f.vs = FloorToField(HvField(v.vs, k.vsup, k.calVs));
-  f.vg = FloorToField(v.vg * -kGridStepsPer50V * k.calVg / 50.0 + kGridGuard);
+  f.vg = FloorToField(GridField(v.vg, k.calVg));
   f.vf = EncodeHeater(v.vf, k.vref);
   return f;
 }

@@ -40,6 +40,9 @@ struct SetPointFields {
 };
 
 SetPointFields EncodeSetPoints(const SetPoints& v, const OutputScale& k);
+// The grid field for `vg` volts with the grid calibration `calVg`, before it
+// is floored to the instrument's integer.
+double GridField(double vg, double calVg);
 // The heater field for `vf` volts on the reference `vref`.
 std::optional<int> EncodeHeater(double vf, double vref);
 // "10" (measure) or "20" (apply) and the four fields; the fields must be complete.
