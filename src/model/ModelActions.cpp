@@ -47,42 +47,51 @@ struct Fitted {
   FitResult fit;
 };
 
-// Fits the current measurement; the reason when it cannot be fitted.
-std::optional<Fitted> Fit(const App& app, std::string& why) {
-  auto family = FamilyFromMeasurement(app.s, why);
-  if (!family) return std::nullopt;
-  FitResult fit = FitModel(KindOf(app.model), *family);
+// Fits a family; the reason when it cannot be fitted.
+std::optional<Fitted> FitFamily(ModelKind kind, Family family, std::string& why) {
+  FitResult fit = FitModel(kind, family);
   if (!fit.fitted) {
     why = fit.why;
     return std::nullopt;
   }
-  return Fitted{std::move(*family), std::move(fit)};
+  return Fitted{std::move(family), std::move(fit)};
+}
+
+// Fits the current measurement; the reason when it cannot be fitted.
+std::optional<Fitted> Fit(const App& app, std::string& why) {
+  auto family = FamilyFromMeasurement(app.s, why);
+  if (!family) return std::nullopt;
+  return FitFamily(KindOf(app.model), std::move(*family), why);
 }
 
 // The fit that is shown, made again from the same measurement (the fit is
-// deterministic); none, after a message, when there is none or the
-// measurement has changed since.
+// deterministic); none when nothing was fitted or the measurement has changed
+// since. The family is compared before the fit is made again.
+std::optional<Fitted> SameFit(const App& app) {
+  if (app.model.fittedFamily == 0) return std::nullopt;
+  std::string why;
+  auto family = FamilyFromMeasurement(app.s, why);
+  const ModelKind kind = KindOf(app.model);
+  if (!family || Fingerprint(kind, *family) != app.model.fittedFamily) return std::nullopt;
+  return FitFamily(kind, std::move(*family), why);
+}
+
+// SameFit, with a message when there is none.
 std::optional<Fitted> ShownFit(App& app) {
   if (app.model.fittedFamily == 0) {
     app.dlg.warning("There is no fitted model yet: press \"Fit\" first.");
     return std::nullopt;
   }
-  std::string why;
-  auto f = Fit(app, why);
-  if (!f || Fingerprint(f->fit.kind, f->family) != app.model.fittedFamily) {
-    app.dlg.warning("The measurement has changed since the model was fitted: press \"Fit\" again.");
-    return std::nullopt;
-  }
+  auto f = SameFit(app);
+  if (!f) app.dlg.warning("The measurement has changed since the model was fitted: press \"Fit\" again.");
   return f;
 }
 
 }  // namespace
 
 std::optional<FitResult> ShownFitOfMeasurement(const App& app) {
-  if (app.model.fittedFamily == 0) return std::nullopt;
-  std::string why;
-  auto f = Fit(app, why);
-  if (!f || Fingerprint(f->fit.kind, f->family) != app.model.fittedFamily) return std::nullopt;
+  auto f = SameFit(app);
+  if (!f) return std::nullopt;
   return std::move(f->fit);
 }
 
