@@ -66,9 +66,13 @@ void switchHeaterOffAfterFault(App& app, BatchDialogs& dialogs) {
   }
 }
 
-// One line when the run met the compliance limit: the currents of that point
-// and after it were limited by the instrument, not drawn by the tube.
-void reportCompliance(const App& app, int row) {
+// One line when the run met the compliance limit (its last point included):
+// the currents of that point and after it were limited by the instrument, not
+// drawn by the tube.
+void reportCompliance(const App& app, BatchPump& pump) {
+  pump.noteCompliance();
+  const int row = pump.complianceRow;
+  if (row < 0) return;
   const AppState& s = app.s;
   const auto limit =
       static_cast<std::size_t>(s.cboCompliance >= 0 && s.cboCompliance < 9 ? s.cboCompliance : 0);
@@ -140,7 +144,6 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
     if (Interrupted()) return kExitInterrupted;
     return status;
   };
-  auto normalEnd = [] { return Interrupted() ? kExitInterrupted : kExitOk; };
 
   if (Interrupted()) return finish(kExitInterrupted);  // nothing sent yet
   if (measure) {
@@ -151,13 +154,11 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   }
 
   // Supply check and heater ramp, as the start button does them.
-  if (note(cmdMeasStart_Click(app)) != Outcome::Completed)
-    return finish(Interrupted() ? kExitInterrupted : kExitLinkFault);
+  if (note(cmdMeasStart_Click(app)) != Outcome::Completed) return finish(kExitLinkFault);
 
   if (measure) {
     note(cmdMeasStart_Click(app));  // heater on: the run
-    pump.noteCompliance();          // the run's last point
-    if (pump.complianceRow >= 0) reportCompliance(app, pump.complianceRow);
+    reportCompliance(app, pump);
     // The redraw after the run: the run itself draws without fits, so the
     // fitted curves (and the final picture for --plot) come from this one.
     DrawPicture(app);
@@ -190,9 +191,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
     if (!args.model.empty() && ok && !partial && !Interrupted())
       fitStatus = FitMeasurement(app.s, args, &fitted);
     if (lib && !partial && !Interrupted()) ok = KeepRun(app, *lib, args, false, fitted) && ok;
-    int status = ok ? normalEnd() : kExitUsage;
-    if (status == kExitOk) status = fitStatus;
-    return finish(status);
+    return finish(ok ? fitStatus : kExitUsage);
   }
 
   // Quick test, from the window of its kind.
@@ -200,8 +199,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   cmdQT_Click(app);
   note(args.kind == "triode" ? QTT_cmdTest_Click(app) : QTP_cmdTest_Click(app));
   if (linkFault) return finish(kExitLinkFault);
-  pump.noteCompliance();
-  if (pump.complianceRow >= 0) reportCompliance(app, pump.complianceRow);
+  reportCompliance(app, pump);
   if (args.kind == "triode") {
     PrintTriode(app.qtt, args.tsv);
   } else {
@@ -209,7 +207,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   }
   std::fflush(stdout);
   if (lib && !Interrupted() && !KeepRun(app, *lib, args, true)) return finish(kExitUsage);
-  return finish(normalEnd());
+  return finish(kExitOk);
 }
 
 }  // namespace kx::batch
