@@ -74,10 +74,8 @@ void reportCompliance(const App& app, BatchPump& pump) {
   const int row = pump.complianceRow;
   if (row < 0) return;
   const AppState& s = app.s;
-  const auto limit =
-      static_cast<std::size_t>(s.cboCompliance >= 0 && s.cboCompliance < 9 ? s.cboCompliance : 0);
   std::string text =
-      "the compliance limit (" + ShortForm(circuit::kComplianceLimitsMa[limit]) + " mA) was reached";
+      "the compliance limit (" + ShortForm(circuit::ComplianceLimitMa(s.cboCompliance)) + " mA) was reached";
   for (const CurveSpan& c : WalkRegion(s.dblMeasMX, kMeasRegion)) {
     if (row < c.first || row > c.last) continue;
     const MeasMatrix& mx = s.dblMeasMX;

@@ -324,8 +324,7 @@ std::optional<Family> FamilyFromMeasurement(const AppState& s, std::string& why)
                           mx(r, kColIs) * kMilli});
       heater.push_back(mx(r, kColVf));
     }
-  const int c = std::clamp(s.cboCompliance, 0, 8);
-  f.complianceAmps = circuit::kComplianceLimitsMa[c] * kMilli;
+  f.complianceAmps = circuit::ComplianceLimitMa(s.cboCompliance) * kMilli;
   return Checked(std::move(f), heater, why);
 }
 

@@ -25,6 +25,12 @@ inline constexpr int kAutoAveragingTable[8] = {1, 1, 1, 1, 2, 2, 4, 8};
 // Compliance codes by list index ("200 mA" .. "25 mA", "off !") and their limits in mA.
 inline constexpr const char* kComplianceCodes[9] = {"8F", "8C", "AD", "AB", "84", "81", "A4", "A2", "00"};
 inline constexpr double kComplianceLimitsMa[9] = {200, 175, 150, 125, 100, 75, 50, 25, 0};
+// The limit of a list index. The set-up loader and the settings command
+// refuse an index outside the list; should one still come, it reads as the
+// default entry 0.
+constexpr double ComplianceLimitMa(int index) {
+  return kComplianceLimitsMa[index >= 0 && index < 9 ? index : 0];
+}
 inline constexpr int kAveragingAutomaticCode = 0x40;
 inline constexpr int kRangeAutomaticCode = 8;
 
