@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/FileIO.h"
-#include "app/PrintableText.h"
+#include "batch/BatchAdapters.h"
 #include "batch/OutputChecks.h"
 #include "export/DataReader.h"
 #include "model/ModelFiles.h"
@@ -33,20 +33,21 @@ bool Save(const std::string& path, const std::string& text) {
   if (path.empty()) return true;
   std::string error;
   if (WriteFileAtomically(path, text, error)) return true;
-  std::fprintf(stderr, "kathrix: cannot write \"%s\": %s\n", Printable(path).c_str(),
-               Printable(error).c_str());
+  Report("cannot write \"" + path + "\": " + error);
   return false;
+}
+
+// The family could not be fitted: why, and the status that says so.
+int NoFit(const Args& args, const std::string& why) {
+  Report("no " + args.model + " model fitted: " + why);
+  return kExitNoFit;
 }
 
 // Fits, prints the parameters and figures on standard output, saves the files.
 int FitAndReport(const model::Family& family, const Args& args, const model::ModelSource& source,
                  std::optional<library::FittedModel>* kept = nullptr) {
   const model::FitResult fit = model::FitModel(KindOf(args), family);
-  if (!fit.fitted) {
-    std::fprintf(stderr, "kathrix: no %s model fitted: %s\n", Printable(args.model).c_str(),
-                 Printable(fit.why).c_str());
-    return kExitNoFit;
-  }
+  if (!fit.fitted) return NoFit(args, fit.why);
   const auto& names = model::ParameterNames(fit.kind);
   const auto values = model::ParameterVector(fit.kind, fit.params);
   for (std::size_t j = 0; j < names.size(); ++j)
@@ -56,8 +57,7 @@ int FitAndReport(const model::Family& family, const Args& args, const model::Mod
   std::printf("points\t%d\n", fit.points);
   std::fflush(stdout);
   if (fit.leftOut)
-    std::fprintf(stderr, "kathrix: %d points at the compliance limit were left out of the fit\n",
-                 fit.leftOut);
+    Report(std::to_string(fit.leftOut) + " points at the compliance limit were left out of the fit");
   if (kept) *kept = library::FittedModel{source.name, model::ParameterLines(fit), fit.rmsPercent};
   const bool saved = Save(args.spice, model::SpiceSubcircuit(fit, source)) &&
                      Save(args.json, model::ParametersJson(fit, source));
@@ -71,21 +71,16 @@ int RunModel(const Args& args) {
   DataReadError error;
   const auto data = ReadMeasuredFile(args.data, error);
   if (!data) {
-    std::fprintf(stderr, "kathrix: %s: %s\n", Printable(args.data).c_str(), Printable(error.text()).c_str());
+    Report(args.data + ": " + error.text());
     return kExitUsage;
   }
   if (data->format == MeasuredFormat::MeasMatrix)
-    std::fprintf(stderr,
-                 "kathrix: %s is a measurement-matrix file: its currents and voltages hold 2 decimals only, "
-                 "which limits the fit at small currents (a CSV file holds them exactly)\n",
-                 Printable(args.data).c_str());
+    Report(args.data +
+           " is a measurement-matrix file: its currents and voltages hold 2 decimals only, "
+           "which limits the fit at small currents (a CSV file holds them exactly)");
   std::string why;
   const auto family = model::FamilyFromData(*data, why);
-  if (!family) {
-    std::fprintf(stderr, "kathrix: no %s model fitted: %s\n", Printable(args.model).c_str(),
-                 Printable(why).c_str());
-    return kExitNoFit;
-  }
+  if (!family) return NoFit(args, why);
   const std::string name = args.name.empty() ? Stem(args.data) : args.name;
   return FitAndReport(*family, args, {name, Stem(args.data), FileDate(args.data)});
 }
@@ -93,11 +88,7 @@ int RunModel(const Args& args) {
 int FitMeasurement(const AppState& s, const Args& args, std::optional<library::FittedModel>* kept) {
   std::string why;
   const auto family = model::FamilyFromMeasurement(s, why);
-  if (!family) {
-    std::fprintf(stderr, "kathrix: no %s model fitted: %s\n", Printable(args.model).c_str(),
-                 Printable(why).c_str());
-    return kExitNoFit;
-  }
+  if (!family) return NoFit(args, why);
   return FitAndReport(*family, args, {Stem(args.setup), s.txtTitle, model::TodayText()}, kept);
 }
 
