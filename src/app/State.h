@@ -28,6 +28,7 @@ inline std::string PortRangeText() { return std::to_string(kFirstPort) + ".." + 
 
 // The most stepping values a set-up holds (dblVar2, the curves of one run).
 inline constexpr int kMaxSteppingValues = 21;
+inline constexpr const char* kDefaultCalFile = "Kathrix_3d10.cal";  // the calibration file read at start
 
 // A tube model's anode current along one measured curve: X in the X axis's
 // quantity, the current in mA.
@@ -61,7 +62,7 @@ struct AppState {
   // ---- calibration and port -------------------------------------------
   std::array<double, 11> dblCalVar{};  // index 1..10 used: dblCalVar[1] is dblCalVar1
   int16 intCOMport = kFirstPort;
-  std::string strCalFile = "Kathrix_3d10.cal";
+  std::string strCalFile = kDefaultCalFile;
 
   // ---- measurement state (run loop) -------------------------------------
   MeasStat intMeasStat = MeasStat::Idle;

@@ -1,9 +1,7 @@
 #include "batch/OutputChecks.h"
 
-#include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,20 +13,7 @@
 
 namespace kx::batch {
 
-namespace {
-
-bool endsWithNoCase(const std::string& s, const char* ext) {
-  const std::size_t n = std::strlen(ext);
-  if (s.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != ext[i]) return false;
-  return true;
-}
-
-}  // namespace
-
 bool CheckOutputs(const Args& a, bool canWriteSvg) {
-  const std::string calFile = std::make_unique<AppState>()->strCalFile;
   const std::pair<const char*, const std::string*> outputs[] = {
       {"--matrix", &a.matrix},  {"--list", &a.list}, {"--block", &a.block}, {"--csv", &a.csv},
       {"--csv-fit", &a.csvFit}, {"--plot", &a.plot}, {"--spice", &a.spice}, {"--json", &a.json}};
@@ -38,7 +23,7 @@ bool CheckOutputs(const Args& a, bool canWriteSvg) {
   std::vector<std::pair<std::string, std::string>> seen = {
       a.data.empty() ? std::pair<std::string, std::string>{"the set-up file", a.setup}
                      : std::pair<std::string, std::string>{"the data file", a.data},
-      {"the calibration file", calFile}};
+      {"the calibration file", kDefaultCalFile}};
   for (const auto& [option, path] : outputs) {
     if (path->empty()) continue;
     for (const auto& [other, otherPath] : seen) {
@@ -53,13 +38,16 @@ bool CheckOutputs(const Args& a, bool canWriteSvg) {
       Report("cannot write \"" + *path + "\": it is a directory");
       return false;
     }
-    if (std::strcmp(option, "--plot") == 0 && PlotFormatOf(*path).empty()) {
-      Report(PlotFormatRefusal(*path));
-      return false;
-    }
-    if (!canWriteSvg && std::strcmp(option, "--plot") == 0 && endsWithNoCase(*path, ".svg")) {
-      Report("cannot write \"" + *path + "\": this build cannot write SVG files");
-      return false;
+    if (std::strcmp(option, "--plot") == 0) {
+      const std::string format = PlotFormatOf(*path);
+      if (format.empty()) {
+        Report(PlotFormatRefusal(*path));
+        return false;
+      }
+      if (!canWriteSvg && format == "svg") {
+        Report("cannot write \"" + *path + "\": this build cannot write SVG files");
+        return false;
+      }
     }
     // Decided as the save will decide it, without leaving anything behind.
     std::string error;
