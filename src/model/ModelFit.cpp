@@ -330,7 +330,6 @@ std::optional<Family> FamilyFromMeasurement(const AppState& s, std::string& why)
 
 std::optional<Family> FamilyFromData(const MeasuredData& data, std::string& why) {
   Family f;
-  f.decimals = data.decimals;
   std::vector<double> heater;
   for (const MeasuredPoint& p : data.points) {
     f.points.push_back({p.curve, p.va, p.vs, AppliedGridVolts(p.vg, 1.0), p.ia * kMilli, p.is * kMilli});

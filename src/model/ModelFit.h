@@ -26,9 +26,6 @@ struct Family {
   // Currents at or above this limit were cut by the instrument's compliance
   // and are left out of the fit (0: no limit known).
   double complianceAmps = 0;
-  // Decimals the currents and voltages were cut to (2: a measurement-matrix
-  // file; -1: exact values).
-  int decimals = -1;
   int curveCount() const { return points.empty() ? 0 : points.back().curve; }
 };
 
