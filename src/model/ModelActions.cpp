@@ -1,6 +1,5 @@
 #include "model/ModelActions.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/FileIO.h"
@@ -14,12 +13,6 @@ namespace kx::model {
 namespace {
 
 constexpr int kBetweenPoints = 5;  // steps from one measured point to the next
-
-std::string Sig(double v, int digits) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-  return buf;
-}
 
 ModelKind KindOf(const ModelPanel& m) { return m.optPentode ? ModelKind::Pentode : ModelKind::Triode; }
 
@@ -108,21 +101,21 @@ void Show(App& app, const FitResult& fit) {
   const auto& names = ParameterNames(fit.kind);
   const auto values = ParameterVector(fit.kind, fit.params);
   for (std::size_t j = 0; j < names.size(); ++j)
-    m.parameters.emplace_back(std::string(names[j]), Sig(values[j], 5));
-  m.lblErrors = "Anode current: RMS " + Sig(fit.rmsPercent, 3) + " %, largest " + Sig(fit.maxPercent, 3) +
-                " % of " + Sig(fit.largestCurrent * 1000, 4) + " mA, " + std::to_string(fit.points) +
-                " points";
+    m.parameters.emplace_back(std::string(names[j]), Figure(values[j], 5));
+  m.lblErrors = "Anode current: RMS " + Figure(fit.rmsPercent, 3) + " %, largest " +
+                Figure(fit.maxPercent, 3) + " % of " + Figure(fit.largestCurrent * 1000, 4) + " mA, " +
+                std::to_string(fit.points) + " points";
   if (fit.kind == ModelKind::Pentode)
-    m.lblErrors += "\nScreen current (anode at or above the screen): RMS " + Sig(fit.screenRmsPercent, 3) +
-                   " %, largest " + Sig(fit.screenMaxPercent, 3) + " % of " +
-                   Sig(fit.largestScreenCurrent * 1000, 4) + " mA, " + std::to_string(fit.screenPoints) +
+    m.lblErrors += "\nScreen current (anode at or above the screen): RMS " + Figure(fit.screenRmsPercent, 3) +
+                   " %, largest " + Figure(fit.screenMaxPercent, 3) + " % of " +
+                   Figure(fit.largestScreenCurrent * 1000, 4) + " mA, " + std::to_string(fit.screenPoints) +
                    " points";
   if (fit.leftOut)
     m.lblErrors += "\n" + std::to_string(fit.leftOut) + " points at the compliance limit left out";
   m.curveErrors.clear();
   for (const CurveError& c : fit.curves)
     m.curveErrors.push_back("Curve " + std::to_string(c.curve) + SteppingText(app.s, c.curve) + ": RMS " +
-                            Sig(c.rmsPercent, 3) + " %, largest " + Sig(c.maxPercent, 3) + " %");
+                            Figure(c.rmsPercent, 3) + " %, largest " + Figure(c.maxPercent, 3) + " %");
 }
 
 void Save(App& app, const char* filter, std::string (*text)(const FitResult&, const ModelSource&)) {

@@ -10,13 +10,6 @@ namespace kx::model {
 
 namespace {
 
-// A figure for people: 3 significant digits are plenty for an error in %.
-std::string Figure(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.3g", v);
-  return buf;
-}
-
 std::string JsonString(std::string_view s) {
   std::string out = "\"";
   for (const char c : s) {
@@ -62,6 +55,12 @@ std::string DateText(std::chrono::system_clock::time_point t) {
 
 std::string TodayText() { return DateText(std::chrono::system_clock::now()); }
 
+std::string Figure(double v, int digits) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+  return buf;
+}
+
 std::string ExactNumber(double v) { return std::isfinite(v) ? ExactForm(v) : "0"; }
 
 std::string SpiceName(std::string_view name) {
@@ -82,12 +81,13 @@ std::string SpiceSubcircuit(const FitResult& fit, const ModelSource& source) {
        " curves";
   if (fit.leftOut) t += " (" + std::to_string(fit.leftOut) + " left out at the compliance limit)";
   t += "\n";
-  t += "* Anode current error: RMS " + Figure(fit.rmsPercent) + " %, largest " + Figure(fit.maxPercent) +
-       " % of the largest current, " + Figure(fit.largestCurrent * 1000) + " mA\n";
+  t += "* Anode current error: RMS " + Figure(fit.rmsPercent, 3) + " %, largest " +
+       Figure(fit.maxPercent, 3) + " % of the largest current, " + Figure(fit.largestCurrent * 1000, 3) +
+       " mA\n";
   if (!triode)
-    t += "* Screen current error (anode at or above the screen): RMS " + Figure(fit.screenRmsPercent) +
-         " %, largest " + Figure(fit.screenMaxPercent) + " % of the largest, " +
-         Figure(fit.largestScreenCurrent * 1000) + " mA\n";
+    t += "* Screen current error (anode at or above the screen): RMS " + Figure(fit.screenRmsPercent, 3) +
+         " %, largest " + Figure(fit.screenMaxPercent, 3) + " % of the largest, " +
+         Figure(fit.largestScreenCurrent * 1000, 3) + " mA\n";
   t += "* No grid current: none was measured, so the model draws none.\n";
   t += triode ? "* Pins: anode grid cathode\n" : "* Pins: anode screen grid cathode\n";
   t += triode ? ".subckt " + name + " A G K\n" : ".subckt " + name + " A S G K\n";

@@ -37,6 +37,10 @@ std::string TodayText();
 // A number with enough digits to give back the same double.
 std::string ExactNumber(double v);
 
+// A figure for people: `digits` significant digits (%g: 3 are plenty for an
+// error in %).
+std::string Figure(double v, int digits);
+
 // The fitted parameters, one "name value" a line in the model's order, at
 // full precision: how a kept record holds them.
 std::string ParameterLines(const FitResult& fit);
