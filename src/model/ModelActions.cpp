@@ -91,8 +91,9 @@ std::optional<FitResult> ShownFitOfMeasurement(const App& app) {
 namespace {
 
 std::string SteppingText(const AppState& s, int ordinal) {
-  if (ordinal < 1 || ordinal > s.intVar2Count || ordinal > static_cast<int>(s.dblVar2.size())) return "";
-  return " (" + s.lblNameVar2 + " = " + ShortForm(s.dblVar2[static_cast<std::size_t>(ordinal - 1)]) + " V)";
+  const SteppingLabels labels = SteppingOf(s, kMeasRegion);
+  const double* value = ordinal <= s.intVar2Count ? labels.value(ordinal) : nullptr;
+  return value ? " (" + labels.name + " = " + ShortForm(*value) + " V)" : "";
 }
 
 void Show(App& app, const FitResult& fit) {
