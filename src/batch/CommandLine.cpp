@@ -385,7 +385,7 @@ void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
       return;
     }
     a.kind = args[1];
-    if (a.kind != "triode" && a.kind != "pentode") {
+    if (!isModelKind(a.kind)) {
       cl.error = "quicktest wants triode or pentode, got \"" + a.kind + "\"";
       return;
     }
@@ -577,7 +577,7 @@ bool ResolveDevice(const std::string& device, PortChoice& choice, std::string& e
   }
   if (isAllDigits(device)) {
     int n = 0;
-    if (!parseDigits(device, n) || n < kFirstPort || n > kLastPort) {
+    if (!parseDigits(device, n) || !IsPortNumber(n)) {
       error = "port number " + device + " is outside " + PortRangeText();
       return false;
     }

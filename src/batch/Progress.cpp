@@ -36,9 +36,9 @@ RunProgress ProgressOf(const AppState& s) {
     p.heaterPercent = s.ProgressBar1;
   } else if (s.intMeasStat == MeasStat::Measuring) {
     p.stage = RunProgress::Stage::measuring;
-    for (int r = kMeasRegion; r < kStoredRegion; ++r) {
-      const double curve = s.dblMeasMX(r, kColCurve);
-      if (std::lround(curve) == 0) break;
+    for (int r = kMeasRegion; r <= RegionLastRow(kMeasRegion); ++r) {
+      const int curve = CurveNumberAt(s.dblMeasMX, r);
+      if (curve == 0) break;
       ++p.total;
       if (curve > 0) ++p.done;
     }

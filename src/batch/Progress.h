@@ -37,7 +37,6 @@ class ProgressLine {
   void clear();
   // Ends the progress at the end of the run: the line is taken away.
   void finish() { clear(); }
-  bool enabled() const { return enabled_; }
 
  private:
   void show(const std::string& text);
