@@ -105,7 +105,8 @@ TEST_F(BatchNotices, ARunThatMetTheComplianceLimitNamesItsFirstPoint) {
       where = "first at curve " + f[0] + " point " + f[1] + " (Va ";
   }
   ASSERT_FALSE(where.empty()) << "the family never reaches 100 mA";
-  EXPECT_NE(where.find("point 1 "), 0u);
+  // Not a curve's first point: the message must name the point itself.
+  EXPECT_EQ(where.find(" point 1 ("), std::string::npos) << where;
   const auto lines = r.errLines();
   ASSERT_EQ(lines.size(), 2u) << r.err;
   EXPECT_EQ(lines[0], kNewCalibration);
