@@ -30,6 +30,7 @@
 #include "setup/MeasTypes.h"
 #include "setup/SetupFile.h"
 #include "support/Fakes.h"
+#include "support/Instrument.h"
 
 namespace kx::test {
 
@@ -107,12 +108,6 @@ inline std::vector<std::string> SimCommands(const QString& logFile) {
   return commands;
 }
 
-inline int CountWithCode(const std::vector<std::string>& commands, const std::string& code) {
-  int n = 0;
-  for (const auto& c : commands) n += c.rfind(code, 0) == 0 ? 1 : 0;
-  return n;
-}
-
 // Waits until the log holds `count` commands with the code, or the time runs out.
 inline bool WaitForCommands(const QString& logFile, const std::string& code, int count, int ms) {
   QElapsedTimer t;
@@ -125,7 +120,6 @@ inline bool WaitForCommands(const QString& logFile, const std::string& code, int
 }
 
 inline const std::string kEndOfRunCommand = "30" + std::string(16, '0');
-inline const std::string kHeaterOffCommand = "40" + std::string(16, '0');
 
 // A set-up file written by the program: start-up, a measurement type chosen
 // as its list would choose it, then whatever `configure` changes, saved with
