@@ -157,9 +157,12 @@ TEST_F(BatchNotices, ASignalEndsARunWaitingOnAFifoWithStatus130) {
   ASSERT_TRUE(kathrix.started());
   // The run is over and the heater off: what is left is the wait for a reader.
   ASSERT_TRUE(WaitForCommands(log, "30", 1, 60000)) << "the run did not end";
-  QElapsedTimer waited;
-  waited.start();
-  while (SimCommands(log).back() != kHeaterOffCommand && waited.elapsed() < 10000) QThread::msleep(20);
+  WaitUntil(
+      [&] {
+        const auto commands = SimCommands(log);
+        return !commands.empty() && commands.back() == kHeaterOffCommand;
+      },
+      10000);
   ASSERT_EQ(SimCommands(log).back(), kHeaterOffCommand) << "the heater was not switched off";
   QThread::msleep(300);
   ASSERT_TRUE(kathrix.running()) << "the run did not wait for the FIFO's reader";

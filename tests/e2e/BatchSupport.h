@@ -108,15 +108,21 @@ inline std::vector<std::string> SimCommands(const QString& logFile) {
   return commands;
 }
 
-// Waits until the log holds `count` commands with the code, or the time runs out.
-inline bool WaitForCommands(const QString& logFile, const std::string& code, int count, int ms) {
+// Waits until `ready` says true, or the time runs out; says which.
+template <class Ready>
+bool WaitUntil(Ready ready, int ms) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) {
-    if (CountWithCode(SimCommands(logFile), code) >= count) return true;
+    if (ready()) return true;
     QThread::msleep(10);
   }
   return false;
+}
+
+// Waits until the log holds `count` commands with the code, or the time runs out.
+inline bool WaitForCommands(const QString& logFile, const std::string& code, int count, int ms) {
+  return WaitUntil([&] { return CountWithCode(SimCommands(logFile), code) >= count; }, ms);
 }
 
 inline const std::string kEndOfRunCommand = "30" + std::string(16, '0');
