@@ -99,7 +99,7 @@ TEST_F(BatchNotices, ARunThatMetTheComplianceLimitNamesItsFirstPoint) {
   const auto csv = FileLines(runPath("run.csv"));
   ASSERT_GT(csv.size(), 1u);
   for (std::size_t i = 1; i < csv.size() && where.empty(); ++i) {
-    const auto f = SplitCsv(csv[i]);
+    const auto f = SplitFields(csv[i], ',');
     ASSERT_GE(f.size(), 9u) << csv[i];
     if (std::stod(f[7]) > 100 || std::stod(f[8]) > 100)
       where = "first at curve " + f[0] + " point " + f[1] + " (Va ";

@@ -31,6 +31,7 @@
 #include "setup/SetupFile.h"
 #include "support/Fakes.h"
 #include "support/Instrument.h"
+#include "support/TextFields.h"
 
 namespace kx::test {
 
@@ -152,21 +153,6 @@ inline std::vector<double> Numbers(const std::string& line) {
     v.push_back(*n);
   }
   return v;
-}
-
-inline std::vector<std::string> SplitCsv(const std::string& line) {
-  std::vector<std::string> fields;
-  std::string cur;
-  for (char c : line) {
-    if (c == ',') {
-      fields.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  fields.push_back(cur);
-  return fields;
 }
 
 inline std::vector<std::string> FileLines(const QString& path) {
