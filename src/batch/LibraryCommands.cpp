@@ -49,8 +49,9 @@ int Export(library::Library& lib, const Args& args, Host& host) {
   WatchedPort port(host.makePort(args.port));
   auto app = std::make_unique<App>(dialogs, pump, host.clock(), host.canvas(), port);
   bool ok = true;
-  if (!args.csv.empty()) ok = library::ExportRecord(*app, *record, args.csv) && ok;
-  if (!args.matrix.empty()) ok = library::ExportRecord(*app, *record, args.matrix) && ok;
+  if (!args.csv.empty()) ok = library::ExportRecord(*app, *record, args.csv, MeasuredFormat::Csv) && ok;
+  if (!args.matrix.empty())
+    ok = library::ExportRecord(*app, *record, args.matrix, MeasuredFormat::MeasMatrix) && ok;
   return ok ? kExitOk : kExitUsage;
 }
 
