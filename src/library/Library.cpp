@@ -233,9 +233,10 @@ std::string Trimmed(const std::string& s) {
 }
 
 // A LIKE pattern that finds `text` anywhere, its own % and _ taken literally.
+// Left as typed: the engine's own LIKE ignores case (SQLite's for A to Z only).
 QString ContainsPattern(const std::string& text) {
   QString p = "%";
-  for (QChar c : Q(text).toLower()) {
+  for (QChar c : Q(text)) {
     if (c == '%' || c == '_' || c == '\\') p += '\\';
     p += c;
   }
@@ -448,7 +449,12 @@ bool Library::list(const Filter& filter, std::vector<RecordSummary>& out, std::s
   const std::string tube = Trimmed(filter.tube);
   const std::string text = Trimmed(filter.text);
   if (!tube.empty()) sql += " AND upper(tube) = upper(?)";
-  if (!text.empty()) sql += " AND (lower(label) LIKE ? ESCAPE '\\' OR lower(notes) LIKE ? ESCAPE '\\')";
+  if (!text.empty()) {
+    // SQLite's lower() and LIKE fold A to Z only, so lowering both sides lost
+    // every other letter typed exactly; PostgreSQL's ILIKE folds them all.
+    const QString like = e.postgres ? "ILIKE" : "LIKE";
+    sql += QString(" AND (label %1 ? ESCAPE '\\' OR notes %1 ? ESCAPE '\\')").arg(like);
+  }
   if (filter.kind) sql += " AND kind = ?";
   sql += " ORDER BY id";
   QSqlQuery q(e.db());
