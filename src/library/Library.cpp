@@ -531,22 +531,17 @@ std::optional<TubeRecord> Library::load(std::int64_t id, std::string& error) {
 
 bool Library::remove(std::int64_t id, std::string& error) {
   const Engine& e = *engine_;
-  Transaction t(e);
-  if (!t.begin(error)) return false;
-  int removed = 0;
-  for (const char* table : {"tube_points", "tube_quicktest", "tube_records"}) {
-    QSqlQuery q(e.db());
-    const QString column = QString(table) == "tube_records" ? "id" : "record_id";
-    if (!e.prepare(q, QString("DELETE FROM %1 WHERE %2 = ?").arg(table, column), error)) return false;
-    q.addBindValue(QVariant::fromValue<qlonglong>(id));
-    if (!e.exec(q, error)) return false;
-    removed = q.numRowsAffected();
-  }
-  if (removed == 0) {
+  // The points and quick-test results go with the record: the schema
+  // cascades (foreign keys are switched on for every SQLite connection).
+  QSqlQuery q(e.db());
+  if (!e.prepare(q, "DELETE FROM tube_records WHERE id = ?", error)) return false;
+  q.addBindValue(QVariant::fromValue<qlonglong>(id));
+  if (!e.exec(q, error)) return false;
+  if (q.numRowsAffected() == 0) {
     error = "there is no record " + std::to_string(id);
     return false;
   }
-  return t.commit(error);
+  return true;
 }
 
 bool Library::loadType(const std::string& tube, std::vector<TubeRecord>& out, std::string& error) {
