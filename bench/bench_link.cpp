@@ -14,17 +14,16 @@
 // the real clock.
 
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "QtBenchMain.h"
 #include "e2e/SimProcess.h"
 #include "instrument/Codec.h"
@@ -44,15 +43,8 @@ namespace {
 constexpr double kBaud = 9600;
 constexpr int kWireChars = 18 * 2 + 38;
 
-double ProcessCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using kx::bench::ProcessCpuSeconds;
+using kx::bench::WallSeconds;
 
 // The link's own surroundings: no windows, the communications panel's model only.
 struct Bench {

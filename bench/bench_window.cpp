@@ -25,7 +25,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -35,15 +34,15 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "BenchClock.h"
 #include "QtBenchMain.h"
+#include "batch/BatchAdapters.h"
 #include "e2e/SimProcess.h"
 #include "graph/PlotRenderer.h"
 #include "instrument/Codec.h"
@@ -67,15 +66,8 @@ constexpr int kPoints = 101;
 constexpr int kCommandLength = 18;
 constexpr int kReplyLength = 38;
 
-double ProcessCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using kx::bench::ProcessCpuSeconds;
+using kx::bench::WallSeconds;
 
 int Runs() {
   const char* v = std::getenv("KATHRIX_BENCH_RUNS");
@@ -313,25 +305,6 @@ void RunWindows(benchmark::State& state, bool comShown) {
     if (shown.kind == "warning") state.SkipWithError(shown.text.c_str());
 }
 
-// Nothing to show: the pump lets no events run and repaints nothing, as in a
-// batch run.
-class QuietPump : public kx::EventPump {
- public:
-  void processEvents() override {}
-  void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-  void repaint(kx::Window) override {}
-};
-
-class QuietDialogs : public kx::Dialogs {
- public:
-  void warning(const std::string& text) override { shown.push_back(text); }
-  bool question(const std::string&) override { return true; }
-  void message(const std::string&) override {}
-  std::string saveFileName(const std::string&) override { return ""; }
-  std::string openFileName(const std::string&) override { return ""; }
-  std::vector<std::string> shown;
-};
-
 void BM_RunWindowsComShown(benchmark::State& state) { RunWindows(state, true); }
 void BM_RunWindowsComHidden(benchmark::State& state) { RunWindows(state, false); }
 
@@ -342,13 +315,14 @@ void BM_RunBatch(benchmark::State& state) {
   const QString cwd = QDir::currentPath();
   QDir::setCurrent(dir.path());
   {
-    QuietPump pump;
-    QuietDialogs dialogs;
+    kx::batch::BatchPump pump;
+    kx::batch::BatchDialogs dialogs;
     kx::ui::SteadyClock clock;
     kx::ui::QtCanvas canvas;
     kx::ui::QtSerialPort port({{1, line.sim.device()}});
     TimingPort timing(port);
     kx::App app(dialogs, pump, clock, canvas, timing);
+    pump.app = &app;
     kx::Form1_Load(app);
     app.s.intCOMport = 1;
     if (!PrepareRun(app)) {

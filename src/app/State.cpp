@@ -1,5 +1,7 @@
 #include "app/State.h"
 
+#include <algorithm>
+
 namespace kx {
 
 SteppingLabels SteppingOf(const AppState& s, int startRow) {
@@ -18,5 +20,7 @@ void ResetMeasMX(AppState& s) {
 }
 
 void MarkMeasurementKept(AppState& s) { s.blnMeasUnsaved = false; }
+
+int SteppingCount(const AppState& s) { return std::clamp<int>(s.intVar2Count, 0, kMaxSteppingValues); }
 
 }  // namespace kx

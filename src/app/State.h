@@ -195,6 +195,9 @@ struct SteppingLabels {
   }
 };
 SteppingLabels SteppingOf(const AppState& s, int startRow);
+// The number of stepping values in use, kept inside the list: the count comes
+// unchecked from set-up files.
+int SteppingCount(const AppState& s);
 
 // Empties the current measurement and the fits (the stored copy is kept) and
 // clears the compliance and cursor flags.

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/NumberText.h"
-#include "app/PrintableText.h"
 #include "batch/BatchAdapters.h"
 #include "batch/OutputChecks.h"
 #include "library/Keeping.h"
@@ -22,7 +21,7 @@ int List(library::Library& lib, const Args& args) {
   library::Filter filter;
   filter.tube = args.tube;
   if (!lib.list(filter, records, error)) {
-    std::fprintf(stderr, "kathrix: %s: %s\n", Printable(lib.name()).c_str(), Printable(error).c_str());
+    Report(lib.name() + ": " + error);
     return kExitUsage;
   }
   for (const auto& r : records) {
@@ -39,7 +38,7 @@ int Export(library::Library& lib, const Args& args, Host& host) {
   std::string error;
   const auto record = lib.load(args.recordId, error);
   if (!record) {
-    std::fprintf(stderr, "kathrix: %s: %s\n", Printable(lib.name()).c_str(), Printable(error).c_str());
+    Report(lib.name() + ": " + error);
     return kExitUsage;
   }
   // The data files are written as the windows write them, from a program
@@ -49,8 +48,9 @@ int Export(library::Library& lib, const Args& args, Host& host) {
   WatchedPort port(host.makePort(args.port));
   auto app = std::make_unique<App>(dialogs, pump, host.clock(), host.canvas(), port);
   bool ok = true;
-  if (!args.csv.empty()) ok = library::ExportRecord(*app, *record, args.csv) && ok;
-  if (!args.matrix.empty()) ok = library::ExportRecord(*app, *record, args.matrix) && ok;
+  if (!args.csv.empty()) ok = library::ExportRecord(*app, *record, args.csv, MeasuredFormat::Csv) && ok;
+  if (!args.matrix.empty())
+    ok = library::ExportRecord(*app, *record, args.matrix, MeasuredFormat::MeasMatrix) && ok;
   return ok ? kExitOk : kExitUsage;
 }
 
@@ -58,7 +58,7 @@ int Match(library::Library& lib, const Args& args) {
   std::vector<library::TubeRecord> records;
   std::string error;
   if (!lib.loadType(args.tube, records, error)) {
-    std::fprintf(stderr, "kathrix: %s: %s\n", Printable(lib.name()).c_str(), Printable(error).c_str());
+    Report(lib.name() + ": " + error);
     return kExitUsage;
   }
   const auto by = args.byCurves ? library::MatchBy::Curves : library::MatchBy::QuickTest;
@@ -78,7 +78,7 @@ int Match(library::Library& lib, const Args& args) {
 std::unique_ptr<library::Library> OpenLibraryOf(const Args& args) {
   std::string error;
   auto lib = library::Library::open(args.library, error);
-  if (!lib) std::fprintf(stderr, "kathrix: %s\n", Printable(error).c_str());
+  if (!lib) Report(error);
   return lib;
 }
 
@@ -88,12 +88,10 @@ bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest,
   std::string error;
   const auto record = library::KeepMeasurement(app, lib, details, quickTest, error);
   if (!record) {
-    std::fprintf(stderr, "kathrix: the run was not kept in %s: %s\n", Printable(lib.name()).c_str(),
-                 Printable(error).c_str());
+    Report("the run was not kept in " + lib.name() + ": " + error);
     return false;
   }
-  std::fprintf(stderr, "kathrix: kept as record %lld in %s\n", static_cast<long long>(record->id),
-               Printable(lib.name()).c_str());
+  Report("kept as record " + std::to_string(record->id) + " in " + lib.name());
   return true;
 }
 

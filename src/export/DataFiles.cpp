@@ -304,10 +304,16 @@ void SaveCsv(App& app) {
   if (!path.empty()) SaveCsvToPath(app, path);
 }
 
-// A file written from the measurement (not from the stored copy) keeps it.
+// A file written from the measurement keeps it.
 bool Kept(App& app, bool written) {
   if (written) MarkMeasurementKept(app.s);
   return written;
+}
+
+// A file of one quantity keeps the measurement only when it holds measured
+// curves: the fitted curves and the stored copy are not what was measured.
+bool Kept(App& app, const Quantity& q, bool written) {
+  return q.startRow == kMeasRegion ? Kept(app, written) : written;
 }
 
 bool SaveMeasMXToPath(App& app, const std::string& path) {
@@ -322,7 +328,7 @@ bool SaveDataListToPath(App& app, const std::string& path) {
     return false;
   }
   const bool written = Write(app, path, ListText(app, q, curves));
-  return q.startRow == kStoredRegion ? written : Kept(app, written);
+  return Kept(app, q, written);
 }
 
 bool SaveDataBlockToPath(App& app, const std::string& path) {
@@ -333,7 +339,7 @@ bool SaveDataBlockToPath(App& app, const std::string& path) {
     return false;
   }
   const bool written = Write(app, path, BlockText(app, q, curves));
-  return q.startRow == kStoredRegion ? written : Kept(app, written);
+  return Kept(app, q, written);
 }
 
 bool SaveCsvToPath(App& app, const std::string& path) { return Kept(app, Write(app, path, CsvText(app.s))); }

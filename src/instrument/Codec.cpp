@@ -19,7 +19,9 @@ void RefuseSetPoint(App& app, const std::string& name, double volts, bool& blnFa
   blnFault = true;
 }
 
-double HeaterReference(const AppState& s) { return s.chkExtVheat ? s.dblExtVheat : s.dblVsup; }
+// The voltage the heater field is a fraction of: the external heater supply
+// when one is used, else the supply at `vsup`.
+double HeaterReference(const AppState& s, double vsup) { return s.chkExtVheat ? s.dblExtVheat : vsup; }
 
 const char* ListName(protocol::SettingsList list) {
   switch (list) {
@@ -96,16 +98,24 @@ namespace {
 protocol::SetPointFields FieldsOfRow(const AppState& s, int i, double vsup, protocol::SetPoints& v) {
   const MeasMatrix& mx = s.dblMeasMX;
   v = {mx(i, kColVa), mx(i, kColVs), mx(i, kColVg), mx(i, kColVf)};
-  const double vref = s.chkExtVheat ? s.dblExtVheat : vsup;
-  return protocol::EncodeSetPoints(v, {vsup, vref, s.dblCalVar[1], s.dblCalVar[2], s.dblCalVar[6]});
+  return protocol::EncodeSetPoints(
+      v, {vsup, HeaterReference(s, vsup), s.dblCalVar[1], s.dblCalVar[2], s.dblCalVar[6]});
+}
+
+std::optional<UnfitSetPoint> FirstUnfit(const protocol::SetPoints& v, const protocol::SetPointFields& f) {
+  if (!f.va) return UnfitSetPoint{"Va", v.va};
+  if (!f.vs) return UnfitSetPoint{"Vs", v.vs};
+  if (!f.vg) return UnfitSetPoint{"Vg", v.vg};
+  if (!f.vf) return UnfitSetPoint{"Vf", v.vf};
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::string SetPointOutOfRange(const AppState& s, int i, double vsup) {
+std::optional<UnfitSetPoint> SetPointOutOfRange(const AppState& s, int i, double vsup) {
   protocol::SetPoints v;
   const protocol::SetPointFields f = FieldsOfRow(s, i, vsup, v);
-  return !f.va ? "Va" : !f.vs ? "Vs" : !f.vg ? "Vg" : !f.vf ? "Vf" : "";
+  return FirstUnfit(v, f);
 }
 
 void ComposeMeasString(App& app, int i, std::string& strCommandString, const std::string& strCommand,
@@ -117,16 +127,14 @@ void ComposeMeasString(App& app, int i, std::string& strCommandString, const std
   app.pump.repaint(Window::Com);
 
   strCommandString.clear();
-  if (!f.va) return RefuseSetPoint(app, "Va", v.va, blnFault);
-  if (!f.vs) return RefuseSetPoint(app, "Vs", v.vs, blnFault);
-  if (!f.vg) return RefuseSetPoint(app, "Vg", v.vg, blnFault);
-  if (!f.vf) return RefuseSetPoint(app, "Vf", v.vf, blnFault);
+  if (const auto unfit = FirstUnfit(v, f))
+    return RefuseSetPoint(app, unfit->electrode, unfit->volts, blnFault);
   strCommandString = protocol::SetPointCommand(strCommand, f);
 }
 
 void SetFilament(App& app, double dblHeaterVoltage, bool& blnFault) {
   EnsureComLoaded(app);
-  const auto field = protocol::EncodeHeater(dblHeaterVoltage, HeaterReference(app.s));
+  const auto field = protocol::EncodeHeater(dblHeaterVoltage, HeaterReference(app.s, app.s.dblVsup));
   ShowHeater(app.com, dblHeaterVoltage, field);
   app.pump.repaint(Window::Com);
   if (!field) return RefuseSetPoint(app, "Vf", dblHeaterVoltage, blnFault);

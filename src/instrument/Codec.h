@@ -5,6 +5,7 @@
 // also shown in the communications window.
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "app/App.h"
@@ -18,10 +19,15 @@ void SndSettings(App& app, bool& blnFault);
 // integer does not fit 16 bits is refused: warning, blnFault set.
 void ComposeMeasString(App& app, int i, std::string& strCommandString, const std::string& strCommand,
                        bool& blnFault);
-// The electrode ("Va", "Vs", "Vg" or "Vf") whose set point in matrix row i
-// does not fit the instrument's field at the supply voltage vsup; empty when
-// all four fit.
-std::string SetPointOutOfRange(const AppState& s, int i, double vsup);
+// A set point that does not fit the instrument's field: its electrode ("Va",
+// "Vs", "Vg" or "Vf") and its voltage.
+struct UnfitSetPoint {
+  std::string electrode;
+  double volts = 0;
+};
+// The first set point of matrix row i that does not fit at the supply
+// voltage vsup; none when all four fit.
+std::optional<UnfitSetPoint> SetPointOutOfRange(const AppState& s, int i, double vsup);
 // Heater command "40" for the given voltage; sent.
 void SetFilament(App& app, double dblHeaterVoltage, bool& blnFault);
 // Decodes a reply into matrix row i (and dblVsupMeasured, blnComplianceError).

@@ -8,8 +8,6 @@
 
 namespace kx {
 
-namespace {}  // namespace
-
 void EnsureComLoaded(App& app) {
   if (app.com.loaded) return;
   app.com = ComPanel{};  // start contents: design texts, "debug" off, "Voltage Corr." on

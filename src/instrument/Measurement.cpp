@@ -99,14 +99,10 @@ std::string SweepCannotRun(App& app, bool supplyKnown) {
     const MeasMatrix& mx = s.dblMeasMX;
     for (int i = 0; i <= kLastMeasRow && CurveNumberAt(mx, i) != 0; ++i)
       for (double vsup : supplies) {
-        const std::string electrode = SetPointOutOfRange(s, i, vsup);
-        if (electrode.empty()) continue;
-        const int col = electrode == "Va"   ? kColVa
-                        : electrode == "Vs" ? kColVs
-                        : electrode == "Vg" ? kColVg
-                                            : kColVf;
-        return "The sweep cannot be measured: the set point " + electrode + " = " + ShortForm(mx(i, col)) +
-               " V of curve " + std::to_string(std::abs(CurveNumberAt(mx, i))) +
+        const auto unfit = SetPointOutOfRange(s, i, vsup);
+        if (!unfit) continue;
+        return "The sweep cannot be measured: the set point " + unfit->electrode + " = " +
+               ShortForm(unfit->volts) + " V of curve " + std::to_string(std::abs(CurveNumberAt(mx, i))) +
                " is outside the range of the Kathrix.";
       }
     return {};

@@ -51,14 +51,14 @@ std::string DefaultDeviceForPort(int n) {
 }
 
 std::string DeviceForPort(int n, const PortOverrides& overrides) {
-  if (n < kFirstPort || n > kLastPort) return {};
+  if (!IsPortNumber(n)) return {};
   if (const std::string* d = CommandLineOverride(n, overrides)) return *d;
   if (const char* env = EnvOverride(n)) return env;
   return DefaultDeviceForPort(n);
 }
 
 std::string DeviceSourceForPort(int n, const PortOverrides& overrides) {
-  if (n < kFirstPort || n > kLastPort) return {};
+  if (!IsPortNumber(n)) return {};
   if (CommandLineOverride(n, overrides)) return "--port " + std::to_string(n);
   if (EnvOverride(n)) return "KATHRIX_PORT" + std::to_string(n);
   return "default";

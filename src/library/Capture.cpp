@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "export/DataReader.h"
 #include "model/ModelActions.h"
 #include "model/ModelFiles.h"
 #include "quicktest/QuickTest.h"
@@ -32,7 +33,11 @@ KeyFigures Figures(double iaMa, std::optional<double> gmMaPerV, std::optional<do
   return k;
 }
 
-TubeRecord Base(const App& app, const KeepDetails& d, RecordKind kind, std::string& error, bool& ok) {
+// A record of the current set-up and the details; empty when the set-up
+// cannot be written.
+std::optional<TubeRecord> Base(const App& app, const KeepDetails& d, RecordKind kind, std::string& error) {
+  const auto setup = SetupFileText(app.s, error);
+  if (!setup) return std::nullopt;
   TubeRecord r;
   r.tube = d.tube;
   r.label = d.label;
@@ -40,9 +45,7 @@ TubeRecord Base(const App& app, const KeepDetails& d, RecordKind kind, std::stri
   r.section = d.section;
   r.kind = kind;
   r.takenAt = UtcNow();
-  const auto setup = SetupFileText(app.s, error);
-  ok = setup.has_value();
-  if (ok) r.setup = *setup;
+  r.setup = *setup;
   return r;
 }
 
@@ -71,15 +74,14 @@ std::optional<TubeRecord> CaptureCurves(const App& app, const KeepDetails& d, st
     error = "there is no measured curve to keep";
     return std::nullopt;
   }
-  bool ok = false;
-  TubeRecord r = Base(app, d, RecordKind::Curves, error, ok);
-  if (!ok) return std::nullopt;
+  auto r = Base(app, d, RecordKind::Curves, error);
+  if (!r) return std::nullopt;
   for (const CurveSpan& c : curves)
-    for (int row = c.first; row <= c.last; ++row) r.points.push_back(PointAt(app.s.dblMeasMX, row));
-  r.model = d.model;
-  if (!r.model)
+    for (int row = c.first; row <= c.last; ++row) r->points.push_back(PointAt(app.s.dblMeasMX, row));
+  r->model = d.model;
+  if (!r->model)
     if (const auto fit = model::ShownFitOfMeasurement(app))
-      r.model = FittedModel{app.model.txtName, model::ParameterLines(*fit), fit->rmsPercent};
+      r->model = FittedModel{app.model.txtName, model::ParameterLines(*fit), fit->rmsPercent};
   return r;
 }
 
@@ -95,22 +97,21 @@ std::optional<TubeRecord> CaptureQuickTest(const App& app, const KeepDetails& d,
     error = std::string("there is no ") + (triode ? "triode" : "pentode") + " quick test to keep";
     return std::nullopt;
   }
-  bool ok = false;
-  TubeRecord r = Base(app, d, triode ? RecordKind::TriodeQuickTest : RecordKind::PentodeQuickTest, error, ok);
-  if (!ok) return std::nullopt;
-  for (int row = 0; row < rows; ++row) r.points.push_back(PointAt(m, row));
+  auto r = Base(app, d, triode ? RecordKind::TriodeQuickTest : RecordKind::PentodeQuickTest, error);
+  if (!r) return std::nullopt;
+  for (int row = 0; row < rows; ++row) r->points.push_back(PointAt(m, row));
   if (triode) {
-    for (const auto& label : kTriodeResults) r.quickTest.push_back({label.name, app.qtt.*label.text});
-    r.key = TriodeKeyFigures(m, d.section, d.section == 2 ? app.s.dblQTTIa2Nom : app.s.dblQTTIa1Nom);
+    for (const auto& label : kTriodeResults) r->quickTest.push_back({label.name, app.qtt.*label.text});
+    r->key = TriodeKeyFigures(m, d.section, d.section == 2 ? app.s.dblQTTIa2Nom : app.s.dblQTTIa1Nom);
   } else {
-    for (const auto& label : kPentodeResults) r.quickTest.push_back({label.name, app.qtp.*label.text});
-    r.key = PentodeKeyFigures(m, app.s.dblQTPIaNom);
+    for (const auto& label : kPentodeResults) r->quickTest.push_back({label.name, app.qtp.*label.text});
+    r->key = PentodeKeyFigures(m, app.s.dblQTPIaNom);
   }
   return r;
 }
 
 bool RestoreRecord(App& app, const TubeRecord& r, Into into, std::string& error) {
-  if (static_cast<int>(r.points.size()) > kStoredRegion - kMeasRegion) {
+  if (static_cast<int>(r.points.size()) > kMaxMeasuredPoints) {
     error = "the record holds more points than the measurement matrix";
     return false;
   }

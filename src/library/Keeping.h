@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "export/DataReader.h"
 #include "library/Capture.h"
 #include "library/Library.h"
 
@@ -17,10 +18,10 @@ namespace kx::library {
 std::optional<TubeRecord> KeepMeasurement(App& app, Library& lib, const KeepDetails& details, bool quickTest,
                                           std::string& error);
 
-// Writes the record as a data file of the program: the measurement-matrix
-// file for a name ending in .kxd, else the CSV file. The file is made from a
-// program state of its own, so the program's measurement stays as it is;
-// `like` lends it the dialogs (which tell a failure) and the rest.
-bool ExportRecord(App& like, const TubeRecord& r, const std::string& path);
+// Writes the record as a data file of the program in the given format,
+// whatever the name ends in. The file is made from a program state of its
+// own, so the program's measurement stays as it is; `like` lends it the
+// dialogs (which tell a failure) and the rest.
+bool ExportRecord(App& like, const TubeRecord& r, const std::string& path, MeasuredFormat format);
 
 }  // namespace kx::library

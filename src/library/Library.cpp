@@ -233,9 +233,10 @@ std::string Trimmed(const std::string& s) {
 }
 
 // A LIKE pattern that finds `text` anywhere, its own % and _ taken literally.
+// Left as typed: the engine's own LIKE ignores case (SQLite's for A to Z only).
 QString ContainsPattern(const std::string& text) {
   QString p = "%";
-  for (QChar c : Q(text).toLower()) {
+  for (QChar c : Q(text)) {
     if (c == '%' || c == '_' || c == '\\') p += '\\';
     p += c;
   }
@@ -448,7 +449,12 @@ bool Library::list(const Filter& filter, std::vector<RecordSummary>& out, std::s
   const std::string tube = Trimmed(filter.tube);
   const std::string text = Trimmed(filter.text);
   if (!tube.empty()) sql += " AND upper(tube) = upper(?)";
-  if (!text.empty()) sql += " AND (lower(label) LIKE ? ESCAPE '\\' OR lower(notes) LIKE ? ESCAPE '\\')";
+  if (!text.empty()) {
+    // SQLite's lower() and LIKE fold A to Z only, so lowering both sides lost
+    // every other letter typed exactly; PostgreSQL's ILIKE folds them all.
+    const QString like = e.postgres ? "ILIKE" : "LIKE";
+    sql += QString(" AND (label %1 ? ESCAPE '\\' OR notes %1 ? ESCAPE '\\')").arg(like);
+  }
   if (filter.kind) sql += " AND kind = ?";
   sql += " ORDER BY id";
   QSqlQuery q(e.db());
@@ -525,22 +531,17 @@ std::optional<TubeRecord> Library::load(std::int64_t id, std::string& error) {
 
 bool Library::remove(std::int64_t id, std::string& error) {
   const Engine& e = *engine_;
-  Transaction t(e);
-  if (!t.begin(error)) return false;
-  int removed = 0;
-  for (const char* table : {"tube_points", "tube_quicktest", "tube_records"}) {
-    QSqlQuery q(e.db());
-    const QString column = QString(table) == "tube_records" ? "id" : "record_id";
-    if (!e.prepare(q, QString("DELETE FROM %1 WHERE %2 = ?").arg(table, column), error)) return false;
-    q.addBindValue(QVariant::fromValue<qlonglong>(id));
-    if (!e.exec(q, error)) return false;
-    removed = q.numRowsAffected();
-  }
-  if (removed == 0) {
+  // The points and quick-test results go with the record: the schema
+  // cascades (foreign keys are switched on for every SQLite connection).
+  QSqlQuery q(e.db());
+  if (!e.prepare(q, "DELETE FROM tube_records WHERE id = ?", error)) return false;
+  q.addBindValue(QVariant::fromValue<qlonglong>(id));
+  if (!e.exec(q, error)) return false;
+  if (q.numRowsAffected() == 0) {
     error = "there is no record " + std::to_string(id);
     return false;
   }
-  return t.commit(error);
+  return true;
 }
 
 bool Library::loadType(const std::string& tube, std::vector<TubeRecord>& out, std::string& error) {

@@ -53,22 +53,17 @@ bool Decode(std::string_view in, std::string& out, std::string& error) {
 }
 
 bool ParsePort(const std::string& text, int& port, std::string& error) {
-  if (text.empty() || text.size() > 5) {
+  const auto refuse = [&] {
     error = "the port \"" + text + "\" is not a number from 1 to 65535";
     return false;
-  }
+  };
+  if (text.empty() || text.size() > 5) return refuse();
   int p = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') {
-      error = "the port \"" + text + "\" is not a number from 1 to 65535";
-      return false;
-    }
+    if (c < '0' || c > '9') return refuse();
     p = p * 10 + (c - '0');
   }
-  if (p < 1 || p > 65535) {
-    error = "the port \"" + text + "\" is not a number from 1 to 65535";
-    return false;
-  }
+  if (p < 1 || p > 65535) return refuse();
   port = p;
   return true;
 }

@@ -49,11 +49,10 @@ constexpr double kWeightScale = 1e6;
 
 // Pairs of nodes by an exact matching: the most pairs whose cost is within
 // the tolerance, and of those the smallest sum of costs.
-std::vector<std::pair<std::size_t, std::size_t>> ExactPairs(std::size_t n, const DifferenceTable& cost,
-                                                            double tolerance) {
+std::vector<std::pair<std::size_t, std::size_t>> ExactPairs(const DifferenceTable& cost, double tolerance) {
+  const std::size_t n = cost.size();
   std::vector<WeightedEdge> edges;
   std::int64_t largest = 0;
-  std::vector<std::int64_t> scaled;
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = i + 1; j < n; ++j) {
       if (!std::isfinite(cost[i][j]) || !(cost[i][j] <= tolerance)) continue;
@@ -76,7 +75,7 @@ std::vector<std::pair<std::size_t, std::size_t>> ExactPairs(std::size_t n, const
 // exactly again, a quad's spread being the cost of joining its two pairs.
 std::vector<std::vector<std::size_t>> QuadsOfPairs(const DifferenceTable& d, double tolerance,
                                                    double pairTolerance) {
-  const auto pairs = ExactPairs(d.size(), d, pairTolerance);
+  const auto pairs = ExactPairs(d, pairTolerance);
   DifferenceTable between(pairs.size(), std::vector<double>(pairs.size(), kNoDifference));
   for (std::size_t p = 0; p < pairs.size(); ++p) {
     for (std::size_t q = p + 1; q < pairs.size(); ++q) {
@@ -85,7 +84,7 @@ std::vector<std::vector<std::size_t>> QuadsOfPairs(const DifferenceTable& d, dou
     }
   }
   std::vector<std::vector<std::size_t>> quads;
-  for (const auto& [p, q] : ExactPairs(pairs.size(), between, tolerance))
+  for (const auto& [p, q] : ExactPairs(between, tolerance))
     quads.push_back({pairs[p].first, pairs[p].second, pairs[q].first, pairs[q].second});
   return quads;
 }
@@ -157,8 +156,7 @@ class QuadImprover {
   bool splitWithSpares(std::size_t a) {
     if (spare_.size() < 4) return false;
     std::vector<std::pair<double, std::size_t>> near;
-    for (std::size_t s = 0; s < spare_.size(); ++s)
-      near.emplace_back(Spread(d_, {quads_[a][0], spare_[s]}), s);
+    for (std::size_t s = 0; s < spare_.size(); ++s) near.emplace_back(d_[quads_[a][0]][spare_[s]], s);
     std::partial_sort(near.begin(), near.begin() + 4, near.end());
     std::array<std::size_t, 8> all{};
     std::copy(quads_[a].begin(), quads_[a].end(), all.begin());
@@ -288,10 +286,9 @@ double CurveDifference(const std::vector<MeasuredPoint>& a, const std::vector<Me
 }
 
 std::vector<MatchedSet> MatchSets(const DifferenceTable& d, int size, double tolerance) {
-  const std::size_t n = d.size();
   std::vector<std::vector<std::size_t>> sets;
   if (size == 2) {
-    for (const auto& [i, j] : ExactPairs(n, d, tolerance)) sets.push_back({i, j});
+    for (const auto& [i, j] : ExactPairs(d, tolerance)) sets.push_back({i, j});
   } else if (size == 4) {
     sets = HeuristicQuads(d, tolerance);
   }

@@ -13,7 +13,7 @@ namespace kx::library {
 // What was measured.
 enum class RecordKind { Curves, TriodeQuickTest, PentodeQuickTest };
 
-// "curves", "triode quick test", "pentode quick test": the names stored and shown.
+// "curves", "triode test", "pentode test": the names stored and shown.
 const char* KindName(RecordKind kind);
 std::optional<RecordKind> KindFromName(const std::string& name);
 

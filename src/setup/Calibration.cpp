@@ -53,10 +53,6 @@ void showFactors(App& app) {
                  " as the file holds it until its own slider is moved.";
 }
 
-}  // namespace
-
-namespace {
-
 // The word a line starts with, as a note quotes it: leading blanks skipped,
 // up to the next blank or comma, cut short and with its control characters
 // escaped.

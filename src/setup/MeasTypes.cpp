@@ -181,9 +181,7 @@ void UpdateMeasFields(App& app) {
   s.txtConst2 = ShortForm(s.dblConst2);
   s.txtDelay = ShortForm(s.dblDelay);
   s.txtVheat = ShortForm(s.dblExtVheat);
-  // A count read from a set-up file is not trusted to fit the list.
-  const int count =
-      s.intVar2Count < 0 ? 0 : (s.intVar2Count > kMaxSteppingValues ? kMaxSteppingValues : s.intVar2Count);
+  const int count = SteppingCount(s);
   std::string list;
   for (int i = 0; i < count; ++i) {
     if (i > 0) list += ' ';

@@ -124,8 +124,7 @@ std::optional<std::string> ComposeSetupText(const AppState& s, std::string& erro
   ok &= w.times1000(s.dblDelay, "Delay (*1000)");
   // The count line tells the reader how many stepping lines follow, so it
   // never claims more than the array holds.
-  const int count =
-      s.intVar2Count < 0 ? 0 : (s.intVar2Count > kMaxSteppingValues ? kMaxSteppingValues : s.intVar2Count);
+  const int count = SteppingCount(s);
   w.plain(count, "number of stepping variables");
   for (int k = 1; k <= count; ++k) ok &= w.indexedTimes1000(s.dblVar2[k - 1], "stepping variable:  ", k);
   w.plain(s.cboIaRange, "Ia Range");

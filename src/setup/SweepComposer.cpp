@@ -43,11 +43,6 @@ bool placePoint(AppState& s, int row, double swept, double stepping) {
   return true;
 }
 
-int steppingCount(const AppState& s) {
-  // The count comes unchecked from set-up files: never read past the list.
-  return s.intVar2Count > kMaxSteppingValues ? kMaxSteppingValues : s.intVar2Count;
-}
-
 // The swept value of point j of a curve.
 double sweptAt(const AppState& s, int j) {
   const int n = s.intVar1Nintv;
@@ -74,7 +69,7 @@ void ComposeMatrix(App& app) {
 
   const int n = s.intVar1Nintv;
   const double start = s.dblVar1Start;
-  const int count = steppingCount(s);
+  const int count = SteppingCount(s);
   const bool composable = SweepProblem(s).empty();
   if (!composable) {
     // Nothing to measure; the list is empty (row 0 ends it). Row 0 still
@@ -100,7 +95,7 @@ std::optional<double> FirstPointHeater(const AppState& s) {
   if (!knownType(s)) return std::nullopt;
   constexpr int kHeater = 0;  // kPlacedCols[0] is the heater column
   if (!SweepProblem(s).empty())
-    return placed(s, kHeater, s.dblVar1Start, steppingCount(s) >= 1 ? s.dblVar2[0] : s.dblVar2Default);
+    return placed(s, kHeater, s.dblVar1Start, SteppingCount(s) >= 1 ? s.dblVar2[0] : s.dblVar2Default);
   return placed(s, kHeater, sweptAt(s, 0), s.dblVar2[0]);
 }
 

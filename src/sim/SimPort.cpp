@@ -13,12 +13,6 @@ namespace kx::sim {
 
 namespace {
 
-TubeParams TubeOrDefault(const std::string& name, bool& known) {
-  auto t = FindTube(name);
-  known = t.has_value();
-  return t ? *t : *FindTube("12AX7");
-}
-
 std::chrono::steady_clock::duration Seconds(double s) {
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
 }

@@ -48,6 +48,12 @@ std::optional<TubeParams> FindTube(std::string_view name) {
   return std::nullopt;
 }
 
+TubeParams TubeOrDefault(std::string_view name, bool& known) {
+  auto t = FindTube(name);
+  known = t.has_value();
+  return t ? *t : *FindTube("12AX7");
+}
+
 std::string KnownTubeNames() {
   std::string s;
   for (const auto& t : KnownTubes()) s += (s.empty() ? "" : ", ") + t.name;

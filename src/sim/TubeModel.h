@@ -27,6 +27,8 @@ struct TubeParams {
 const std::vector<TubeParams>& KnownTubes();
 // Case-insensitive lookup by name ("12ax7", "EL34").
 std::optional<TubeParams> FindTube(std::string_view name);
+// The tube of that name, or the default one (a 12AX7) for a name not known.
+TubeParams TubeOrDefault(std::string_view name, bool& known);
 // "12AX7, 12AU7, ..." for messages.
 std::string KnownTubeNames();
 

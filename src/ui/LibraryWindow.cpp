@@ -321,7 +321,10 @@ void LibraryWindow::deleteSelected() {
 void LibraryWindow::exportSelected() {
   withSelectedRecord([](App& app, const library::TubeRecord& r) {
     const std::string path = app.dlg.saveFileName(kExportFilter);
-    if (!path.empty()) library::ExportRecord(app, r, path);
+    if (path.empty()) return;
+    // The dialog names the file; its ending picks the format.
+    const bool matrix = Q(path).endsWith(".kxd", Qt::CaseInsensitive);
+    library::ExportRecord(app, r, path, matrix ? MeasuredFormat::MeasMatrix : MeasuredFormat::Csv);
   });
 }
 

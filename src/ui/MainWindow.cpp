@@ -40,6 +40,7 @@
 #include "ui/LibraryWindow.h"
 #include "ui/QtCanvas.h"
 #include "ui/QtPlatform.h"
+#include "ui/WidgetSync.h"
 
 namespace kx::ui {
 
@@ -432,33 +433,13 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
 
 void MainWindow::syncFromModel() {
   const AppState& s = hub_.app().s;
-  for (auto& t : texts_) {
-    const QString v = QString::fromStdString(s.*(t.field));
-    if (t.edit->text() != v) {
-      const QSignalBlocker b(t.edit);
-      t.edit->setText(v);
-    }
-  }
-  for (auto& c : combos_) {
-    const int idx = s.*(c.field);
-    if (c.box->currentIndex() != idx) {
-      const QSignalBlocker b(c.box);
-      c.box->setCurrentIndex(idx >= 0 && idx < c.box->count() ? idx : -1);
-    }
-  }
-  for (auto& c : checks_) {
-    if (c.box->isChecked() != s.*(c.field)) {
-      const QSignalBlocker b(c.box);
-      c.box->setChecked(s.*(c.field));
-    }
-  }
-  for (auto& l : labels_) l.label->setText(QString::fromStdString(s.*(l.caption)));
+  for (auto& t : texts_) setText(t.edit, QString::fromStdString(s.*(t.field)));
+  for (auto& c : combos_) setIndex(c.box, s.*(c.field));
+  for (auto& c : checks_) setChecked(c.box, s.*(c.field));
+  for (auto& l : labels_) setText(l.label, QString::fromStdString(s.*(l.caption)));
   for (auto [o, on] : {std::pair{optTitleTop_, s.optTitleTop}, std::pair{optTitleGraph_, s.optTitleGraph},
                        std::pair{optTitleOff_, s.optTitleOff}})
-    if (o->isChecked() != on) {
-      const QSignalBlocker b(o);
-      o->setChecked(on);
-    }
+    setChecked(o, on);
   lblNameConst2_->setVisible(s.lblNameConst2Visible);
   txtConst2_->setVisible(s.txtConst2Visible);
   txtVheat_->setVisible(s.txtVheatVisible);

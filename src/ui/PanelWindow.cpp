@@ -82,35 +82,6 @@ QCheckBox* PanelWindow::check(const char* name, const char* caption, bool& flag,
 
 void PanelWindow::showText(QLabel* label, const std::string& text) { labels_.push_back({label, &text}); }
 
-void PanelWindow::setChecked(QAbstractButton* b, bool on) {
-  if (b->isChecked() == on) return;
-  const QSignalBlocker blocker(b);
-  b->setChecked(on);
-}
-
-void PanelWindow::setIndex(QComboBox* box, int index) {
-  const int shown = index >= 0 && index < box->count() ? index : -1;
-  if (box->currentIndex() == shown) return;
-  const QSignalBlocker blocker(box);
-  box->setCurrentIndex(shown);
-}
-
-void PanelWindow::setText(QLineEdit* e, const QString& text) {
-  if (e->text() == text) return;
-  const QSignalBlocker blocker(e);
-  e->setText(text);
-}
-
-void PanelWindow::setText(QLabel* l, const QString& text) {
-  if (l->text() != text) l->setText(text);
-}
-
-void PanelWindow::setValue(QSlider* s, int value) {
-  if (s->value() == value) return;
-  const QSignalBlocker blocker(s);
-  s->setValue(value);
-}
-
 void PanelWindow::closeEvent(QCloseEvent* e) {
   if (loaded_) hub_.call(unload_);
   e->accept();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ui/UiHub.h"
+#include "ui/WidgetSync.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -58,12 +59,6 @@ class PanelWindow : public QWidget, public SyncedWindow {
   QCheckBox* check(const char* name, const char* caption, bool& flag, Handler click, QWidget* parent);
   // Keeps `label` showing `text` of the model.
   void showText(QLabel* label, const std::string& text);
-
-  static void setChecked(QAbstractButton* b, bool on);
-  static void setIndex(QComboBox* box, int index);  // an index outside the list selects nothing
-  static void setText(QLineEdit* e, const QString& text);
-  static void setText(QLabel* l, const QString& text);
-  static void setValue(QSlider* s, int value);
 
   void closeEvent(QCloseEvent* e) override;
 

@@ -83,12 +83,17 @@ void prepare(QPainter& p) {
 
 QtCanvas::QtCanvas(double devicePixelRatio)
     : dpr_(devicePixelRatio >= 1 && std::isfinite(devicePixelRatio) ? devicePixelRatio : 1.0) {
-  image_ = QImage(static_cast<int>(std::lround(width_ * dpr_)), static_cast<int>(std::lround(height_ * dpr_)),
-                  QImage::Format_RGB32);
-  image_.setDevicePixelRatio(dpr_);
-  image_.setDotsPerMeterX(kDotsPerMeter);
-  image_.setDotsPerMeterY(kDotsPerMeter);
+  image_ = blankImage();
   image_.fill(Qt::white);
+}
+
+QImage QtCanvas::blankImage() const {
+  QImage image(static_cast<int>(std::lround(width_ * dpr_)), static_cast<int>(std::lround(height_ * dpr_)),
+               QImage::Format_RGB32);
+  image.setDevicePixelRatio(dpr_);
+  image.setDotsPerMeterX(kDotsPerMeter);
+  image.setDotsPerMeterY(kDotsPerMeter);
+  return image;
 }
 
 QtCanvas::~QtCanvas() { endPainting(); }
@@ -251,11 +256,7 @@ void QtCanvas::setPixelSize(int width, int height) {
   const QImage old = image_;
   width_ = width;
   height_ = height;
-  image_ = QImage(static_cast<int>(std::lround(width_ * dpr_)), static_cast<int>(std::lround(height_ * dpr_)),
-                  QImage::Format_RGB32);
-  image_.setDevicePixelRatio(dpr_);
-  image_.setDotsPerMeterX(kDotsPerMeter);
-  image_.setDotsPerMeterY(kDotsPerMeter);
+  image_ = blankImage();
   {
     QPainter p(&image_);
     prepare(p);

@@ -71,6 +71,8 @@ class QtCanvas : public Canvas {
   // kept image when the record overflowed).
   void paintAt(QPainter& p, QSize size) const;
   QImage exportImage(bool atShownSize) const;
+  // An image of the surface's size, not yet drawn on.
+  QImage blankImage() const;
 
   QImage image_;
   int width_ = kStandardWidth, height_ = kStandardHeight;

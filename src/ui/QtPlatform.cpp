@@ -136,12 +136,7 @@ std::string QtDialogs::openFileName(const std::string& filter) {
       .toStdString();
 }
 
-void QtEventPump::processEvents() {
-  hub_.syncAll();
-  changed_ = false;
-  lastPicture_ = clock_.now();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+void QtEventPump::processEvents() { paint(QEventLoop::AllEvents); }
 
 void QtEventPump::sleepMs(int ms) {
   paint();
@@ -163,11 +158,11 @@ void QtEventPump::showBeforeWait(Window, bool brief) {
   paint();
 }
 
-void QtEventPump::paint() {
+void QtEventPump::paint(QEventLoop::ProcessEventsFlags flags) {
   hub_.syncAll();
   changed_ = false;
   lastPicture_ = clock_.now();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QCoreApplication::processEvents(flags);
 }
 
 double SteadyClock::now() const {

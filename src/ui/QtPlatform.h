@@ -1,6 +1,7 @@
 #pragma once
 // Qt implementations of the dialogs, the event pump and the clock.
 
+#include <QEventLoop>
 #include <deque>
 #include <string>
 #include <vector>
@@ -64,9 +65,9 @@ class QtEventPump : public EventPump {
   // most while characters flow (a picture before each reply wait and at each
   // point comes on top); more would outlast the echoes they wait beside.
   static constexpr double kBriefInterval = 0.1;
-  // Brings every window up to its model and paints what changed, without
-  // letting a user action run in the middle of a transfer.
-  void paint();
+  // Brings every window up to its model and paints what changed; `flags`
+  // keep a user action from running in the middle of a transfer.
+  void paint(QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents);
   UiHub& hub_;
   SteadyClock clock_;
   double lastPicture_ = -1.0;

@@ -34,8 +34,8 @@ UiHub::UiHub(const Options& options)
                                options.port ? *options.port : *port_);
   if (options.simulate) {
     // An unknown name runs the default tube (MakeSerialPort says so).
-    const auto tube = sim::FindTube(options.simTube);
-    impl_->simulatedTube = tube ? tube->name : sim::FindTube("12AX7")->name;
+    bool known = false;
+    impl_->simulatedTube = sim::TubeOrDefault(options.simTube, known).name;
   }
 }
 

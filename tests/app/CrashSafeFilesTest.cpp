@@ -376,7 +376,11 @@ TEST_P(AimedSaves, ALinkToAFileNotYetThereCreatesThatFile) {
 }
 
 TEST_P(AimedSaves, TheFilesPermissionsAreKeptAndANewFileFollowsTheMask) {
-  const mode_t oldMask = ::umask(022);
+  // Restored however the test ends: a failed ASSERT returns early.
+  struct MaskGuard {
+    mode_t old;
+    ~MaskGuard() { ::umask(old); }
+  } const restore{::umask(022)};
   fs::remove(target);
   ASSERT_TRUE(GetParam().save(t.app, target.string())) << warnings();
   EXPECT_EQ(Mode(target), 0644u);
@@ -387,7 +391,6 @@ TEST_P(AimedSaves, TheFilesPermissionsAreKeptAndANewFileFollowsTheMask) {
     EXPECT_TRUE(GetParam().save(t.app, target.string())) << warnings();
     EXPECT_EQ(Mode(target), mode);
   }
-  ::umask(oldMask);
 }
 
 TEST_P(AimedSaves, AFolderInTheWayIsRefusedAsADirectory) {

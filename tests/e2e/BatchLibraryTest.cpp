@@ -77,6 +77,19 @@ TEST_F(BatchLibrary, AMeasuredFamilyIsKeptAndExportedAsTheSameFiles) {
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
   EXPECT_EQ(FileText(runPath("again.csv")), FileText(runPath("run.csv")));
   EXPECT_EQ(FileText(runPath("again.kxd")), FileText(runPath("run.kxd")));
+  // The option names the file's format, whatever the name ends in.
+  struct Case {
+    const char* option;
+    const char* file;
+    const char* sameAs;
+  };
+  for (const Case& c : {Case{"--matrix", "out.dat", "run.kxd"}, Case{"--csv", "x.kxd", "run.csv"},
+                        Case{"--matrix", "OUT.KXD", "run.kxd"}, Case{"--csv", "plain", "run.csv"}}) {
+    const KathrixResult r =
+        RunKathrix({"library", "export", "1", "--library", library(), c.option, c.file}, runDir);
+    ASSERT_EQ(r.exitCode, 0) << c.option << " " << c.file << ": " << r.err;
+    EXPECT_EQ(FileText(runPath(c.file)), FileText(runPath(c.sameAs))) << c.option << " " << c.file;
+  }
 
   const KathrixResult missing =
       RunKathrix({"library", "export", "2", "--library", library(), "--csv", "none.csv"}, runDir);

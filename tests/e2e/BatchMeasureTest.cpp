@@ -42,7 +42,7 @@ std::vector<CsvPoint> ReadCsv(const QString& path, std::string& header) {
   if (lines.empty()) return points;
   header = lines[0];
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const auto f = SplitCsv(lines[i]);
+    const auto f = SplitFields(lines[i], ',');
     if (f.size() != 9) {
       ADD_FAILURE() << "CSV line " << i << ": " << lines[i];
       continue;

@@ -99,13 +99,14 @@ TEST_F(BatchNotices, ARunThatMetTheComplianceLimitNamesItsFirstPoint) {
   const auto csv = FileLines(runPath("run.csv"));
   ASSERT_GT(csv.size(), 1u);
   for (std::size_t i = 1; i < csv.size() && where.empty(); ++i) {
-    const auto f = SplitCsv(csv[i]);
+    const auto f = SplitFields(csv[i], ',');
     ASSERT_GE(f.size(), 9u) << csv[i];
     if (std::stod(f[7]) > 100 || std::stod(f[8]) > 100)
       where = "first at curve " + f[0] + " point " + f[1] + " (Va ";
   }
   ASSERT_FALSE(where.empty()) << "the family never reaches 100 mA";
-  EXPECT_NE(where.find("point 1 "), 0u);
+  // Not a curve's first point: the message must name the point itself.
+  EXPECT_EQ(where.find(" point 1 ("), std::string::npos) << where;
   const auto lines = r.errLines();
   ASSERT_EQ(lines.size(), 2u) << r.err;
   EXPECT_EQ(lines[0], kNewCalibration);
@@ -156,9 +157,12 @@ TEST_F(BatchNotices, ASignalEndsARunWaitingOnAFifoWithStatus130) {
   ASSERT_TRUE(kathrix.started());
   // The run is over and the heater off: what is left is the wait for a reader.
   ASSERT_TRUE(WaitForCommands(log, "30", 1, 60000)) << "the run did not end";
-  QElapsedTimer waited;
-  waited.start();
-  while (SimCommands(log).back() != kHeaterOffCommand && waited.elapsed() < 10000) QThread::msleep(20);
+  WaitUntil(
+      [&] {
+        const auto commands = SimCommands(log);
+        return !commands.empty() && commands.back() == kHeaterOffCommand;
+      },
+      10000);
   ASSERT_EQ(SimCommands(log).back(), kHeaterOffCommand) << "the heater was not switched off";
   QThread::msleep(300);
   ASSERT_TRUE(kathrix.running()) << "the run did not wait for the FIFO's reader";

@@ -82,9 +82,11 @@ TEST_F(BatchProgress, PlotAtTheSizeAskedForAndOnlyInAKnownFormat) {
   EXPECT_FALSE(QFile::exists(runPath("plot.tif")));
 
   const KathrixResult r = RunKathrix(
-      {"measure", s, "--port", "sim", "--plot", "big.jpg", "--plot-size", "1100x720", "--plot", "x"}, runDir);
+      {"measure", s, "--port", "sim", "--plot", "big.jpg", "--plot-size", "1100x720", "--plot", "other.png"},
+      runDir);
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.exitCode, 2) << "--plot given twice";
+  EXPECT_NE(r.err.find("--plot is given twice"), std::string::npos) << r.err;
   const KathrixResult sized =
       RunKathrix({"measure", s, "--port", "sim", "--plot", "big.jpg", "--plot-size", "1100x720"}, runDir);
   ASSERT_TRUE(sized.finished);

@@ -30,6 +30,8 @@
 #include "setup/MeasTypes.h"
 #include "setup/SetupFile.h"
 #include "support/Fakes.h"
+#include "support/Instrument.h"
+#include "support/TextFields.h"
 
 namespace kx::test {
 
@@ -107,25 +109,24 @@ inline std::vector<std::string> SimCommands(const QString& logFile) {
   return commands;
 }
 
-inline int CountWithCode(const std::vector<std::string>& commands, const std::string& code) {
-  int n = 0;
-  for (const auto& c : commands) n += c.rfind(code, 0) == 0 ? 1 : 0;
-  return n;
-}
-
-// Waits until the log holds `count` commands with the code, or the time runs out.
-inline bool WaitForCommands(const QString& logFile, const std::string& code, int count, int ms) {
+// Waits until `ready` says true, or the time runs out; says which.
+template <class Ready>
+bool WaitUntil(Ready ready, int ms) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) {
-    if (CountWithCode(SimCommands(logFile), code) >= count) return true;
+    if (ready()) return true;
     QThread::msleep(10);
   }
   return false;
 }
 
+// Waits until the log holds `count` commands with the code, or the time runs out.
+inline bool WaitForCommands(const QString& logFile, const std::string& code, int count, int ms) {
+  return WaitUntil([&] { return CountWithCode(SimCommands(logFile), code) >= count; }, ms);
+}
+
 inline const std::string kEndOfRunCommand = "30" + std::string(16, '0');
-inline const std::string kHeaterOffCommand = "40" + std::string(16, '0');
 
 // A set-up file written by the program: start-up, a measurement type chosen
 // as its list would choose it, then whatever `configure` changes, saved with
@@ -152,21 +153,6 @@ inline std::vector<double> Numbers(const std::string& line) {
     v.push_back(*n);
   }
   return v;
-}
-
-inline std::vector<std::string> SplitCsv(const std::string& line) {
-  std::vector<std::string> fields;
-  std::string cur;
-  for (char c : line) {
-    if (c == ',') {
-      fields.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  fields.push_back(cur);
-  return fields;
 }
 
 inline std::vector<std::string> FileLines(const QString& path) {

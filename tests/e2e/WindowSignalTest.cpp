@@ -24,17 +24,6 @@ bool Catches(qint64 pid, int sig) {
   return false;
 }
 
-template <class Ready>
-bool WaitUntil(Ready ready, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    if (ready()) return true;
-    QThread::msleep(10);
-  }
-  return false;
-}
-
 struct SignalCase {
   const char* name;
   int sig;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "export/DataFiles.h"
 #include "graph/Fitting.h"
 #include "support/Fakes.h"
+#include "support/TextFields.h"
 
 namespace kx {
 namespace {
@@ -369,25 +369,6 @@ TEST_F(DataFiles, FailedWriteKeepsThePreviousFile) {
   EXPECT_EQ(Lines("mx.kxd"), before);
 }
 
-std::vector<std::string> SplitCsv(const std::string& line) {
-  std::vector<std::string> f;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t c = line.find(',', start);
-    f.push_back(line.substr(start, c - start));
-    if (c == std::string::npos) break;
-    start = c + 1;
-  }
-  return f;
-}
-
-double Parse(const std::string& s) {
-  double v = 0;
-  const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-  EXPECT_EQ(res.ptr, s.data() + s.size()) << s;
-  return v;
-}
-
 TEST_F(DataFiles, CsvHoldsEveryMeasuredPointExactly) {
   MakeSweep(2, 3);
   s.dblVar2[1] = -2.05;
@@ -405,18 +386,19 @@ TEST_F(DataFiles, CsvHoldsEveryMeasuredPointExactly) {
   EXPECT_EQ(lines[0], "Curve,Point,Stepping Vg (V),Va (V),Vs (V),Vg (V),Vf (V),Ia (mA),Is (mA)");
   const int cols[] = {kColVa, kColVs, kColVg, kColVf, kColIa, kColIs};
   for (int i = 0; i < 5; ++i) {
-    const auto f = SplitCsv(lines[static_cast<std::size_t>(i + 1)]);
+    const auto f = test::SplitFields(lines[static_cast<std::size_t>(i + 1)], ',');
     ASSERT_EQ(f.size(), 9u) << lines[static_cast<std::size_t>(i + 1)];
     const int r = i;
     const int curve = r < 3 ? 1 : 2;
     EXPECT_EQ(f[0], std::to_string(curve));
     EXPECT_EQ(f[1], std::to_string(r < 3 ? r + 1 : r - 2));
-    EXPECT_EQ(Parse(f[2]), s.dblVar2[static_cast<std::size_t>(curve - 1)]);
-    for (int c = 0; c < 6; ++c) EXPECT_EQ(Parse(f[static_cast<std::size_t>(3 + c)]), mx(r, cols[c])) << c;
+    EXPECT_EQ(test::WholeNumber(f[2]), s.dblVar2[static_cast<std::size_t>(curve - 1)]);
+    for (int c = 0; c < 6; ++c)
+      EXPECT_EQ(test::WholeNumber(f[static_cast<std::size_t>(3 + c)]), mx(r, cols[c])) << c;
   }
   mx(3, kColIa) = 0.1 + 0.2;
   ASSERT_TRUE(SaveCsvToPath(t.app, Path("data.csv")));
-  EXPECT_EQ(Parse(SplitCsv(Lines("data.csv")[4])[7]), 0.1 + 0.2);
+  EXPECT_EQ(test::WholeNumber(test::SplitFields(Lines("data.csv")[4], ',')[7]), 0.1 + 0.2);
 }
 
 }  // namespace

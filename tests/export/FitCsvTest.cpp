@@ -2,7 +2,6 @@
 // dIa/dV and dV/dIa, written so that each value reads back as the same double.
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,30 +10,15 @@
 #include "app/MeasMatrix.h"
 #include "export/DataFiles.h"
 #include "support/Fakes.h"
+#include "support/TextFields.h"
 
 namespace kx {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> f;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t c = line.find(',', start);
-    f.push_back(line.substr(start, c - start));
-    if (c == std::string::npos) break;
-    start = c + 1;
-  }
-  return f;
-}
-
-double Number(const std::string& s) {
-  double v = 0;
-  const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-  EXPECT_EQ(res.ptr, s.data() + s.size()) << "\"" << s << "\"";
-  return v;
-}
+using test::SplitFields;
+using test::WholeNumber;
 
 class FitCsv : public ::testing::Test {
  protected:
@@ -84,25 +68,25 @@ TEST_F(FitCsv, HoldsTheFittedIaAndBothSlopesOfEveryCurveExactly) {
   ASSERT_EQ(lines.size(), 1u + 2 * 100);
   EXPECT_EQ(lines[0], "Curve,Point,Stepping Vg (V),Va (V),Ia fit (mA),dIa/dV (mA/V),dV/dIa (V/mA)");
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const auto f = Fields(lines[i]);
+    const auto f = SplitFields(lines[i], ',');
     ASSERT_EQ(f.size(), 7u) << lines[i];
     const int curve = static_cast<int>(i - 1) / 100 + 1;
     const int point = static_cast<int>(i - 1) % 100 + 1;
     EXPECT_EQ(f[0], std::to_string(curve));
     EXPECT_EQ(f[1], std::to_string(point));
-    EXPECT_EQ(Number(f[2]), -curve);
+    EXPECT_EQ(WholeNumber(f[2]), -curve);
     // The fit's own rows, digit for digit.
     const int row = kFitRegion + static_cast<int>(i) - 1;
-    EXPECT_EQ(Number(f[3]), mx(row, kColVa));
-    EXPECT_EQ(Number(f[4]), mx(row, kColIa));
-    EXPECT_EQ(Number(f[5]), mx(row, kColIs));
-    EXPECT_EQ(Number(f[6]), mx(row, kColVf));
+    EXPECT_EQ(WholeNumber(f[3]), mx(row, kColVa));
+    EXPECT_EQ(WholeNumber(f[4]), mx(row, kColIa));
+    EXPECT_EQ(WholeNumber(f[5]), mx(row, kColIs));
+    EXPECT_EQ(WholeNumber(f[6]), mx(row, kColVf));
     // And a straight line is fitted as itself.
-    const double va = Number(f[3]), slope = curve / 100.0;
+    const double va = WholeNumber(f[3]), slope = curve / 100.0;
     EXPECT_NEAR(va, 2.0 * (point - 1), 1e-9);
-    EXPECT_NEAR(Number(f[4]), slope * va, 1e-9);
-    EXPECT_NEAR(Number(f[5]), slope, 1e-9);
-    EXPECT_NEAR(Number(f[6]), 1 / (slope + 1e-8), 1e-6);
+    EXPECT_NEAR(WholeNumber(f[4]), slope * va, 1e-9);
+    EXPECT_NEAR(WholeNumber(f[5]), slope, 1e-9);
+    EXPECT_NEAR(WholeNumber(f[6]), 1 / (slope + 1e-8), 1e-6);
   }
 }
 

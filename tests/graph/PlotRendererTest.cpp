@@ -648,6 +648,7 @@ TEST_F(ReadOut, StatusLineNamesTheCurve) {
     EXPECT_EQ(s.lblCursorStatus, c.status) << c.name;
   }
   // Nothing under the click: no status either.
+  s.blnCursor = true;
   s.intCursorX = 100;
   draw();
   EXPECT_EQ(s.lblCursorStatus, "");

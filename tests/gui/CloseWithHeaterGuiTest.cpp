@@ -17,6 +17,7 @@
 #include "instrument/Measurement.h"
 #include "program/Startup.h"
 #include "sim/SimPort.h"
+#include "support/Instrument.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
 #include "ui/SignalClose.h"
@@ -25,8 +26,6 @@
 
 namespace kx::ui::test {
 namespace {
-
-const std::string kHeaterOff = "40" + std::string(16, '0');
 
 // The main window on the simulated instrument, the heater taken to full and
 // the port open (as the ramp leaves them), without the ten-second ramp.
@@ -52,11 +51,7 @@ class CloseWithHeater : public GuiFixture {
     return hub->app().s.mainClosed;
   }
   const std::deque<std::string>& commands() { return port_.instrument().commands(); }
-  int count(const std::string& code) {
-    int n = 0;
-    for (const auto& c : commands()) n += c.starts_with(code) ? 1 : 0;
-    return n;
-  }
+  int count(const std::string& code) { return kx::test::CountWithCode(commands(), code); }
 
   sim::SimPort port_{sim::SimPortOptions{}};
 };
@@ -65,7 +60,7 @@ TEST_F(CloseWithHeater, ClosingWhileReadySwitchesTheHeaterOff) {
   window->close();
   ASSERT_TRUE(waitForClose());
   ASSERT_FALSE(commands().empty());
-  EXPECT_EQ(commands().back(), kHeaterOff);
+  EXPECT_EQ(commands().back(), kx::test::kHeaterOffCommand);
   EXPECT_TRUE(hook.shown.empty()) << "no run going: no question";
   EXPECT_FALSE(port_.isOpen());
 }
@@ -82,7 +77,7 @@ TEST_F(CloseWithHeater, ClosingDuringARunAsksEndsTheRunAndSwitchesTheHeaterOff) 
   EXPECT_LT(count("10"), 11) << "the run was ended";
   ASSERT_GE(commands().size(), 2u);
   EXPECT_TRUE(commands()[commands().size() - 2].starts_with("30"));
-  EXPECT_EQ(commands().back(), kHeaterOff);
+  EXPECT_EQ(commands().back(), kx::test::kHeaterOffCommand);
 }
 
 TEST_F(CloseWithHeater, AnsweredNoTheRunGoesOnAndTheWindowStays) {
@@ -110,7 +105,7 @@ TEST_F(CloseWithHeater, TerminationSignalClosesAsTheWindowDoesWithoutAQuestion) 
     ASSERT_TRUE(waitForClose());
     EXPECT_TRUE(hook.shown.empty());
     ASSERT_FALSE(commands().empty());
-    EXPECT_EQ(commands().back(), kHeaterOff);
+    EXPECT_EQ(commands().back(), kx::test::kHeaterOffCommand);
   }
 }
 
@@ -128,7 +123,7 @@ TEST_F(CloseWithHeater, SignalDuringStartUpClosesOnceTheEventLoopRuns) {
   ASSERT_TRUE(waitForClose());
   EXPECT_TRUE(hook.shown.empty());
   ASSERT_FALSE(commands().empty());
-  EXPECT_EQ(commands().back(), kHeaterOff);
+  EXPECT_EQ(commands().back(), kx::test::kHeaterOffCommand);
 }
 
 TEST_F(CloseWithHeater, SignalEndsABoxThatARunWaitsOn) {
@@ -152,7 +147,7 @@ TEST_F(CloseWithHeater, SignalEndsABoxThatARunWaitsOn) {
   EXPECT_FALSE(timedOut) << "the box still waited";
   ASSERT_TRUE(waitForClose());
   ASSERT_FALSE(commands().empty());
-  EXPECT_EQ(commands().back(), kHeaterOff);
+  EXPECT_EQ(commands().back(), kx::test::kHeaterOffCommand);
 }
 
 }  // namespace

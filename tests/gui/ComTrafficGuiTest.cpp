@@ -71,8 +71,7 @@ class ComTrafficGui : public GuiFixture {
  protected:
   void SetUp() override {
     GuiFixture::SetUp();
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->objectName() == "frmCom") port_.window = top;
+    port_.window = find<QWidget>("frmCom");
     ASSERT_NE(port_.window, nullptr);
   }
   SerialPort* port() override { return &port_; }

@@ -32,6 +32,7 @@ class GuiFixture : public ::testing::Test {
     Options o;
     o.port = port();
     o.simulate = o.port == nullptr;
+    options(o);
     hub = std::make_unique<UiHub>(o);
     window = std::make_unique<MainWindow>(*hub);
     CreateSmallWindows(*hub);
@@ -50,6 +51,9 @@ class GuiFixture : public ::testing::Test {
   }
   // The port the program talks to; none: the simulated instrument.
   virtual SerialPort* port() { return nullptr; }
+  // The program's options as the command line would give them, after the
+  // port's.
+  virtual void options(Options&) {}
   // After start-up, before the main window is shown.
   virtual void beforeShow() {}
   template <typename T>

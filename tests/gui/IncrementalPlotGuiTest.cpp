@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "graph/PlotRenderer.h"
+#include "gui/CanvasApp.h"
 #include "program/Startup.h"
 #include "setup/SweepComposer.h"
 #include "support/Fakes.h"
@@ -25,15 +24,6 @@
 namespace kx::ui::test {
 namespace {
 
-struct CanvasApp {
-  kx::test::FakeClock clock;
-  kx::test::FakeEventPump pump{clock};
-  kx::test::ScriptedDialogs dlg;
-  kx::test::ScriptedPort port{clock};
-  QtCanvas canvas;
-  App app{dlg, pump, clock, canvas, port};
-};
-
 struct RunCase {
   const char* what;
   std::function<void(AppState&)> setUp;
@@ -41,17 +31,7 @@ struct RunCase {
   std::function<void(AppState&, int)> atPoint;
 };
 
-class IncrementalPlot : public ::testing::TestWithParam<RunCase> {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    oldCwd_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());  // the calibration file lands here
-  }
-  void TearDown() override { QDir::setCurrent(oldCwd_); }
-  QTemporaryDir dir_;
-  QString oldCwd_;
-};
+class IncrementalPlot : public InTempDir<::testing::TestWithParam<RunCase>> {};
 
 // Three curves of eleven points (type 0: Vg -10 .. 0 at three anode
 // voltages), measured one point after another as a run does, with the

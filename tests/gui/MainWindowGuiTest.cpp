@@ -103,6 +103,8 @@ TEST_F(MainWindowGui, ClickOnTheGraphFillsTheStatusLine) {
   QApplication::sendEvent(pic, &press);
   QApplication::processEvents();
   ASSERT_TRUE(s.blnCursor);
+  // The click landed where it was aimed before the read-out is worked out from it.
+  EXPECT_NEAR(s.intCursorX, 500, 2);
   const double t = x0 + (x1 - x0) * s.intCursorX / 1000.0;
   const double ia = (t - x0) / (x1 - x0) * 10;
   EXPECT_EQ(status->text().toStdString(), s.lblNameVar2 + " = 150 V: " + s.lblNameVar1 + " " +

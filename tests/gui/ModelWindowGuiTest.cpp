@@ -12,6 +12,7 @@
 
 #include "gui/GuiFixture.h"
 #include "model/Koren.h"
+#include "model/ModelFit.h"
 #include "ui/QtCanvas.h"
 
 namespace kx::ui::test {
@@ -51,7 +52,7 @@ struct ModelWindowGui : GuiFixture {
         s.dblMeasMX(r, kColVf) = 6.3;
         // The grid as the instrument applies it, in its 50/1023 V steps.
         s.dblMeasMX(r, kColIa) =
-            1000 * model::TriodeAnodeCurrent(p, va, -std::floor(-grids[k] * 1023 / 50 + 1e-5) * 50 / 1023);
+            1000 * model::TriodeAnodeCurrent(p, va, model::AppliedGridVolts(grids[k], 1.0));
       }
     }
     s.dblMeasMX(r, kColCurve) = 0;

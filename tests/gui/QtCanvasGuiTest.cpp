@@ -6,10 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +18,7 @@
 #include <string>
 
 #include "graph/PlotRenderer.h"
+#include "gui/CanvasApp.h"
 #include "program/MainWindowEvents.h"
 #include "program/Startup.h"
 #include "setup/MeasTypes.h"
@@ -56,26 +55,8 @@ double anodeCurrent12AX7(double va, double vg) {
   return e1 > 0 ? 2 * std::pow(e1, ex) / kg1 * 1000 : 0;
 }
 
-// The program with every double but the canvas.
-struct CanvasApp {
-  explicit CanvasApp(double dpr = 1.0) : canvas(dpr) {}
-  kx::test::FakeClock clock;
-  kx::test::FakeEventPump pump{clock};
-  kx::test::ScriptedDialogs dlg;
-  kx::test::ScriptedPort port{clock};
-  QtCanvas canvas;
-  App app{dlg, pump, clock, canvas, port};
-};
-
-class QtCanvasTest : public ::testing::Test {
+class QtCanvasTest : public InTempDir<> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    oldCwd_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
-  }
-  void TearDown() override { QDir::setCurrent(oldCwd_); }
-
   // A type-2 family of anode curves measured on a 12AX7, with a load line,
   // a dissipation limit, a title and a read-out.
   static void renderFamily(App& app) {
@@ -102,9 +83,6 @@ class QtCanvasTest : public ::testing::Test {
     s.cboY2Marker = 0;
     picScreen_MouseDown(app, 650, 420);
   }
-
-  QTemporaryDir dir_;
-  QString oldCwd_;
 };
 
 TEST_F(QtCanvasTest, LogicalCoordinatesMapOntoThePicture) {

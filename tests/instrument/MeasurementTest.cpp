@@ -31,7 +31,6 @@ const char* const kFix = "Fix Connection with Kathrix and Restart Measurement";
 const char* const kWrongEcho = "Error, Kathrix echoed the wrong character";
 const char* const kNoEcho = "Error, Kathrix failed to echo character in reasonable time";
 const char* const kInterrupted = "Error, The result string from the Kathrix was interrupted";
-const std::string kHeaterOff = "40" + std::string(16, '0');
 
 // A reply in the instrument's layout, as the scripted instrument sends it.
 std::string Reply(int ia = 0x0100, int is = 0x0040, int vpower = 0x032E, const std::string& status = "00") {
@@ -290,7 +289,7 @@ TEST_F(MeasurementTest, AbortDuringHeatingAt30Percent) {
   EXPECT_EQ(app.s.ProgressBar1, 0);
   const auto heater = Commands("40");
   ASSERT_EQ(heater.size(), 4u);  // 10 %, 20 %, 30 %, then off
-  EXPECT_EQ(heater.back(), kHeaterOff);
+  EXPECT_EQ(heater.back(), test::kHeaterOffCommand);
   EXPECT_TRUE(t.dlg.shown.empty());
 }
 
@@ -334,7 +333,7 @@ TEST_F(MeasurementTest, AbortWhenReadySwitchesTheHeaterOffAtOnce) {
   EXPECT_EQ(app.s.ProgressBar1, 0);
   EXPECT_EQ(app.s.cmdMeasStartCaption, "Heater on!");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].cmd, kHeaterOff);
+  EXPECT_EQ(sent[0].cmd, test::kHeaterOffCommand);
   EXPECT_LT(sent[0].t - before, 0.5);
 }
 

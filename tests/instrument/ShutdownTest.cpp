@@ -13,8 +13,6 @@
 namespace kx {
 namespace {
 
-const std::string kHeaterOff = "40" + std::string(16, '0');
-
 class Shutdown : public ::testing::Test {
  public:
   Shutdown() {
@@ -29,11 +27,7 @@ class Shutdown : public ::testing::Test {
     cmdMeasStart_Click(app);
     ASSERT_EQ(app.s.intMeasStat, MeasStat::Ready);
   }
-  int Count(const std::string& code) const {
-    int n = 0;
-    for (const auto& c : sent) n += c.starts_with(code) ? 1 : 0;
-    return n;
-  }
+  int Count(const std::string& code) const { return test::CountWithCode(sent, code); }
 
   test::TestApp t;
   App& app = t.app;
@@ -73,7 +67,8 @@ TEST_F(Shutdown, NothingRunningSwitchesTheHeaterOffWhenItIsOn) {
     c.prepare(f);
     f.sent.clear();
     EXPECT_EQ(PrepareClose(app, true, false), CloseStep::kClose) << c.name;
-    EXPECT_EQ(sent, c.heaterOff ? std::vector<std::string>{kHeaterOff} : std::vector<std::string>{})
+    EXPECT_EQ(sent,
+              c.heaterOff ? std::vector<std::string>{test::kHeaterOffCommand} : std::vector<std::string>{})
         << c.name;
     EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle) << c.name;
     EXPECT_EQ(app.s.ProgressBar1, 0) << c.name;
@@ -105,7 +100,7 @@ TEST_F(Shutdown, ClosedDuringARunAsksThenEndsItAndSwitchesTheHeaterOff) {
   // The close that follows once the run has returned switches the heater off.
   sent.clear();
   EXPECT_EQ(PrepareClose(app, true, false), CloseStep::kClose);
-  EXPECT_EQ(sent, std::vector<std::string>{kHeaterOff});
+  EXPECT_EQ(sent, std::vector<std::string>{test::kHeaterOffCommand});
   EXPECT_EQ(t.dlg.shown.size(), 1u) << "asked once";
   EXPECT_FALSE(app.s.blnCloseRequested);
 }
@@ -153,7 +148,7 @@ TEST_F(Shutdown, ClosedDuringTheHeaterRampSwitchesTheHeaterOffWithoutAQuestion) 
   const int heaterCommands = Count("40");
   EXPECT_GT(heaterCommands, 0);
   EXPECT_LT(heaterCommands, 10) << "the ramp did not go on";
-  EXPECT_EQ(sent.back(), kHeaterOff);
+  EXPECT_EQ(sent.back(), test::kHeaterOffCommand);
   EXPECT_EQ(app.s.intMeasStat, MeasStat::Idle);
   sent.clear();
   EXPECT_EQ(PrepareClose(app, true, false), CloseStep::kClose);

@@ -47,6 +47,21 @@ inline std::string ServerUrl(std::string& why) {
   return url;
 }
 
+// A plain Qt SQL connection named `name` to the library at `loc`, not yet
+// open.
+inline QSqlDatabase AddConnection(const library::Location& loc, const QString& name) {
+  QSqlDatabase db = QSqlDatabase::addDatabase(loc.postgres ? "QPSQL" : "QSQLITE", name);
+  if (loc.postgres) {
+    db.setHostName(QString::fromStdString(loc.server.host));
+    if (loc.server.port > 0) db.setPort(loc.server.port);
+    db.setUserName(QString::fromStdString(loc.server.user));
+    db.setDatabaseName(QString::fromStdString(loc.server.database));
+  } else {
+    db.setDatabaseName(QString::fromStdString(loc.file));
+  }
+  return db;
+}
+
 // Runs statements on the server's maintenance database (creating and
 // dropping the tests' databases).
 inline bool AdminExec(const std::string& sql, std::string& why) {
@@ -58,11 +73,7 @@ inline bool AdminExec(const std::string& sql, std::string& why) {
   const QString name = QString("kathrix-test-admin-%1").arg(++n);
   bool ok = false;
   {
-    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
-    db.setHostName(QString::fromStdString(loc->server.host));
-    if (loc->server.port > 0) db.setPort(loc->server.port);
-    db.setUserName(QString::fromStdString(loc->server.user));
-    db.setDatabaseName(QString::fromStdString(loc->server.database));
+    QSqlDatabase db = AddConnection(*loc, name);
     if (!db.open()) {
       why = "cannot reach the PostgreSQL test server: " + db.lastError().text().toStdString();
     } else {
@@ -125,10 +136,6 @@ inline QString KeeperProgram() {
   return binDir + "/library_keeper";
 }
 
-}  // namespace kx::test
-
-namespace kx::test {
-
 // A plain Qt SQL connection to a test library, for looking under the
 // library's own code (an old schema, integrity checks).
 class RawConnection {
@@ -138,15 +145,7 @@ class RawConnection {
     name_ = QString("kathrix-test-raw-%1").arg(++n);
     std::string why;
     const auto loc = library::ParseLocation(where, why);
-    QSqlDatabase db = QSqlDatabase::addDatabase(loc->postgres ? "QPSQL" : "QSQLITE", name_);
-    if (loc->postgres) {
-      db.setHostName(QString::fromStdString(loc->server.host));
-      if (loc->server.port > 0) db.setPort(loc->server.port);
-      db.setUserName(QString::fromStdString(loc->server.user));
-      db.setDatabaseName(QString::fromStdString(loc->server.database));
-    } else {
-      db.setDatabaseName(QString::fromStdString(loc->file));
-    }
+    QSqlDatabase db = AddConnection(*loc, name_);
     EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
   }
   ~RawConnection() {

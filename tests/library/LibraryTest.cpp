@@ -141,9 +141,12 @@ TEST_P(LibraryTest, ListingFiltersByTypeTextAndKind) {
   auto lib = fresh.open();
   ASSERT_TRUE(lib);
   std::vector<TubeRecord> records = {
-      Record("12AX7", "T01"), Record("12ax7", "T02", RecordKind::TriodeQuickTest), Record("EL34", "P100%"),
-      Record("EL34", "P1_0", RecordKind::PentodeQuickTest), Record("12AU7", "spare")};
+      Record("12AX7", "T01"),   Record("12ax7", "T02", RecordKind::TriodeQuickTest),
+      Record("EL34", "P100%"),  Record("EL34", "P1_0", RecordKind::PentodeQuickTest),
+      Record("12AU7", "spare"), Record("6V6", "Ä1"),
+      Record("6V6", "N1")};
   records[4].notes = "Bought with T01";
+  records[6].notes = "Leaks 2 µA";
   std::string error;
   for (auto& r : records) ASSERT_TRUE(lib->keep(r, error)) << error;
   struct Case {
@@ -151,15 +154,19 @@ TEST_P(LibraryTest, ListingFiltersByTypeTextAndKind) {
     std::vector<std::string> labels;
   };
   const Case cases[] = {
-      {{}, {"T01", "T02", "P100%", "P1_0", "spare"}},
+      {{}, {"T01", "T02", "P100%", "P1_0", "spare", "Ä1", "N1"}},
       {{"12AX7", "", std::nullopt}, {"T01", "T02"}},
       {{"el34", "", std::nullopt}, {"P100%", "P1_0"}},
       {{"6L6", "", std::nullopt}, {}},
       {{"", "t01", std::nullopt}, {"T01", "spare"}},  // the label, or the notes
-      {{"", "%", std::nullopt}, {"P100%"}},           // % and _ are no wildcards
+      {{"", "SPARE", std::nullopt}, {"spare"}},       // letters A to Z in either case
+      {{"", "leaks", std::nullopt}, {"N1"}},
+      {{"", "Ä1", std::nullopt}, {"Ä1"}},  // other letters at least as typed
+      {{"", "µA", std::nullopt}, {"N1"}},
+      {{"", "%", std::nullopt}, {"P100%"}},  // % and _ are no wildcards
       {{"", "_", std::nullopt}, {"P1_0"}},
       {{"", "' OR 1=1 --", std::nullopt}, {}},
-      {{"", "", RecordKind::Curves}, {"T01", "P100%", "spare"}},
+      {{"", "", RecordKind::Curves}, {"T01", "P100%", "spare", "Ä1", "N1"}},
       {{"12AX7", "", RecordKind::TriodeQuickTest}, {"T02"}},
   };
   for (const Case& c : cases) {

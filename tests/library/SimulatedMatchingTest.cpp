@@ -136,9 +136,25 @@ TEST(SimulatedMatching, QuadsByCurvesAreTheTubesMadeAlike) {
   const std::set<std::set<std::string>> got(quads.begin(), quads.end());
   EXPECT_EQ(got, (std::set<std::set<std::string>>{
                      {"A1", "A2", "A3", "A4"}, {"B1", "B2", "B3", "B4"}, {"C1", "C2", "C3", "C4"}}));
-  // Pairs by curves too, and a tighter tolerance leaves the wider pairs out.
-  const auto pairs = KeepAndMatch(tubes, MatchBy::Curves, 2, 1.5);
-  for (const auto& p : pairs) EXPECT_EQ(p.begin()->front(), p.rbegin()->front()) << *p.begin() << *p.rbegin();
+  // Pairs by curves too: the twelve made alike pair up within their kind,
+  // X with none. A tighter tolerance leaves the wider pairs out.
+  const struct {
+    double tolerance;
+    bool allPaired;
+  } cases[] = {{1.5, true}, {0.75, false}};
+  for (const auto& c : cases) {
+    std::vector<double> spreads;
+    const auto pairs = KeepAndMatch(tubes, MatchBy::Curves, 2, c.tolerance, &spreads);
+    ASSERT_FALSE(pairs.empty()) << c.tolerance;
+    if (c.allPaired) {
+      EXPECT_EQ(pairs.size(), 6u) << c.tolerance;
+    } else {
+      EXPECT_LT(pairs.size(), 6u) << c.tolerance;
+    }
+    for (const auto& p : pairs)
+      EXPECT_EQ(p.begin()->front(), p.rbegin()->front()) << *p.begin() << *p.rbegin();
+    for (double s : spreads) EXPECT_LE(s, c.tolerance);
+  }
 }
 
 }  // namespace

@@ -80,6 +80,27 @@ const KeptCase kKeptCases[] = {
        ASSERT_TRUE(SaveDataListToPath(m.app(), "stored.kxd"));
      },
      true},
+    // Fitted curves are not the measured ones: a file of them keeps nothing.
+    {"OnlyAFitListWritten",
+     [](Measured& m) {
+       for (int r = 0; r < 3; ++r) m.app().s.dblMeasMX(kFitRegion + r, kColCurve) = 1;
+       m.app().s.dblMeasMX(kFitRegion + 3, kColCurve) = 0;
+       for (int option : {2, 3, 4}) {
+         m.app().saveData.Option1.fill(false);
+         m.app().saveData.Option1[static_cast<std::size_t>(option)] = true;
+         ASSERT_TRUE(SaveDataListToPath(m.app(), "fit.kxd"));
+       }
+     },
+     true},
+    {"OnlyAFitBlockWritten",
+     [](Measured& m) {
+       for (int r = 0; r < 3; ++r) m.app().s.dblMeasMX(kFitRegion + r, kColCurve) = 1;
+       m.app().s.dblMeasMX(kFitRegion + 3, kColCurve) = 0;
+       m.app().saveData.Option1.fill(false);
+       m.app().saveData.Option1[2] = true;
+       ASSERT_TRUE(SaveDataBlockToPath(m.app(), "fit.kxd"));
+     },
+     true},
     {"KeptElsewhere", [](Measured& m) { MarkMeasurementKept(m.app().s); }, false},
     // A quick test's own points are no curves to keep.
     {"AfterAQuickTest",

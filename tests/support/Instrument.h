@@ -1,8 +1,9 @@
 #pragma once
-// Pieces the run-loop tests share: the instrument's reply layout and a
-// program at rest with the type-0 defaults.
+// Pieces the run-loop tests share: the instrument's reply layout, the
+// commands it is sent, and a program at rest with the type-0 defaults.
 
 #include <string>
+#include <string_view>
 
 #include "app/App.h"
 #include "instrument/ComWindow.h"
@@ -18,6 +19,17 @@ inline std::string Hex4(int v) { return protocol::HexField(v, 4); }
 // Vs, Vpower, Vneg, gain indexes (0 and 0). Vpower 0x032E reads about 19 V.
 inline std::string InstrumentReply(int ia, int is, int vpower = 0x032E, const std::string& status = "00") {
   return protocol::EncodeReply(status, {ia, ia, is, is, 0x0200, 0x0200, vpower, 0x0100}, 0, 0);
+}
+
+// The heater command at 0 V, which switches the heater off.
+inline const std::string kHeaterOffCommand = "40" + std::string(16, '0');
+
+// How many of the commands (in any container of strings) start with the code.
+template <class Commands>
+int CountWithCode(const Commands& commands, std::string_view code) {
+  int n = 0;
+  for (const auto& c : commands) n += std::string_view(c).starts_with(code) ? 1 : 0;
+  return n;
 }
 
 // Type 0 with its defaults (Vg -10 .. 0 in 10 intervals at Va 200, Vs 200,
