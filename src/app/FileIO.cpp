@@ -207,9 +207,14 @@ void SyncFolder(const fs::path& dir) {
   ::close(fd);
 }
 
+// The folder the temporary file of `target` is made in.
+fs::path FolderOf(const fs::path& target) {
+  return target.parent_path().empty() ? fs::path(".") : target.parent_path();
+}
+
 bool ReplaceRegularFile(const fs::path& target, const struct stat* existing, const std::string& contents,
                         std::string& error) {
-  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const fs::path dir = FolderOf(target);
   const mode_t mode = existing ? (existing->st_mode & 0777) : 0666;
   for (const bool unnamed : {true, false}) {
     TempFile t;
@@ -328,7 +333,7 @@ bool CanWriteFile(const std::string& path, std::string& error) {
   if (exists && RefusedTarget(target, st, error)) return false;
   if (exists && !S_ISREG(st.st_mode)) return true;  // written directly, as it stands
   // The temporary file is created in the target's folder.
-  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const fs::path dir = FolderOf(target);
   if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     error = std::strerror(errno);
     return false;

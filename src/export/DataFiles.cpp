@@ -164,15 +164,19 @@ std::string CsvField(const std::string& s) {
   return q + "\"";
 }
 
+// The CSV files' heading of the stepping value's column.
+std::string SteppingHeading(const AppState& s) {
+  return CsvField(s.lblNameVar2.empty() ? "Stepping value (V)" : "Stepping " + s.lblNameVar2 + " (V)");
+}
+
 std::string CsvText(const AppState& s) {
   const MeasMatrix& mx = s.dblMeasMX;
-  const std::string step =
-      s.lblNameVar2.empty() ? "Stepping value (V)" : "Stepping " + s.lblNameVar2 + " (V)";
-  std::string text = "Curve,Point," + CsvField(step) + ",Va (V),Vs (V),Vg (V),Vf (V),Ia (mA),Is (mA)" + kEol;
+  std::string text =
+      "Curve,Point," + SteppingHeading(s) + ",Va (V),Vs (V),Vg (V),Vf (V),Ia (mA),Is (mA)" + kEol;
+  const SteppingLabels labels = SteppingOf(s, kMeasRegion);
   for (const CurveSpan& c : WalkRegion(mx, kMeasRegion)) {
-    const std::string stepValue = c.ordinal <= static_cast<int>(s.dblVar2.size())
-                                      ? ExactForm(s.dblVar2[static_cast<std::size_t>(c.ordinal - 1)])
-                                      : "";
+    const double* step = labels.value(c.ordinal);
+    const std::string stepValue = step ? ExactForm(*step) : "";
     for (int r = c.first; r <= c.last; ++r) {
       text += std::to_string(c.ordinal) + "," + std::to_string(r - c.first + 1) + "," + stepValue;
       for (int col : {kColVa, kColVs, kColVg, kColVf, kColIa, kColIs}) text += "," + ExactForm(mx(r, col));
@@ -199,10 +203,8 @@ const char* VoltageName(int col) {
 // the slope's reciprocal dV/dIa at each point of the fit.
 std::string FitCsvText(const AppState& s) {
   const MeasMatrix& mx = s.dblMeasMX;
-  const int xCol = s.intXaxisCol;
-  const std::string step =
-      s.lblNameVar2.empty() ? "Stepping value (V)" : "Stepping " + s.lblNameVar2 + " (V)";
-  std::string text = "Curve,Point," + CsvField(step) + "," + VoltageName(xCol) +
+  const int xCol = XColumn(s);
+  std::string text = "Curve,Point," + SteppingHeading(s) + "," + VoltageName(xCol) +
                      ",Ia fit (mA),dIa/dV (mA/V),dV/dIa (V/mA)" + kEol;
   const SteppingLabels labels = SteppingOf(s, kFitRegion);
   for (const CurveSpan& c : WalkRegion(mx, kFitRegion)) {

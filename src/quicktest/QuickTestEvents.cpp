@@ -71,15 +71,23 @@ void QTP_chkTriode_Click(App& app) {
   qt::ShowTriode(app);
 }
 
+namespace {
+
 // A test needs the heater on and no run going (Ready); a second click
-// during a test lands here while Measuring and is refused the same way.
-Outcome QTT_cmdTest_Click(App& app) {
+// during a test lands here while Measuring and is refused the same way. A
+// quick test empties the measurement.
+bool MayStartQuickTest(App& app) {
   if (app.s.intMeasStat != MeasStat::Ready) {
     app.dlg.warning(qt::kHeaterMessage);
-    return Outcome::Aborted;
+    return false;
   }
-  // A quick test empties the measurement.
-  if (!MayReplaceMeasurement(app, qt::kUnsavedCurvesQuestion)) return Outcome::Aborted;
+  return MayReplaceMeasurement(app, qt::kUnsavedCurvesQuestion);
+}
+
+}  // namespace
+
+Outcome QTT_cmdTest_Click(App& app) {
+  if (!MayStartQuickTest(app)) return Outcome::Aborted;
   qt::EnsureTriodeLoaded(app);
   app.s.intMeasStat = MeasStat::Measuring;
   app.qtt.cmdTestCaption = "Wait!";
@@ -87,12 +95,7 @@ Outcome QTT_cmdTest_Click(App& app) {
 }
 
 Outcome QTP_cmdTest_Click(App& app) {
-  if (app.s.intMeasStat != MeasStat::Ready) {
-    app.dlg.warning(qt::kHeaterMessage);
-    return Outcome::Aborted;
-  }
-  // A quick test empties the measurement.
-  if (!MayReplaceMeasurement(app, qt::kUnsavedCurvesQuestion)) return Outcome::Aborted;
+  if (!MayStartQuickTest(app)) return Outcome::Aborted;
   qt::EnsurePentodeLoaded(app);
   app.s.intMeasStat = MeasStat::Measuring;
   app.qtp.cmdTestCaption = "Wait!";

@@ -51,6 +51,15 @@ double sweptAt(const AppState& s, int j) {
                       : start + j * ((stop - start) / n);
 }
 
+struct FirstPoint {
+  double swept, stepping;
+};
+
+// The swept and stepping values of the first point. A sweep that cannot be
+// measured still has one: its Start with the first stepping value (or the
+// default one when there is none).
+FirstPoint firstPoint(const AppState& s);
+
 }  // namespace
 
 std::string SweepProblem(const AppState& s) {
@@ -68,14 +77,14 @@ void ComposeMatrix(App& app) {
   for (int r = 0; r < kSweepRows; ++r) s.dblMeasMX(r, kColCurve) = 0.0;
 
   const int n = s.intVar1Nintv;
-  const double start = s.dblVar1Start;
   const int count = SteppingCount(s);
   const bool composable = SweepProblem(s).empty();
   if (!composable) {
     // Nothing to measure; the list is empty (row 0 ends it). Row 0 still
     // gets the set points of the first point: the heater ramp drives to this
     // set-up's heater voltage (FirstPointHeater), not to a stale one.
-    placePoint(s, 0, start, count >= 1 ? s.dblVar2[0] : s.dblVar2Default);
+    const FirstPoint p = firstPoint(s);
+    placePoint(s, 0, p.swept, p.stepping);
     return;
   }
 
@@ -94,9 +103,18 @@ void ComposeMatrix(App& app) {
 std::optional<double> FirstPointHeater(const AppState& s) {
   if (!knownType(s)) return std::nullopt;
   constexpr int kHeater = 0;  // kPlacedCols[0] is the heater column
-  if (!SweepProblem(s).empty())
-    return placed(s, kHeater, s.dblVar1Start, SteppingCount(s) >= 1 ? s.dblVar2[0] : s.dblVar2Default);
-  return placed(s, kHeater, sweptAt(s, 0), s.dblVar2[0]);
+  const FirstPoint p = firstPoint(s);
+  return placed(s, kHeater, p.swept, p.stepping);
 }
+
+namespace {
+
+FirstPoint firstPoint(const AppState& s) {
+  if (!SweepProblem(s).empty())
+    return {s.dblVar1Start, SteppingCount(s) >= 1 ? s.dblVar2[0] : s.dblVar2Default};
+  return {sweptAt(s, 0), s.dblVar2[0]};
+}
+
+}  // namespace
 
 }  // namespace kx
