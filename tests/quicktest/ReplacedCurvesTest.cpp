@@ -28,11 +28,7 @@ struct Measured {
     cmdMeasStart_Click(sim.app);  // the family
   }
   App& app() { return sim.app; }
-  int measureCommands() {
-    int n = 0;
-    for (const auto& c : sim.instrument().commands()) n += c.starts_with("10") ? 1 : 0;
-    return n;
-  }
+  int measureCommands() { return test::CountWithCode(sim.instrument().commands(), "10"); }
   test::SimTestApp sim;
 };
 
