@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/CommandLine.h"
+#include "batch/Refusals.h"
 
 namespace kx::batch {
 namespace {
@@ -123,11 +124,6 @@ TEST(CommandLine, HelpOfEachModeWinsOverTheRest) {
   }
 }
 
-struct Refusal {
-  Argv args;
-  const char* message;  // the whole reason
-};
-
 TEST(CommandLine, RefusesWithTheReason) {
   const Refusal cases[] = {
       // A value that is another option is a forgotten value, not a file name.
@@ -202,11 +198,7 @@ TEST(CommandLine, RefusesWithTheReason) {
        "unknown option \"--plot-size\""},
       {{"measure", "s.kxs", "--port", "1", "--quiet=yes"}, "--quiet takes no value"},
   };
-  for (const Refusal& c : cases) {
-    std::string line;
-    for (const std::string& a : c.args) line += "[" + a + "] ";
-    EXPECT_EQ(ParseCommandLine(c.args).error, c.message) << line;
-  }
+  ExpectRefusals(cases);
 }
 
 TEST(CommandLine, UnknownSimulatedTubeIsNamedWithTheKnownOnes) {
@@ -241,11 +233,7 @@ TEST(CommandLine, ModelReadsItsKindDataAndOptions) {
 }
 
 TEST(CommandLine, ModelRefusals) {
-  struct Case {
-    Argv args;
-    const char* error;
-  };
-  const Case cases[] = {
+  const Refusal cases[] = {
       {{"model"}, "model wants triode or pentode"},
       {{"model", "tetrode", "d.csv"}, "model wants triode or pentode, got \"tetrode\""},
       {{"model", "triode"}, "one data file expected"},
@@ -260,7 +248,7 @@ TEST(CommandLine, ModelRefusals) {
        "unknown option \"--name\""},
       {{"quicktest", "triode", "q.kxs", "--port", "sim", "--model", "triode"}, "unknown option \"--model\""},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error) << c.args.size();
+  ExpectRefusals(cases);
 }
 
 }  // namespace

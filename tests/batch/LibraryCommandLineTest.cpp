@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/CommandLine.h"
+#include "batch/Refusals.h"
 
 namespace kx::batch {
 namespace {
@@ -59,7 +60,7 @@ TEST(LibraryCommandLine, LibraryAndMatchModesReadTheirArguments) {
 }
 
 TEST(LibraryCommandLine, RefusesWithTheReason) {
-  const std::pair<Argv, std::string> cases[] = {
+  const Refusal cases[] = {
       {{"measure", "s.kxs", "--port", "1", "--library", "l.db"},
        "--library wants --tube TYPE and --label LABEL for the record it keeps"},
       {{"measure", "s.kxs", "--port", "1", "--library", "l.db", "--tube", "12AX7"},
@@ -100,11 +101,7 @@ TEST(LibraryCommandLine, RefusesWithTheReason) {
       {{"match", "pairs", "--library", "l", "--tube", "t", "--tolerance", "nan"},
        "--tolerance wants a percentage of 0 or more, got \"nan\""},
   };
-  for (const auto& [args, message] : cases) {
-    std::string line;
-    for (const std::string& a : args) line += "[" + a + "] ";
-    EXPECT_EQ(ParseCommandLine(args).error, message) << line;
-  }
+  ExpectRefusals(cases);
 }
 
 }  // namespace
