@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "app/FileIO.h"
@@ -31,6 +32,11 @@ class ModelWindow : public ::testing::Test {
     t.dlg.clear();
   }
   std::string Path(const char* name) { return (dir / name).string(); }
+  std::set<std::string> FolderNames() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+  }
   std::vector<test::RecordingCanvas::Op> DashedLines() const {
     std::vector<test::RecordingCanvas::Op> d;
     for (const auto& o : t.canvas.ops)
@@ -120,9 +126,14 @@ TEST_F(ModelWindow, SavesTheShownModelAsSpiceAndJson) {
   EXPECT_NE(json->find("\"name\": \"12AT7 left\""), std::string::npos);
   EXPECT_NE(json->find("\"points\": 93"), std::string::npos);
   // A cancelled dialog writes nothing.
+  const std::set<std::string> held = FolderNames();
   t.dlg.clear();
   model::cmdSaveSpice_Click(t.app);
+  ASSERT_EQ(t.dlg.shown.size(), 1u);
+  EXPECT_EQ(t.dlg.shown[0].kind, "save");
   EXPECT_EQ(t.dlg.warnings().size(), 0u);
+  EXPECT_EQ(FolderNames(), held);
+  EXPECT_EQ(ReadWholeFile(Path("m.lib"), error), lib);
 }
 
 TEST_F(ModelWindow, WhatCannotBeFittedOrSavedSaysWhy) {
