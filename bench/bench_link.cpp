@@ -32,9 +32,9 @@
 #include "program/Startup.h"
 #include "sim/SimPort.h"
 #include "support/Fakes.h"
+#include "ui/DevicePort.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatform.h"
-#include "ui/QtSerialPort.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
@@ -114,8 +114,8 @@ void BM_MeasurePointPty(benchmark::State& state) {
     state.SkipWithError(sim.error().c_str());
     return;
   }
-  kx::ui::QtSerialPort port({{1, sim.device()}});
-  Bench b(port);
+  const auto port = kx::ui::MakeDevicePort({{1, sim.device()}});
+  Bench b(*port);
   RunPoints(state, b.app);
 }
 

@@ -52,10 +52,10 @@
 #include "program/Startup.h"
 #include "setup/SweepComposer.h"
 #include "setup/Validation.h"
+#include "ui/DevicePort.h"
 #include "ui/MainWindow.h"
 #include "ui/QtCanvas.h"
 #include "ui/QtPlatform.h"
-#include "ui/QtSerialPort.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
@@ -95,6 +95,7 @@ class TimingPort : public kx::SerialPort {
     return port_.writeByte(c);
   }
   bool waitForByte(double timeout) override { return port_.waitForByte(timeout); }
+  void expectBurst(std::size_t count) override { port_.expectBurst(count); }
   bool readByte(char& c) override {
     const bool ok = port_.readByte(c);
     if (ok) {
@@ -272,8 +273,8 @@ void RunWindows(benchmark::State& state, bool comShown) {
   kx::ui::QtDialogs::TestHook hook;  // messages are recorded, not shown
   kx::ui::QtDialogs::installTestHook(&hook);
   {
-    kx::ui::QtSerialPort port({{1, line.sim.device()}});
-    TimingPort timing(port);
+    const auto port = kx::ui::MakeDevicePort({{1, line.sim.device()}});
+    TimingPort timing(*port);
     kx::ui::Options o;
     o.port = &timing;
     kx::ui::UiHub hub(o);
@@ -319,8 +320,8 @@ void BM_RunBatch(benchmark::State& state) {
     kx::batch::BatchDialogs dialogs;
     kx::ui::SteadyClock clock;
     kx::ui::QtCanvas canvas;
-    kx::ui::QtSerialPort port({{1, line.sim.device()}});
-    TimingPort timing(port);
+    const auto port = kx::ui::MakeDevicePort({{1, line.sim.device()}});
+    TimingPort timing(*port);
     kx::App app(dialogs, pump, clock, canvas, timing);
     pump.app = &app;
     kx::Form1_Load(app);

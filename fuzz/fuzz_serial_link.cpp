@@ -33,6 +33,7 @@
 #include "FuzzCheck.h"
 #include "instrument/Codec.h"
 #include "instrument/Link.h"
+#include "protocol/Codec.h"
 
 namespace {
 
@@ -90,6 +91,10 @@ class FuzzPort : public kx::SerialPort {
       default:
         return silence(timeout);
     }
+  }
+  void expectBurst(std::size_t count) override {
+    KX_CHECK(count == kx::protocol::kReplyLength,
+             "a burst of " + std::to_string(count) + " characters announced");
   }
   bool readByte(char& c) override {
     if (queue_.empty()) return false;

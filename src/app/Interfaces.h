@@ -2,6 +2,7 @@
 // The narrow interfaces through which the program's logic meets the outside
 // world. Qt implements them in src/ui/; tests use the doubles in tests/support/.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ class SerialPort {
   virtual bool waitForByte(double timeoutSeconds) = 0;
   // Reads one waiting character; false when none is waiting.
   virtual bool readByte(char& c) = 0;
+  // The next `count` characters come back to back at the line's rate once
+  // the first is in (a reply): a port may then sleep through most of them
+  // instead of waking for each. Waits and reads mean what they did; a write
+  // ends the burst. A port that cannot use it does nothing.
+  virtual void expectBurst(std::size_t count) = 0;
 };
 
 // Message boxes and the file dialog.

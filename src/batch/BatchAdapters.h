@@ -77,6 +77,7 @@ class WatchedPort : public SerialPort {
   bool isOpen() const override { return port_->isOpen(); }
   bool writeByte(char c) override { return port_->writeByte(c); }
   bool waitForByte(double timeoutSeconds) override { return port_->waitForByte(timeoutSeconds); }
+  void expectBurst(std::size_t count) override { port_->expectBurst(count); }
   bool readByte(char& c) override {
     const bool got = port_->readByte(c);
     answered = answered || got;

@@ -27,8 +27,9 @@ bool EnsureOpen(App& app, bool alreadyFaulted) {
 
 // An echo normally comes back within two character times. The window may
 // keep a picture from a moment ago for such a wait; an echo that takes
-// longer than this has the window show the command as it stands.
-constexpr double kEchoGraceSeconds = 0.01;
+// longer than this has the window show the command as it stands. One tick of
+// a terminal's read timer: a port waits that long in a single read.
+constexpr double kEchoGraceSeconds = 0.1;
 
 // Waits until a character is waiting or `timeout` seconds have passed on the
 // program's monotonic clock. The port blocks; nothing here spins. With a
@@ -93,6 +94,7 @@ void RecString(App& app, std::string& strResultString, bool& blnFault) {
   strResultString.clear();
   // The command and its echo stay on the screen while the instrument measures.
   if (!blnFault) app.pump.showBeforeWait(Window::Com, false);
+  app.port.expectBurst(kReplyLength);
   for (std::size_t i = 0; i < kReplyLength && !blnFault; ++i) {
     char c = 0;
     if (WaitForChar(app, kReplyTimeoutSeconds) && app.port.readByte(c)) {

@@ -46,6 +46,8 @@ class SimPort : public SerialPort {
   bool writeByte(char c) override;
   bool waitForByte(double timeoutSeconds) override;
   bool readByte(char& c) override;
+  // Everything is either here or paced by the port itself.
+  void expectBurst(std::size_t) override {}
 
   Instrument& instrument() { return instrument_; }
   const Instrument& instrument() const { return instrument_; }

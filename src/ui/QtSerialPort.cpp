@@ -136,7 +136,7 @@ bool QtSerialPort::readByte(char& c) {
 }
 
 std::unique_ptr<SerialPort> MakeSerialPort(const Options& options) {
-  if (!options.simulate) return std::make_unique<QtSerialPort>(options.portOverrides);
+  if (!options.simulate) return MakeDevicePort(options.portOverrides);
   sim::SimPortOptions o;
   o.tube = options.simTube;
   auto port = std::make_unique<sim::SimPort>(std::move(o));

@@ -1,16 +1,16 @@
 #pragma once
 // The serial line to the instrument through QSerialPort: 9600 baud, 8 data
-// bits, no parity, one stop bit, no flow control, DTR off.
+// bits, no parity, one stop bit, no flow control, DTR off. The program's port
+// on Windows; Linux and macOS use PosixSerialPort (see MakeDevicePort).
 
 #include <QSerialPort>
 #include <string>
 
-#include "app/Interfaces.h"
-#include "instrument/PortNames.h"
+#include "ui/DevicePort.h"
 
 namespace kx::ui {
 
-class QtSerialPort : public SerialPort {
+class QtSerialPort : public DevicePort {
  public:
   explicit QtSerialPort(PortOverrides overrides = {});
   ~QtSerialPort() override;
@@ -23,9 +23,10 @@ class QtSerialPort : public SerialPort {
   // the instrument thinks.
   bool waitForByte(double timeoutSeconds) override;
   bool readByte(char& c) override;
+  // QSerialPort reads whatever is there; nothing to gain from knowing more.
+  void expectBurst(std::size_t) override {}
 
-  // The device the port has open (or last tried).
-  const std::string& device() const { return device_; }
+  const std::string& device() const override { return device_; }
 
  private:
   PortOverrides overrides_;

@@ -17,16 +17,17 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/MeasMatrix.h"
+#include "e2e/PortKinds.h"
 #include "e2e/SimProcess.h"
 #include "graph/Fitting.h"
 #include "instrument/Measurement.h"
 #include "program/Startup.h"
 #include "support/Fakes.h"
 #include "ui/QtPlatform.h"
-#include "ui/QtSerialPort.h"
 
 namespace kx {
 namespace {
@@ -109,12 +110,12 @@ Rows RowsOf(const MeasMatrix& mx, int first, int count) {
 // calibration file there) and names its port there.
 class Rig {
  public:
-  Rig()
+  explicit Rig(test::PortKind kind)
       : home_(fs::current_path()),
         dir_(home_ / ("faults-" + std::to_string(::getpid()) + "-" +
                       ::testing::UnitTest::GetInstance()->current_test_info()->name())),
         name_((fs::create_directories(dir_), dir_ / "ttyKathrix")),
-        port_({{1, name_.path()}}) {
+        port_(test::MakePort(kind, {{1, name_.path()}})) {
     fs::current_path(dir_);
     Form1_Load(app);
     AppState& s = app.s;
@@ -164,8 +165,8 @@ class Rig {
     for (int r = 0; r < kPoints; ++r) n += CurveNumberAt(app.s.dblMeasMX, r) > 0;
     return n;
   }
-  const std::string& portName() const { return port_.device(); }
-  bool portOpen() const { return port_.isOpen(); }
+  const std::string& portName() const { return port_->device(); }
+  bool portOpen() const { return port_->isOpen(); }
   std::string devicePath() const { return name_.path(); }
 
  private:
@@ -179,11 +180,11 @@ class Rig {
   ui::SteadyClock clock;
 
  private:
-  ui::QtSerialPort port_;
+  std::unique_ptr<ui::DevicePort> port_;
   std::unique_ptr<test::SimProcess> sim_;
 
  public:
-  App app{dlg, pump, clock, canvas, port_};
+  App app{dlg, pump, clock, canvas, *port_};
 };
 
 struct LineFault {
@@ -221,11 +222,11 @@ const LineFault kFaults[] = {
      kCutReply, 18, false},
 };
 
-class LineFaultMidRun : public ::testing::TestWithParam<LineFault> {};
+class LineFaultMidRun : public ::testing::TestWithParam<std::tuple<LineFault, test::PortKind>> {};
 
 TEST_P(LineFaultMidRun, EndsOnTheFaultPathKeepsTheDataAndWorksAgainWhenTheCableIsBack) {
-  const LineFault& f = GetParam();
-  Rig rig;
+  const LineFault& f = std::get<0>(GetParam());
+  Rig rig(std::get<1>(GetParam()));
   App& app = rig.app;
   ASSERT_TRUE(rig.plugIn(f.simArgs));
 
@@ -309,9 +310,12 @@ TEST_P(LineFaultMidRun, EndsOnTheFaultPathKeepsTheDataAndWorksAgainWhenTheCableI
   EXPECT_TRUE(rig.dlg.warnings().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(OnThePseudoTerminal, LineFaultMidRun, ::testing::ValuesIn(kFaults),
-                         [](const ::testing::TestParamInfo<LineFault>& info) {
-                           return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(OnThePseudoTerminal, LineFaultMidRun,
+                         ::testing::Combine(::testing::ValuesIn(kFaults),
+                                            ::testing::ValuesIn(test::kPortKinds)),
+                         [](const ::testing::TestParamInfo<std::tuple<LineFault, test::PortKind>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  test::PortKindName({std::get<1>(info.param), info.index});
                          });
 
 }  // namespace

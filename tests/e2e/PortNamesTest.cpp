@@ -5,7 +5,7 @@
 
 #include "instrument/PortNames.h"
 #include "sim/SimPort.h"
-#include "ui/QtSerialPort.h"
+#include "ui/PosixSerialPort.h"
 #include "ui/UiHub.h"
 
 namespace kx::ui {
@@ -115,7 +115,7 @@ TEST(MakeSerialPort, RealPortUsesTheOverrides) {
   Options o;
   o.portOverrides = {{2, "/nonexistent/ttyK"}};
   auto port = MakeSerialPort(o);
-  ASSERT_NE(dynamic_cast<QtSerialPort*>(port.get()), nullptr);
+  ASSERT_NE(dynamic_cast<PosixSerialPort*>(port.get()), nullptr) << "the port of Linux and macOS";
   std::string error;
   EXPECT_FALSE(port->open(2, error));
   EXPECT_NE(error.find("/nonexistent/ttyK"), std::string::npos) << error;

@@ -1,10 +1,12 @@
-// The program's codec and link on the real QSerialPort code, talking to
-// kathrix-sim over a pseudo-terminal.
+// The program's codec and link on the real serial-port code (each port on
+// real devices), talking to kathrix-sim over a pseudo-terminal.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
+#include "e2e/PortKinds.h"
 #include "e2e/SimProcess.h"
 #include "instrument/Codec.h"
 #include "instrument/Link.h"
@@ -12,14 +14,14 @@
 #include "sim/Instrument.h"
 #include "support/Fakes.h"
 #include "ui/QtPlatform.h"
-#include "ui/QtSerialPort.h"
 
 namespace kx {
 namespace {
 
 // The program as it runs: the real port and the real clock.
 struct PtyApp {
-  explicit PtyApp(const std::string& device) : port({{1, device}}) {
+  explicit PtyApp(const std::string& device, test::PortKind kind)
+      : portHeld(test::MakePort(kind, {{1, device}})), port(*portHeld) {
     for (int k = 1; k <= 10; ++k) app.s.dblCalVar[k] = 1.0;
     app.s.intCOMport = 1;
   }
@@ -28,7 +30,8 @@ struct PtyApp {
   test::ScriptedDialogs dlg;
   test::RecordingCanvas canvas;
   ui::SteadyClock clock;
-  ui::QtSerialPort port;
+  std::unique_ptr<ui::DevicePort> portHeld;
+  ui::DevicePort& port;
   App app{dlg, pump, clock, canvas, port};
 };
 
@@ -46,10 +49,12 @@ sim::Reading Expected(const std::string& tube, const std::vector<std::string>& c
   return inst.lastReading();
 }
 
-TEST(PtyLink, SettingsPingAndMeasureAtTheOperatingPoint) {
+class PtyLink : public ::testing::TestWithParam<test::PortKind> {};
+
+TEST_P(PtyLink, SettingsPingAndMeasureAtTheOperatingPoint) {
   test::SimProcess sim({"--tube", "12AX7"});
   ASSERT_TRUE(sim.error().empty()) << sim.error();
-  PtyApp t(sim.device());
+  PtyApp t(sim.device(), GetParam());
   App& app = t.app;
   bool fault = false;
 
@@ -89,10 +94,10 @@ TEST(PtyLink, SettingsPingAndMeasureAtTheOperatingPoint) {
   EXPECT_NEAR(app.s.dblMeasMX(0, kColVa), truth.vaElectrode, 0.05);
 }
 
-TEST(PtyLink, PortSurvivesClosingAndOpeningAgain) {
+TEST_P(PtyLink, PortSurvivesClosingAndOpeningAgain) {
   test::SimProcess sim({});
   ASSERT_TRUE(sim.error().empty()) << sim.error();
-  PtyApp t(sim.device());
+  PtyApp t(sim.device(), GetParam());
   bool fault = false;
   SndString(t.app, kCmdEndOfRun, fault);
   CloseComPort(t.app);
@@ -104,10 +109,10 @@ TEST(PtyLink, PortSurvivesClosingAndOpeningAgain) {
   EXPECT_EQ(reply.size(), 38u);
 }
 
-TEST(PtyLink, WrongEchoStopsTheCommand) {
+TEST_P(PtyLink, WrongEchoStopsTheCommand) {
   test::SimProcess sim({"--fault", "wrongecho:5"});
   ASSERT_TRUE(sim.error().empty()) << sim.error();
-  PtyApp t(sim.device());
+  PtyApp t(sim.device(), GetParam());
   bool fault = false;
   SndString(t.app, kCmdPing, fault);
   EXPECT_TRUE(fault);
@@ -116,10 +121,10 @@ TEST(PtyLink, WrongEchoStopsTheCommand) {
   EXPECT_EQ(t.dlg.warnings(), std::vector<std::string>{"Error, Kathrix echoed the wrong character"});
 }
 
-TEST(PtyLink, MissingEchoWaitsOutTheTimeOut) {
+TEST_P(PtyLink, MissingEchoWaitsOutTheTimeOut) {
   test::SimProcess sim({"--fault", "noecho:2"});
   ASSERT_TRUE(sim.error().empty()) << sim.error();
-  PtyApp t(sim.device());
+  PtyApp t(sim.device(), GetParam());
   bool fault = false;
   const auto start = std::chrono::steady_clock::now();
   SndString(t.app, kCmdPing, fault);
@@ -131,8 +136,8 @@ TEST(PtyLink, MissingEchoWaitsOutTheTimeOut) {
             std::vector<std::string>{"Error, Kathrix failed to echo character in reasonable time"});
 }
 
-TEST(PtyLink, DeviceThatCannotBeOpenedNamesItselfAndTheReason) {
-  PtyApp t("/nonexistent/ttyKathrix");
+TEST_P(PtyLink, DeviceThatCannotBeOpenedNamesItselfAndTheReason) {
+  PtyApp t("/nonexistent/ttyKathrix", GetParam());
   bool fault = false;
   SndString(t.app, kCmdPing, fault);
   EXPECT_TRUE(fault);
@@ -146,8 +151,8 @@ TEST(PtyLink, DeviceThatCannotBeOpenedNamesItselfAndTheReason) {
   EXPECT_FALSE(t.port.isOpen());
 }
 
-TEST(PtyLink, PortNumberOutsideTheListCannotBeOpened) {
-  PtyApp t("/dev/null");
+TEST_P(PtyLink, PortNumberOutsideTheListCannotBeOpened) {
+  PtyApp t("/dev/null", GetParam());
   t.app.s.intCOMport = 0;
   bool fault = false;
   SndString(t.app, kCmdPing, fault);
@@ -155,6 +160,8 @@ TEST(PtyLink, PortNumberOutsideTheListCannotBeOpened) {
   ASSERT_EQ(t.dlg.warnings().size(), 1u);
   EXPECT_NE(t.dlg.warnings()[0].find("Com Port 0"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ports, PtyLink, ::testing::ValuesIn(test::kPortKinds), test::PortKindName);
 
 }  // namespace
 }  // namespace kx

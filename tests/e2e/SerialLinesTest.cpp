@@ -8,12 +8,14 @@
 
 #include <string>
 
-#include "ui/QtSerialPort.h"
+#include "e2e/PortKinds.h"
 
 namespace kx {
 namespace {
 
-TEST(SerialLines, OpenClearsHangUpOnCloseAndCloseDoesNotBringItBack) {
+class SerialLines : public ::testing::TestWithParam<test::PortKind> {};
+
+TEST_P(SerialLines, OpenClearsHangUpOnCloseAndCloseDoesNotBringItBack) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(::grantpt(master), 0);
@@ -32,14 +34,16 @@ TEST(SerialLines, OpenClearsHangUpOnCloseAndCloseDoesNotBringItBack) {
   ASSERT_EQ(::tcsetattr(master, TCSANOW, &t), 0);
   ASSERT_TRUE(hangUpOnClose());
 
-  ui::QtSerialPort port({{1, slave}});
+  const auto port = test::MakePort(GetParam(), {{1, slave}});
   std::string error;
-  ASSERT_TRUE(port.open(1, error)) << error;
+  ASSERT_TRUE(port->open(1, error)) << error;
   EXPECT_FALSE(hangUpOnClose());
-  port.close();
+  port->close();
   EXPECT_FALSE(hangUpOnClose()) << "the settings of before the open were put back";
   ::close(master);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ports, SerialLines, ::testing::ValuesIn(test::kPortKinds), test::PortKindName);
 
 }  // namespace
 }  // namespace kx

@@ -50,6 +50,7 @@ class SlowPort : public SerialPort {
     }
     return sim.waitForByte(timeout);
   }
+  void expectBurst(std::size_t count) override { sim.expectBurst(count); }
   bool readByte(char& c) override {
     const bool ok = sim.readByte(c);
     if (ok && awaitingEcho) awaitingEcho = false;

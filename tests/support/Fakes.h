@@ -197,6 +197,7 @@ class ScriptedPort : public SerialPort {
     incoming.pop_front();
     return true;
   }
+  void expectBurst(std::size_t count) override { bursts.push_back(count); }
 
   FakeClock& clock;
   bool opened = false;
@@ -207,6 +208,7 @@ class ScriptedPort : public SerialPort {
   std::string written;
   std::string current;
   std::vector<std::string> commands;
+  std::vector<std::size_t> bursts;  // each expectBurst, in order
   std::deque<char> incoming;
   // (position 1..18 in the command, character) -> echo to send, or none.
   std::function<std::optional<char>(int, char)> echo;
