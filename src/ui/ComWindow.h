@@ -16,6 +16,7 @@ class ComWindow : public PanelWindow {
   Q_OBJECT
  public:
   ComWindow(UiHub& hub, QWidget* parent);
+  bool is(Window w) const override { return w == Window::Com; }
 
  protected:
   // Destroyed by its close box or at shutdown, the model is built anew with

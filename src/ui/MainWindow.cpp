@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -64,7 +65,9 @@ class PlotWidget : public QWidget {
     const auto count = hub_.canvas().changeCount();
     if (count == shown_) return;
     shown_ = count;
-    update();
+    // A run's point adds a marker and a line: only their few pixels are
+    // painted and put on the screen, not the whole picture.
+    update(hub_.canvas().takeChangedRect());
   }
 
  protected:
@@ -74,10 +77,18 @@ class PlotWidget : public QWidget {
     hub_.canvas().setPixelSize(width(), height());
     showIfChanged();
   }
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(rect(), hub_.canvas().image());
+    const QImage& image = hub_.canvas().image();
+    if (image.deviceIndependentSize() != QSizeF(size())) {
+      // Not yet at the widget's size: the whole picture, scaled.
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(rect(), image);
+      return;
+    }
+    const QRect r = e->rect();
+    const double dpr = image.devicePixelRatio();
+    p.drawImage(r, image, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
   }
   void mousePressEvent(QMouseEvent* e) override {
     const QPointF logical = hub_.canvas().toLogical(e->position());

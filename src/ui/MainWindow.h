@@ -28,6 +28,7 @@ class MainWindow : public QMainWindow, public SyncedWindow {
   explicit MainWindow(UiHub& hub, QWidget* parent = nullptr);
   ~MainWindow() override;
   void syncFromModel() override;
+  bool is(Window w) const override { return w == Window::Main; }
   // Closes the window without asking anything: a signal ends the program.
   void closeUnattended();
 

@@ -181,18 +181,37 @@ void QtCanvas::draw(const Recorded& op) {
     pendingStyle_ = op.style;
     pendingAligned_ = aligned;
     pendingLines_.push_back(line);
+    // A one-pixel pen, antialiased: a pixel beyond each end and side.
+    touch(QRectF(line.p1(), line.p2()).normalized().adjusted(-2, -2, 2, 2));
   } else if (op.kind == Recorded::Circle) {
     // Markers are many and small: each kind is drawn once and then copied.
     const QImage& sprite = circleSprite(op.color, op.fill, op.x2);
-    const double half = sprite.width() / sprite.devicePixelRatio() / 2;
-    p.drawImage(QPointF(snap(toPixelX(op.x1, size)) - half, snap(toPixelY(op.y1, size)) - half), sprite);
+    const double side = sprite.width() / sprite.devicePixelRatio();
+    const QPointF at(snap(toPixelX(op.x1, size)) - side / 2, snap(toPixelY(op.y1, size)) - side / 2);
+    p.drawImage(at, sprite);
+    touch(QRectF(at, QSizeF(side, side)).adjusted(-1, -1, 1, 1));
   } else {
     paint(p, op, size);
+    touchedAll_ = true;  // a text's extent is the font's business
   }
+}
+
+void QtCanvas::touch(const QRectF& r) {
+  if (!touchedAll_) touched_ = touched_.isNull() ? r : touched_.united(r);
+}
+
+QRect QtCanvas::takeChangedRect() {
+  finishFrame();
+  const QRect whole(0, 0, width_, height_);
+  const QRect r = touchedAll_ ? whole : touched_.toAlignedRect().intersected(whole);
+  touched_ = QRectF();
+  touchedAll_ = false;
+  return r;
 }
 
 void QtCanvas::redrawRecorded() {
   ++changes_;
+  touchedAll_ = true;
   pendingLines_.clear();
   endPainting();
   image_.fill(qcolor(background_));
@@ -267,6 +286,7 @@ void QtCanvas::setPixelSize(int width, int height) {
     }
   }
   ++changes_;
+  touchedAll_ = true;
 }
 
 const QImage& QtCanvas::circleSprite(Rgb outline, Rgb fill, double radius) {
@@ -318,6 +338,7 @@ void QtCanvas::clear(Rgb background) {
     return;
   }
   ++changes_;
+  touchedAll_ = true;
   pendingLines_.clear();  // covered by the clear anyway
   endPainting();
   image_.fill(qcolor(background));

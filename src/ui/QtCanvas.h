@@ -40,6 +40,10 @@ class QtCanvas : public Canvas {
   // Grows whenever the picture changes: the window repaints the surface only
   // then. A redraw that repeats the picture as it stands leaves it alone.
   unsigned long long changeCount() const;
+  // The part of the picture, in device-independent pixels, that may have
+  // changed since the last call (the whole after a clear, a redraw from the
+  // record or a new size): the window repaints only that.
+  QRect takeChangedRect();
 
  private:
   // What has been drawn since the last clear, so that a vector copy of the
@@ -93,6 +97,10 @@ class QtCanvas : public Canvas {
   };
   std::vector<Sprite> sprites_;
   unsigned long long changes_ = 0;
+  // What was drawn on since takeChangedRect(), or the whole picture.
+  void touch(const QRectF& r);
+  QRectF touched_;
+  bool touchedAll_ = true;
   // A redraw after a clear is first compared with the picture the image
   // holds (kept_): calls it repeats are not drawn again, and when it goes on
   // past the kept picture only the new calls are drawn. Anything else (a

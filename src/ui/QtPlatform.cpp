@@ -150,12 +150,20 @@ void QtEventPump::repaint(Window) {
   changed_ = true;
 }
 
-void QtEventPump::showBeforeWait(Window, bool brief) {
+void QtEventPump::showBeforeWait(Window w, bool brief) {
+  // The traffic of a communications window that is not on the screen has
+  // no one to show it to; the other windows follow at the run's next row.
+  const ComPanel& com = hub_.app().com;
+  if (w == Window::Com && !(com.loaded && com.visible)) return;
   // A brief wait after a picture of a moment ago keeps it; otherwise the
-  // windows are brought up to their models (at little cost when nothing
-  // changed: a model that changed without asking is shown too).
+  // window is brought up to its model (at little cost when nothing changed:
+  // a model that changed without asking is shown too). Only that window:
+  // the link changes nothing else while it talks to the instrument.
   if (brief && (!changed_ || clock_.now() - lastPicture_ < kBriefInterval)) return;
-  paint();
+  hub_.sync(w);
+  changed_ = false;
+  lastPicture_ = clock_.now();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void QtEventPump::paint(QEventLoop::ProcessEventsFlags flags) {

@@ -69,6 +69,15 @@ void UiHub::syncAll() {
   impl_->syncing = false;
 }
 
+void UiHub::sync(Window which) {
+  if (impl_->syncing) return;
+  impl_->syncing = true;
+  const auto windows = impl_->windows;
+  for (SyncedWindow* w : windows)
+    if (w->is(which)) w->syncFromModel();
+  impl_->syncing = false;
+}
+
 void UiHub::registerWindow(SyncedWindow* w) { impl_->windows.push_back(w); }
 
 void UiHub::unregisterWindow(SyncedWindow* w) {

@@ -31,6 +31,11 @@ class SyncedWindow {
  public:
   virtual ~SyncedWindow() = default;
   virtual void syncFromModel() = 0;
+  // Whether this is the program's window `w` (for syncing it alone).
+  virtual bool is(Window w) const {
+    static_cast<void>(w);
+    return false;
+  }
 };
 
 struct Options {
@@ -60,6 +65,8 @@ class UiHub {
   // Run after the outermost handler has returned.
   void setAfterHandlers(std::function<void()> f);
   void syncAll();
+  // Only the window `w`: where nothing but its model changed.
+  void sync(Window w);
   void registerWindow(SyncedWindow* w);
   void unregisterWindow(SyncedWindow* w);
   // A window the hub deletes when it goes, unless its parent has already

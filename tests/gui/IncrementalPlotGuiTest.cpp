@@ -33,6 +33,18 @@ struct RunCase {
 
 class IncrementalPlot : public InTempDir<::testing::TestWithParam<RunCase>> {};
 
+// Empty when the two pictures differ only inside `r`; otherwise where not.
+std::string UnchangedOutside(const QImage& a, const QImage& b, const QRect& r) {
+  if (a.size() != b.size()) return "the picture changed its size";
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (!r.contains(x, y) && a.pixel(x, y) != b.pixel(x, y))
+        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " changed outside " +
+               std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+  return "";
+}
+
 // Three curves of eleven points (type 0: Vg -10 .. 0 at three anode
 // voltages), measured one point after another as a run does, with the
 // picture checked after every point against the same picture drawn whole on
@@ -62,10 +74,21 @@ TEST_P(IncrementalPlot, EveryPointGivesThePictureOfAWholeRedraw) {
     c.atPoint(s, i);
     if (!s.chkKeepPlot) sinceClear.clear();
     sinceClear.push_back(s);
+    const QImage previous = live.canvas.image().copy();
+    live.canvas.takeChangedRect();
     const auto before = live.canvas.changeCount();
     DrawPicture(live.app);
     // A redraw that continues the picture draws a marker and a line.
-    if (live.canvas.changeCount() - before <= 3) ++continued;
+    const bool continues = live.canvas.changeCount() - before <= 3;
+    if (continues) ++continued;
+    // The window repaints only the part said to have changed: every pixel
+    // that did must lie in it, and a continued picture names a small part.
+    const QRect changed = live.canvas.takeChangedRect();
+    ASSERT_EQ(UnchangedOutside(previous, live.canvas.image(), changed), "") << c.what << ", point " << i;
+    if (continues) {
+      EXPECT_LT(changed.width() * changed.height(), previous.width() * previous.height() / 10)
+          << c.what << ", point " << i;
+    }
 
     CanvasApp whole;
     for (AppState& drawn : sinceClear) {

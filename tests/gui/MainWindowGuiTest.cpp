@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QWindow>
 #include <cstdlib>
 #include <vector>
 
@@ -76,6 +78,45 @@ TEST_F(MainWindowGui, ChoosingAListEntryReachesTheState) {
   hub->app().s.cboAverage = 2;
   hub->syncAll();
   EXPECT_EQ(find<QComboBox>("cboAverage")->currentText(), "4X");
+}
+
+// The window puts on the screen only the part of the picture a new point
+// changed: what the screen shows must still be the whole picture, at every
+// point of a run and after a redraw that changes everything.
+TEST_F(MainWindowGui, ScreenShowsThePictureAfterEveryPoint) {
+  AppState& s = hub->app().s;
+  auto* pic = find<QWidget>("picScreen");
+  ASSERT_NE(pic, nullptr);
+  const auto onScreen = [&] {
+    QApplication::processEvents();
+    const QPoint at = pic->mapTo(window.get(), QPoint(0, 0));
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
+    return shown.copy(QRect(at * shown.devicePixelRatio(), pic->size() * shown.devicePixelRatio()))
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  const auto picture = [&] {
+    QImage img = hub->canvas().image().convertToFormat(QImage::Format_RGB32);
+    img.setDevicePixelRatio(1.0);
+    return img;
+  };
+  s.intMeasStat = MeasStat::Measuring;
+  hub->call(DrawPicture);
+  QImage shown = onScreen();
+  shown.setDevicePixelRatio(1.0);
+  ASSERT_EQ(shown, picture());
+  for (int r = 0; r <= 10; ++r) {
+    s.dblMeasMX(r, kColCurve) = 1;
+    s.dblMeasMX(r, kColIa) = 0.3 * r * r;
+    hub->call(DrawPicture);
+    shown = onScreen();
+    shown.setDevicePixelRatio(1.0);
+    ASSERT_EQ(shown, picture()) << "point " << r;
+  }
+  s.chkGrid = !s.chkGrid;  // every pixel of the plot box anew
+  hub->call(DrawPicture);
+  shown = onScreen();
+  shown.setDevicePixelRatio(1.0);
+  EXPECT_EQ(shown, picture());
 }
 
 // A click on the plot over a measured curve puts the read-out in words into
