@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #ifdef KATHRIX_HAVE_SVG
 #include <QSvgGenerator>
 #endif
@@ -64,6 +65,15 @@ void insertSubstitutes() {
 }
 
 QFont qfont(const Font& f) {
+  // A plot uses a few fonts for many texts: each is matched once, not at
+  // every text of every redraw.
+  struct Known {
+    Font font;
+    QFont q;
+  };
+  thread_local std::vector<Known> known;
+  for (const Known& k : known)
+    if (k.font == f) return k.q;
   // The family is asked for by name; where it is not installed the font
   // matching picks the nearest one of the same kind.
   insertSubstitutes();
@@ -71,6 +81,8 @@ QFont qfont(const Font& f) {
   q.setStyleHint(QFont::SansSerif);
   q.setPointSizeF(f.size > 0 ? f.size : 8.25);
   q.setBold(f.bold);
+  if (known.size() >= 32) known.clear();
+  known.push_back({f, q});
   return q;
 }
 
