@@ -200,7 +200,7 @@ bool PosixSerialPort::fill(double& left) {
       tail_ = static_cast<std::size_t>(n);
       return true;
     }
-    if (n < 0 && err != EINTR && err != EAGAIN) return false;  // the device is gone (EIO)
+    if (n < 0 && err != EINTR) return false;  // the device is gone (EIO)
     if (n == 0 && took < kEarlyEmptySeconds) {
       // Empty before its timer: the end of the line if the device says
       // there is something to read yet gives nothing.
