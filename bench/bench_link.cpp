@@ -8,7 +8,8 @@
 //            (target <= 1.02); ratio_mean the same for the mean
 //   cpu_pct  the program's CPU time over the wall time, in % (target < 2)
 //
-// Set-ups: the real QSerialPort code against kathrix-sim on a pseudo-terminal
+// Set-ups: the program's real serial port (its own on Linux and macOS, QSerialPort
+// on Windows) against kathrix-sim on a pseudo-terminal
 // (the program's CPU only; the simulator is another process), alone and
 // inside the program's windows; and the in-process simulated port pacing on
 // the real clock.

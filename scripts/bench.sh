@@ -195,7 +195,7 @@ Where each figure comes from (Google Benchmark programs in `bench/`, JSON in `bu
   fastest host's own share (the terminal's system calls) is shown beside it as the floor on this machine.
 
 - Measure point: `bench_link`, the measure command (18 characters, each echoed) and its 38-character
-  reply against `kathrix-sim --baud 9600` on a pseudo-terminal, through the real QSerialPort code; the
+  reply against `kathrix-sim --baud 9600` on a pseudo-terminal, through the program's real serial port; the
   median point over the wire-time limit of 74 character times (77.08 ms). "Link alone" is the serial code
   without windows; "windows" is the same inside the program's windows (offscreen), with the communications
   window shown, as the program runs it.
