@@ -447,7 +447,13 @@ void MainWindow::syncFromModel() {
   for (auto& t : texts_) setText(t.edit, QString::fromStdString(s.*(t.field)));
   for (auto& c : combos_) setIndex(c.box, s.*(c.field));
   for (auto& c : checks_) setChecked(c.box, s.*(c.field));
-  for (auto& l : labels_) setText(l.label, QString::fromStdString(s.*(l.caption)));
+  for (auto& l : labels_) {
+    const std::string& caption = s.*(l.caption);
+    if (l.synced && l.shown == caption) continue;
+    setText(l.label, QString::fromStdString(caption));
+    l.shown = caption;
+    l.synced = true;
+  }
   for (auto [o, on] : {std::pair{optTitleTop_, s.optTitleTop}, std::pair{optTitleGraph_, s.optTitleGraph},
                        std::pair{optTitleOff_, s.optTitleOff}})
     setChecked(o, on);

@@ -61,6 +61,9 @@ class MainWindow : public QMainWindow, public SyncedWindow {
   struct LabelBinding {
     QLabel* label;
     const std::string AppState::*caption;
+    // What the label was last given: only the sync writes it.
+    std::string shown = {};
+    bool synced = false;
   };
 
   UiHub& hub_;

@@ -34,7 +34,12 @@ void PanelWindow::syncFromModel() {
     if (isVisible()) hide();
     return;
   }
-  for (const auto& l : labels_) setText(l.label, QString::fromStdString(*l.text));
+  for (auto& l : labels_) {
+    if (l.synced && l.shown == *l.text) continue;
+    setText(l.label, QString::fromStdString(*l.text));
+    l.shown = *l.text;
+    l.synced = true;
+  }
   for (const auto& c : checks_) setChecked(c.box, *c.flag);
   for (const auto& b : captions_) {
     const QString caption = QString::fromStdString(*b.caption);

@@ -71,6 +71,10 @@ class PanelWindow : public QWidget, public SyncedWindow {
   struct LabelBinding {
     QLabel* label;
     const std::string* text;
+    // What the label was last given: only this sync writes it, so an
+    // unchanged model text needs no conversion and no comparison in Qt.
+    std::string shown = {};
+    bool synced = false;
   };
   struct CheckBinding {
     QAbstractButton* box;
