@@ -1,5 +1,7 @@
 #include "instrument/Link.h"
 
+#include <algorithm>
+
 #include "instrument/ComWindow.h"
 #include "instrument/Traffic.h"
 #include "protocol/Codec.h"
@@ -42,7 +44,9 @@ bool WaitForChar(App& app, double timeout, double grace = 0.0) {
     const bool first = attempt == 0 && grace > 0.0 && grace < left;
     if (app.port.waitForByte(first ? grace : left)) return true;
     if (first) app.pump.showBeforeWait(Window::Com, false);
-    left = deadline - app.clock.now();
+    // Never more than asked for: a clock that has not moved gives back the
+    // time-out plus the rounding of a large clock reading.
+    left = std::min(timeout, deadline - app.clock.now());
     if (left <= 0.0) return false;
   }
   return false;

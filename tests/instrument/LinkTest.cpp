@@ -1,6 +1,7 @@
 // The echo handshake, the time-outs on the program's clock and the fault flag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "instrument/Codec.h"
@@ -217,9 +218,10 @@ class EarlyWakePort : public test::ScriptedPort {
   using ScriptedPort::ScriptedPort;
   bool waitForByte(double timeout) override {
     ++waits;
+    longestWait = std::max(longestWait, timeout);
     if (!incoming.empty()) return true;
     if (wakeEarly) {
-      clock.advance(timeout / 4);
+      clock.advance(timeout * wakeAfter);
       if (waits == deliverAtWait) incoming.push_back(pending);
       return !incoming.empty();
     }
@@ -231,6 +233,8 @@ class EarlyWakePort : public test::ScriptedPort {
     return !refuseWrite;
   }
   bool wakeEarly = true;
+  double wakeAfter = 0.25;  // the share of the time-out an early wake takes
+  double longestWait = 0;
   bool refuseWrite = false;
   int waits = 0;
   int deliverAtWait = 0;
@@ -274,6 +278,28 @@ TEST(LinkWaitTest, PortReturningAtOnceCannotMakeTheWaitSpin) {
   EXPECT_TRUE(fault);
   EXPECT_LE(a.port.waits, 9);
   EXPECT_EQ(a.dlg.warnings().size(), 1u);
+}
+
+// A port that wakes without the clock moving, on a clock that has run for
+// long (its readings carry rounding): the link asks again for the time
+// left, never for more than its time-out.
+TEST(LinkWaitTest, WaitsNeverAskForMoreThanTheTimeOut) {
+  EarlyWakeApp a;
+  a.clock.t = 1022.0981;  // t + 2 - t and t + 10 - t round up here
+  a.port.opened = true;
+  a.port.wakeAfter = 0.0;
+  a.port.deliverAtWait = -1;
+  bool fault = false;
+  SndString(a.app, kCmdPing, fault);
+  EXPECT_TRUE(fault);
+  EXPECT_LE(a.port.longestWait, kEchoTimeoutSeconds);
+  a.port.longestWait = 0;
+  fault = false;
+  std::string reply;
+  RecString(a.app, reply, fault);
+  EXPECT_TRUE(fault);
+  EXPECT_GT(a.port.longestWait, 0.0);
+  EXPECT_LE(a.port.longestWait, kReplyTimeoutSeconds);
 }
 
 TEST(LinkWaitTest, RefusedWriteIsAFault) {
