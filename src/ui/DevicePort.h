@@ -20,4 +20,16 @@ class DevicePort : public SerialPort {
 // QtSerialPort elsewhere.
 std::unique_ptr<DevicePort> MakeDevicePort(PortOverrides overrides);
 
+// What both ports say of a port in their messages: "Com Port N (device)".
+std::string DescribePort(int n, const std::string& device);
+// The message for a port number outside the list.
+std::string NoSuchPort(int n);
+
+#if defined(__unix__) || defined(__APPLE__)
+// DTR down at once: a board that resets on DTR sees as short a pulse as the
+// system allows (the open itself raises it). A device without modem lines
+// (a pseudo-terminal) refuses: that is no error.
+void LowerDtr(int fd);
+#endif
+
 }  // namespace kx::ui

@@ -212,7 +212,7 @@ QPushButton* MainWindow::button(const char* name, const char* caption, Handler c
 QLabel* MainWindow::label(const char* name, const std::string AppState::*caption) {
   auto* l = new QLabel(this);
   l->setObjectName(name);
-  labels_.push_back({l, caption});
+  labels_.push_back({SyncedLabel(l), caption});
   return l;
 }
 
@@ -447,13 +447,7 @@ void MainWindow::syncFromModel() {
   for (auto& t : texts_) setText(t.edit, QString::fromStdString(s.*(t.field)));
   for (auto& c : combos_) setIndex(c.box, s.*(c.field));
   for (auto& c : checks_) setChecked(c.box, s.*(c.field));
-  for (auto& l : labels_) {
-    const std::string& caption = s.*(l.caption);
-    if (l.synced && l.shown == caption) continue;
-    setText(l.label, QString::fromStdString(caption));
-    l.shown = caption;
-    l.synced = true;
-  }
+  for (auto& l : labels_) l.label.show(s.*(l.caption));
   for (auto [o, on] : {std::pair{optTitleTop_, s.optTitleTop}, std::pair{optTitleGraph_, s.optTitleGraph},
                        std::pair{optTitleOff_, s.optTitleOff}})
     setChecked(o, on);

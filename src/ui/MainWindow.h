@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/UiHub.h"
+#include "ui/WidgetSync.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,7 +29,6 @@ class MainWindow : public QMainWindow, public SyncedWindow {
   explicit MainWindow(UiHub& hub, QWidget* parent = nullptr);
   ~MainWindow() override;
   void syncFromModel() override;
-  bool is(Window w) const override { return w == Window::Main; }
   // Closes the window without asking anything: a signal ends the program.
   void closeUnattended();
 
@@ -59,11 +59,8 @@ class MainWindow : public QMainWindow, public SyncedWindow {
     bool AppState::*field;
   };
   struct LabelBinding {
-    QLabel* label;
+    SyncedLabel label;
     const std::string AppState::*caption;
-    // What the label was last given: only the sync writes it.
-    std::string shown = {};
-    bool synced = false;
   };
 
   UiHub& hub_;

@@ -34,12 +34,7 @@ void PanelWindow::syncFromModel() {
     if (isVisible()) hide();
     return;
   }
-  for (auto& l : labels_) {
-    if (l.synced && l.shown == *l.text) continue;
-    setText(l.label, QString::fromStdString(*l.text));
-    l.shown = *l.text;
-    l.synced = true;
-  }
+  for (auto& l : labels_) l.label.show(*l.text);
   for (const auto& c : checks_) setChecked(c.box, *c.flag);
   for (const auto& b : captions_) {
     const QString caption = QString::fromStdString(*b.caption);
@@ -85,7 +80,9 @@ QCheckBox* PanelWindow::check(const char* name, const char* caption, bool& flag,
   return c;
 }
 
-void PanelWindow::showText(QLabel* label, const std::string& text) { labels_.push_back({label, &text}); }
+void PanelWindow::showText(QLabel* label, const std::string& text) {
+  labels_.push_back({SyncedLabel(label), &text});
+}
 
 void PanelWindow::closeEvent(QCloseEvent* e) {
   if (loaded_) hub_.call(unload_);

@@ -69,12 +69,8 @@ class PanelWindow : public QWidget, public SyncedWindow {
               QWidget* parent, Qt::WindowFlags flags);
 
   struct LabelBinding {
-    QLabel* label;
+    SyncedLabel label;
     const std::string* text;
-    // What the label was last given: only this sync writes it, so an
-    // unchanged model text needs no conversion and no comparison in Qt.
-    std::string shown = {};
-    bool synced = false;
   };
   struct CheckBinding {
     QAbstractButton* box;

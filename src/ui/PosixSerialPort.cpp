@@ -39,10 +39,6 @@ constexpr double kEarlyEmptySeconds = kReadTimerSeconds / 2;
 // hang-up reported, so that an odd device cannot turn a wait into a spin.
 constexpr int kMaxEarlyEmpty = 8;
 
-std::string Describe(int n, const std::string& device) {
-  return "Com Port " + std::to_string(n) + " (" + device + ")";
-}
-
 std::string SystemReason(int err) {
   std::string reason = std::strerror(err);
   if (err == EACCES) reason += " (the user needs to be in the device's group, such as dialout)";
@@ -65,14 +61,6 @@ int WaitReadable(int fd, double seconds) {
   pollfd p{fd, POLLIN, 0};
   return ::poll(&p, 1, ms);
 #endif
-}
-
-// DTR down at once: a board that resets on DTR sees as short a pulse as the
-// system allows (the open itself raises it). A device without modem lines
-// (a pseudo-terminal) refuses: that is no error.
-void LowerDtr(int fd) {
-  int bits = TIOCM_DTR;
-  ::ioctl(fd, TIOCMBIC, &bits);
 }
 
 // The raw line the instrument speaks. Reads wait up to one tick of the
@@ -101,19 +89,19 @@ bool PosixSerialPort::open(int portNumber, std::string& error) {
   close();
   device_ = DeviceForPort(portNumber, overrides_);
   if (device_.empty()) {
-    error = "Com Port " + std::to_string(portNumber) + ": there is no such port (" + PortRangeText() + ")";
+    error = NoSuchPort(portNumber);
     return false;
   }
   // Not blocking in the open itself: a port without carrier would hold it.
   const int fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = Describe(portNumber, device_) + ": " + SystemReason(errno);
+    error = DescribePort(portNumber, device_) + ": " + SystemReason(errno);
     return false;
   }
   LowerDtr(fd);  // the very first thing after the open
   const auto fail = [&](const std::string& what, int err) {
     ::close(fd);
-    error = Describe(portNumber, device_) + ": " + what + SystemReason(err);
+    error = DescribePort(portNumber, device_) + ": " + what + SystemReason(err);
     return false;
   };
   // One program on the line at a time: no other open of the terminal (but
@@ -123,7 +111,7 @@ bool PosixSerialPort::open(int portNumber, std::string& error) {
     const int err = errno;
     if (err == EWOULDBLOCK) {
       ::close(fd);
-      error = Describe(portNumber, device_) + ": in use by another program";
+      error = DescribePort(portNumber, device_) + ": in use by another program";
       return false;
     }
     return fail("", err);

@@ -160,14 +160,15 @@ void QtEventPump::showBeforeWait(Window w, bool brief) {
   // a model that changed without asking is shown too). Only that window:
   // the link changes nothing else while it talks to the instrument.
   if (brief && (!changed_ || clock_.now() - lastPicture_ < kBriefInterval)) return;
-  hub_.sync(w);
-  changed_ = false;
-  lastPicture_ = clock_.now();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  paint(QEventLoop::ExcludeUserInputEvents, w);
 }
 
-void QtEventPump::paint(QEventLoop::ProcessEventsFlags flags) {
-  hub_.syncAll();
+void QtEventPump::paint(QEventLoop::ProcessEventsFlags flags, std::optional<Window> only) {
+  if (only) {
+    hub_.sync(*only);
+  } else {
+    hub_.syncAll();
+  }
   changed_ = false;
   lastPicture_ = clock_.now();
   QCoreApplication::processEvents(flags);

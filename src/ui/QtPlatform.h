@@ -3,6 +3,7 @@
 
 #include <QEventLoop>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,11 @@ class QtEventPump : public EventPump {
   // most while characters flow (a picture before each reply wait and at each
   // point comes on top); more would outlast the echoes they wait beside.
   static constexpr double kBriefInterval = 0.1;
-  // Brings every window up to its model and paints what changed; `flags`
-  // keep a user action from running in the middle of a transfer.
-  void paint(QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents);
+  // Brings every window (or only the window `only`) up to its model and
+  // paints what changed; `flags` keep a user action from running in the
+  // middle of a transfer.
+  void paint(QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents,
+             std::optional<Window> only = std::nullopt);
   UiHub& hub_;
   SteadyClock clock_;
   double lastPicture_ = -1.0;

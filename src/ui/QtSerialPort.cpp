@@ -10,7 +10,6 @@
 #include "ui/UiHub.h"
 
 #if defined(__unix__) || defined(__APPLE__)
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -20,14 +19,6 @@ namespace kx::ui {
 namespace {
 
 #if defined(__unix__) || defined(__APPLE__)
-// DTR down at once: a board that resets on DTR sees as short a pulse as the
-// system allows (the open itself raises it). A device without modem lines
-// (a pseudo-terminal) refuses: that is no error.
-void LowerDtr(int fd) {
-  int bits = TIOCM_DTR;
-  ::ioctl(fd, TIOCMBIC, &bits);
-}
-
 // Without HUPCL the last close leaves the modem lines alone instead of
 // dropping them, so closing the port never toggles DTR.
 void ClearHangUpOnClose(int fd) {
@@ -37,10 +28,6 @@ void ClearHangUpOnClose(int fd) {
   ::tcsetattr(fd, TCSANOW, &t);
 }
 #endif
-
-std::string Describe(int n, const std::string& device) {
-  return "Com Port " + std::to_string(n) + " (" + device + ")";
-}
 
 }  // namespace
 
@@ -52,12 +39,12 @@ bool QtSerialPort::open(int portNumber, std::string& error) {
   if (port_.isOpen()) port_.close();
   device_ = DeviceForPort(portNumber, overrides_);
   if (device_.empty()) {
-    error = "Com Port " + std::to_string(portNumber) + ": there is no such port (" + PortRangeText() + ")";
+    error = NoSuchPort(portNumber);
     return false;
   }
   port_.setPortName(QString::fromStdString(device_));
   if (!port_.open(QIODevice::ReadWrite)) {
-    error = Describe(portNumber, device_) + ": " + port_.errorString().toStdString();
+    error = DescribePort(portNumber, device_) + ": " + port_.errorString().toStdString();
     port_.clearError();
     return false;
   }
@@ -68,7 +55,7 @@ bool QtSerialPort::open(int portNumber, std::string& error) {
                           port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
                           port_.setFlowControl(QSerialPort::NoFlowControl);
   if (!configured) {
-    error = Describe(portNumber, device_) + ": cannot set 9600 8N1: " + port_.errorString().toStdString();
+    error = DescribePort(portNumber, device_) + ": cannot set 9600 8N1: " + port_.errorString().toStdString();
     port_.close();
     port_.clearError();
     return false;

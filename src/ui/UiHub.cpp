@@ -60,21 +60,17 @@ int UiHub::callDepth() const { return impl_->depth; }
 
 void UiHub::setAfterHandlers(std::function<void()> f) { impl_->afterHandlers = std::move(f); }
 
-void UiHub::syncAll() {
+void UiHub::syncAll() { syncWindows(std::nullopt); }
+
+void UiHub::sync(Window which) { syncWindows(which); }
+
+void UiHub::syncWindows(std::optional<Window> only) {
   if (impl_->syncing) return;  // a window's sync never runs a handler, but be safe
   impl_->syncing = true;
   // A copy: a window may register another one while it syncs.
   const auto windows = impl_->windows;
-  for (SyncedWindow* w : windows) w->syncFromModel();
-  impl_->syncing = false;
-}
-
-void UiHub::sync(Window which) {
-  if (impl_->syncing) return;
-  impl_->syncing = true;
-  const auto windows = impl_->windows;
   for (SyncedWindow* w : windows)
-    if (w->is(which)) w->syncFromModel();
+    if (!only || w->is(*only)) w->syncFromModel();
   impl_->syncing = false;
 }
 

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,7 @@ class UiHub {
   QWidget* dialogParent() const;
 
  private:
+  void syncWindows(std::optional<Window> only);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<SerialPort> port_;

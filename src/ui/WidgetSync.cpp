@@ -32,6 +32,13 @@ void setText(QLabel* l, const QString& text) {
   if (l->text() != text) l->setText(text);
 }
 
+void SyncedLabel::show(const std::string& text) {
+  if (synced_ && shown_ == text) return;
+  setText(label_, QString::fromStdString(text));
+  shown_ = text;
+  synced_ = true;
+}
+
 void setValue(QSlider* s, int value) {
   if (s->value() == value) return;
   const QSignalBlocker blocker(s);

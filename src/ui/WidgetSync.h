@@ -4,6 +4,7 @@
 // Click or a Change.
 
 #include <QString>
+#include <string>
 
 class QAbstractButton;
 class QComboBox;
@@ -18,5 +19,19 @@ void setIndex(QComboBox* box, int index);  // an index outside the list selects 
 void setText(QLineEdit* e, const QString& text);
 void setText(QLabel* l, const QString& text);
 void setValue(QSlider* s, int value);
+
+// A label that only its window's sync writes. What it was last given is
+// kept, so an unchanged model text costs no conversion and no comparison in
+// Qt (a run syncs every window at every point).
+class SyncedLabel {
+ public:
+  explicit SyncedLabel(QLabel* label) : label_(label) {}
+  void show(const std::string& text);
+
+ private:
+  QLabel* label_;
+  std::string shown_;
+  bool synced_ = false;
+};
 
 }  // namespace kx::ui

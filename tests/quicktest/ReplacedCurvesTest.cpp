@@ -28,6 +28,16 @@ struct Measured {
     cmdMeasStart_Click(sim.app);  // the family
   }
   App& app() { return sim.app; }
+  // One curve of three points in the region starting at `first`.
+  void curveIn(int first) {
+    for (int r = 0; r < 3; ++r) app().s.dblMeasMX(first + r, kColCurve) = 1;
+    app().s.dblMeasMX(first + 3, kColCurve) = 0;
+  }
+  // Only the data-window option `option` chosen.
+  void chooseOnly(int option) {
+    app().saveData.Option1.fill(false);
+    app().saveData.Option1[static_cast<std::size_t>(option)] = true;
+  }
   int measureCommands() { return test::CountWithCode(sim.instrument().commands(), "10"); }
   test::SimTestApp sim;
 };
@@ -61,39 +71,32 @@ const KeptCase kKeptCases[] = {
     {"CsvWritten", [](Measured& m) { ASSERT_TRUE(SaveCsvToPath(m.app(), "kept.csv")); }, false},
     {"ListOfIaWritten",
      [](Measured& m) {
-       m.app().saveData.Option1.fill(false);
-       m.app().saveData.Option1[0] = true;
+       m.chooseOnly(0);
        ASSERT_TRUE(SaveDataListToPath(m.app(), "kept.kxd"));
      },
      false},
     // A list of the stored copy keeps nothing of the new curves.
     {"OnlyTheStoredCopyWritten",
      [](Measured& m) {
-       for (int r = 0; r < 3; ++r) m.app().s.dblMeasMX(kStoredRegion + r, kColCurve) = 1;
-       m.app().s.dblMeasMX(kStoredRegion + 3, kColCurve) = 0;
-       m.app().saveData.Option1.fill(false);
-       m.app().saveData.Option1[5] = true;
+       m.curveIn(kStoredRegion);
+       m.chooseOnly(5);
        ASSERT_TRUE(SaveDataListToPath(m.app(), "stored.kxd"));
      },
      true},
     // Fitted curves are not the measured ones: a file of them keeps nothing.
     {"OnlyAFitListWritten",
      [](Measured& m) {
-       for (int r = 0; r < 3; ++r) m.app().s.dblMeasMX(kFitRegion + r, kColCurve) = 1;
-       m.app().s.dblMeasMX(kFitRegion + 3, kColCurve) = 0;
+       m.curveIn(kFitRegion);
        for (int option : {2, 3, 4}) {
-         m.app().saveData.Option1.fill(false);
-         m.app().saveData.Option1[static_cast<std::size_t>(option)] = true;
+         m.chooseOnly(option);
          ASSERT_TRUE(SaveDataListToPath(m.app(), "fit.kxd"));
        }
      },
      true},
     {"OnlyAFitBlockWritten",
      [](Measured& m) {
-       for (int r = 0; r < 3; ++r) m.app().s.dblMeasMX(kFitRegion + r, kColCurve) = 1;
-       m.app().s.dblMeasMX(kFitRegion + 3, kColCurve) = 0;
-       m.app().saveData.Option1.fill(false);
-       m.app().saveData.Option1[2] = true;
+       m.curveIn(kFitRegion);
+       m.chooseOnly(2);
        ASSERT_TRUE(SaveDataBlockToPath(m.app(), "fit.kxd"));
      },
      true},
