@@ -162,7 +162,7 @@ QLineEdit* MainWindow::text(const char* name, std::string AppState::*field, Hand
   connect(e, &QLineEdit::textEdited, this,
           [this, field](const QString& t) { hub_.app().s.*field = t.toStdString(); });
   e->installEventFilter(this);
-  texts_.push_back({e, field, std::move(confirm)});
+  texts_.push_back({SyncedEdit(e), field, std::move(confirm)});
   return e;
 }
 
@@ -321,7 +321,7 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   auto* txtNameVar1 = new QLineEdit(curveFrame);
   txtNameVar1->setObjectName("txtNameVar1");
   txtNameVar1->setReadOnly(true);
-  texts_.push_back({txtNameVar1, &AppState::txtNameVar1, nullptr});
+  texts_.push_back({SyncedEdit(txtNameVar1), &AppState::txtNameVar1, nullptr});
   gg->addWidget(txtNameVar1, 1, 1);
   gg->addWidget(combo("cboXScale", listOf(kXScaleList, 2), &AppState::cboXScale, GraphControl_Click), 1, 4);
   gg->addWidget(text("txtXmin", &AppState::txtXmin, ProcessFields, true), 1, 5);
@@ -444,7 +444,7 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
 
 void MainWindow::syncFromModel() {
   const AppState& s = hub_.app().s;
-  for (auto& t : texts_) setText(t.edit, QString::fromStdString(s.*(t.field)));
+  for (auto& t : texts_) t.edit.show(s.*(t.field));
   for (auto& c : combos_) setIndex(c.box, s.*(c.field));
   for (auto& c : checks_) setChecked(c.box, s.*(c.field));
   for (auto& l : labels_) l.label.show(s.*(l.caption));
@@ -471,7 +471,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
   // Leaving a field while the window closes confirms nothing.
   if (edit && IsFieldConfirm(e) && !(closing_ && e->type() == QEvent::FocusOut)) {
     for (auto& t : texts_) {
-      if (t.edit == edit && t.confirm) {
+      if (t.edit.edit() == edit && t.confirm) {
         hub_.app().s.*(t.field) = edit->text().toStdString();
         hub_.call(t.confirm);
         break;

@@ -46,7 +46,7 @@ class MainWindow : public QMainWindow, public SyncedWindow {
   QLabel* label(const char* name, const std::string AppState::*caption);
 
   struct TextBinding {
-    QLineEdit* edit;
+    SyncedEdit edit;
     std::string AppState::*field;
     Handler confirm;
   };

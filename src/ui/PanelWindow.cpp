@@ -34,7 +34,13 @@ void PanelWindow::syncFromModel() {
     if (isVisible()) hide();
     return;
   }
-  for (auto& l : labels_) l.label.show(*l.text);
+  // The labels of a loaded window that stays hidden are not written at every
+  // character and point of a run (nobody reads them there); they are brought
+  // up to the model before the window shows.
+  if (visible_ || isVisible() || !labelsSynced_) {
+    for (auto& l : labels_) l.label.show(*l.text);
+    labelsSynced_ = true;
+  }
   for (const auto& c : checks_) setChecked(c.box, *c.flag);
   for (const auto& b : captions_) {
     const QString caption = QString::fromStdString(*b.caption);

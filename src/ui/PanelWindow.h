@@ -83,6 +83,7 @@ class PanelWindow : public QWidget, public SyncedWindow {
 
   bool& loaded_;
   bool& visible_;
+  bool labelsSynced_ = false;  // the labels have shown the model once
   Handler unload_;
   std::vector<LabelBinding> labels_;
   std::vector<CheckBinding> checks_;

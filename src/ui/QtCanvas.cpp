@@ -4,8 +4,11 @@
 #include <QByteArray>
 #include <QFont>
 #include <QPainter>
+#include <QStaticText>
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 #include <vector>
 #ifdef KATHRIX_HAVE_SVG
 #include <QSvgGenerator>
@@ -85,6 +88,30 @@ QFont qfont(const Font& f) {
   known.push_back({f, q});
   return q;
 }
+
+// The axis numbers and captions come back at every redraw with a new scale:
+// each text is laid out once per font and then only drawn.
+const QStaticText& staticText(const std::string& text, const Font& font) {
+  thread_local std::unordered_map<std::string, QStaticText> known;
+  std::string key = text;
+  key += '\0';
+  key += font.name;
+  key += '\0';
+  key += std::to_string(font.size);
+  key += font.bold ? 'b' : 'n';
+  const auto it = known.find(key);
+  if (it != known.end()) return it->second;
+  if (known.size() >= 1024) known.clear();
+  QStaticText st(QString::fromStdString(text));
+  st.setTextFormat(Qt::PlainText);
+  st.setPerformanceHint(QStaticText::AggressiveCaching);
+  return known.emplace(std::move(key), std::move(st)).first->second;
+}
+
+// A text laid out once draws the same pixels as one laid out at the draw on
+// a picture of one pixel per unit; on a denser one the two place glyphs a
+// fraction of a pixel apart, and the draw lays the text out.
+bool OnePixelPerUnit(const QTransform& t) { return t.type() <= QTransform::TxTranslate; }
 
 void prepare(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing, true);
@@ -261,9 +288,14 @@ void QtCanvas::paint(QPainter& p, const Recorded& op, QSizeF size) {
       p.setPen(qcolor(op.color));
       p.setFont(qfont(op.font));
       // The position is the text's top-left corner.
-      p.drawText(QRectF(toPixelX(op.x1, size), toPixelY(op.y1, size), 4 * size.width(), size.height()),
-                 Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
-                 QString::fromStdString(op.text));
+      const QPointF at(toPixelX(op.x1, size), toPixelY(op.y1, size));
+      if (OnePixelPerUnit(p.deviceTransform()) && op.text.find_first_of("\t\n\r") == std::string::npos) {
+        p.drawStaticText(at, staticText(op.text, op.font));
+      } else {
+        p.drawText(QRectF(at.x(), at.y(), 4 * size.width(), size.height()),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+                   QString::fromStdString(op.text));
+      }
       break;
     }
   }

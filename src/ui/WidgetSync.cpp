@@ -16,8 +16,10 @@ void setChecked(QAbstractButton* b, bool on) {
 }
 
 void setIndex(QComboBox* box, int index) {
+  const int current = box->currentIndex();
+  if (current == index && index >= 0) return;  // without asking the list its length
   const int shown = index >= 0 && index < box->count() ? index : -1;
-  if (box->currentIndex() == shown) return;
+  if (current == shown) return;
   const QSignalBlocker blocker(box);
   box->setCurrentIndex(shown);
 }
@@ -36,6 +38,14 @@ void SyncedLabel::show(const std::string& text) {
   if (synced_ && shown_ == text) return;
   setText(label_, QString::fromStdString(text));
   shown_ = text;
+  synced_ = true;
+}
+
+void SyncedEdit::show(const std::string& text) {
+  if (synced_ && model_ == text && edit_->text() == shown_) return;
+  setText(edit_, QString::fromStdString(text));
+  model_ = text;
+  shown_ = edit_->text();
   synced_ = true;
 }
 

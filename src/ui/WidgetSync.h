@@ -34,4 +34,21 @@ class SyncedLabel {
   bool synced_ = false;
 };
 
+// A line edit showing a text of the model. The model text last shown and
+// the edit's text just after are kept: while neither has changed, a sync
+// costs no conversion (typing, a paste or an undo changes the edit's text, and
+// the next sync compares again).
+class SyncedEdit {
+ public:
+  explicit SyncedEdit(QLineEdit* edit) : edit_(edit) {}
+  void show(const std::string& text);
+  QLineEdit* edit() const { return edit_; }
+
+ private:
+  QLineEdit* edit_;
+  std::string model_;
+  QString shown_;
+  bool synced_ = false;
+};
+
 }  // namespace kx::ui

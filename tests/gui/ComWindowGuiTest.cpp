@@ -106,6 +106,22 @@ TEST_F(ComWindowGui, DebugShowsItAndTheCloseBoxDestroysIt) {
   EXPECT_EQ(find<QLabel>("lblStringSend")->text(), "0000000000000000");
 }
 
+// Traffic while the window is hidden is what it shows when it opens.
+TEST_F(ComWindowGui, TrafficWhileHiddenIsShownWhenTheWindowOpens) {
+  auto* w = find<QWidget>("frmCom");
+  ASSERT_NE(w, nullptr);
+  ASSERT_FALSE(w->isVisible());
+  find<QPushButton>("cmdPing")->click();
+  EXPECT_TRUE(warnings().empty());
+  EXPECT_EQ(hub->app().com.lblStringSend, kCmdPing);
+  find<QPushButton>("cmdDebugCom")->click();
+  ASSERT_TRUE(w->isVisible());
+  EXPECT_EQ(find<QLabel>("lblStringSend")->text().toStdString(), kCmdPing);
+  EXPECT_EQ(find<QLabel>("lblStringEcho")->text().toStdString(), kCmdPing);
+  EXPECT_EQ(find<QLabel>("lblStat")->text().toStdString(), hub->app().com.lblStat);
+  EXPECT_NE(find<QLabel>("lblStr1")->text(), "---");
+}
+
 TEST_F(ComWindowGui, ChoosingAPortAndSendingEsc) {
   auto* cbo = find<QComboBox>("cboComNumber");
   cbo->setCurrentIndex(2);

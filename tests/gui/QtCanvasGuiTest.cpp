@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QtEndian>
 #include <cmath>
 #include <cstdlib>
@@ -132,6 +133,49 @@ TEST_F(QtCanvasTest, TextSitsBelowAndRightOfItsPositionAtNinetySixDpi) {
   // A capital of 8.25 pt at 96 dpi is about 8 pixels high.
   EXPECT_GE(ink.height(), 6);
   EXPECT_LE(ink.height(), 10);
+}
+
+// Texts come back at every redraw and are laid out once; each draw still
+// shows exactly what Qt draws for that text in that font at that place, at
+// whole and fractional pixel densities, one text after another on one surface.
+TEST_F(QtCanvasTest, EveryTextIsDrawnInItsOwnFontAtItsPlace) {
+  const Font plain{}, bold{"MS Sans Serif", 8.25, true}, large{"MS Sans Serif", 12, false},
+      other{"Comic Sans Ms", 8.25, false};
+  struct Case {
+    double x, y;
+    const char* text;
+    Font font;
+  } cases[] = {
+      {-150, 1100, " 200 ", plain}, {-150, 1100, " 200 ", bold},    {-150, 1100, " 200 ", large},
+      {-150, 1100, " 200 ", other}, {333.3, 777.7, " 200 ", plain}, {0, 0, "Anode Voltage (V)", plain},
+      {10, 10, "Ia (mA)", bold},    {-100, 226, " .025 ", plain},
+  };
+  for (double dpr : {1.0, 1.5, 2.0}) {
+    QtCanvas c(dpr);
+    for (const Case& k : cases) {
+      c.clear(Rgb{255, 255, 255});
+      c.text(k.x, k.y, k.text, k.font, Rgb{0, 0, 128});
+      QImage want(c.image().size(), QImage::Format_RGB32);
+      want.setDevicePixelRatio(dpr);
+      want.fill(Qt::white);
+      {
+        QPainter p(&want);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(QColor(0, 0, 128));
+        QFont f(QString::fromStdString(k.font.name));
+        f.setStyleHint(QFont::SansSerif);
+        f.setPointSizeF(k.font.size);
+        f.setBold(k.font.bold);
+        p.setFont(f);
+        p.drawText(QRectF((k.x + 200) * 551 / 1500, (1200 - k.y) * 361 / 1400, 4 * 551, 361),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, QString(k.text));
+      }
+      EXPECT_TRUE(c.image() == want) << "density " << dpr << ", \"" << k.text << "\" at " << k.x << ", "
+                                     << k.y << (k.font.bold ? " bold " : " ") << k.font.name << " "
+                                     << k.font.size;
+    }
+  }
 }
 
 TEST_F(QtCanvasTest, HighDensityDrawsFinerAndExportsAtSurfaceSize) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <cstdlib>
+#include <functional>
 
 #include "gui/GuiFixture.h"
 
@@ -71,6 +72,33 @@ TEST_F(SetupFieldGui, LeavingAFieldChecksItToo) {
   EXPECT_EQ(warnings(), std::vector<std::string>{"Delay has to be less than 300"});
   EXPECT_EQ(field("txtDelay"), "300");
   EXPECT_EQ(hub->app().s.dblDelay, 300);
+}
+
+// A field shows the model after every sync, whatever changed in between: the
+// model, or the field's text behind the model's back.
+TEST_F(SetupFieldGui, EverySyncShowsTheModelText) {
+  auto* e = find<QLineEdit>("txtDelay");
+  ASSERT_NE(e, nullptr);
+  std::string& model = hub->app().s.txtDelay;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* shown;
+  } cases[] = {
+      {"nothing", [] {}, "1"},
+      {"the model", [&] { model = "25"; }, "25"},
+      {"the field", [&] { e->setText("999"); }, "25"},
+      {"the field emptied", [&] { e->clear(); }, "25"},
+      {"the model, back to a text shown before", [&] { model = "1"; }, "1"},
+      {"the field, to the model's next text", [&] { e->setText("7"); }, "1"},
+  };
+  model = "1";
+  hub->syncAll();
+  for (const Case& c : cases) {
+    c.change();
+    hub->syncAll();
+    EXPECT_EQ(e->text().toStdString(), c.shown) << c.what;
+  }
 }
 
 TEST_F(SetupFieldGui, ChoosingATypeShowsItsDefaults) {
