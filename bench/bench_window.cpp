@@ -19,6 +19,11 @@
 //   host_cpu_pct  the fastest host's own CPU share: what the terminal's reads
 //              and writes cost in the kernel, the floor under cpu_pct
 //
+// Beside them, the same three set-ups against the simulated instrument inside
+// the process, unpaced (no terminal, no waiting): what the program's own code
+// costs per point, apart from the system calls of the line.
+//   BM_OwnWork...   own_cpu_point_ms  CPU per point, median of 21 runs
+//
 // The heater ramp is not part of it: the run starts with the heater on.
 // KATHRIX_BENCH_RUNS sets the number of runs per set-up (default 3).
 
@@ -52,6 +57,7 @@
 #include "program/Startup.h"
 #include "setup/SweepComposer.h"
 #include "setup/Validation.h"
+#include "sim/SimPort.h"
 #include "ui/DevicePort.h"
 #include "ui/MainWindow.h"
 #include "ui/QtCanvas.h"
@@ -264,19 +270,19 @@ void TimeRuns(benchmark::State& state, Line& line, kx::App& app, TimingPort& tim
   f.report(state);
 }
 
-void RunWindows(benchmark::State& state, bool comShown) {
-  Line line;
-  if (!line.sim.error().empty()) return state.SkipWithError(line.sim.error().c_str());
+// The program's windows (offscreen) talking through `port`, ready for a run
+// of 101 points; `body` gets the App and a click of the start button.
+void InWindows(
+    benchmark::State& state, kx::SerialPort& port, bool comShown,
+    const std::function<void(kx::App&, const std::function<void()>&, const std::function<void()>&)>& body) {
   QTemporaryDir dir;  // the calibration file lands here
   const QString cwd = QDir::currentPath();
   QDir::setCurrent(dir.path());
   kx::ui::QtDialogs::TestHook hook;  // messages are recorded, not shown
   kx::ui::QtDialogs::installTestHook(&hook);
   {
-    const auto port = kx::ui::MakeDevicePort({{1, line.sim.device()}});
-    TimingPort timing(*port);
     kx::ui::Options o;
-    o.port = &timing;
+    o.port = &port;
     kx::ui::UiHub hub(o);
     kx::ui::MainWindow window(hub);
     kx::ui::CreateSmallWindows(hub);
@@ -291,8 +297,8 @@ void RunWindows(benchmark::State& state, bool comShown) {
     } else if (!start) {
       state.SkipWithError("no start button");
     } else {
-      TimeRuns(
-          state, line, app, timing, [start] { start->click(); },
+      body(
+          app, [start] { start->click(); },
           [&hub] {
             hub.syncAll();
             QApplication::processEvents();
@@ -304,6 +310,45 @@ void RunWindows(benchmark::State& state, bool comShown) {
   QDir::setCurrent(cwd);
   for (const auto& shown : hook.shown)
     if (shown.kind == "warning") state.SkipWithError(shown.text.c_str());
+}
+
+void RunWindows(benchmark::State& state, bool comShown) {
+  Line line;
+  if (!line.sim.error().empty()) return state.SkipWithError(line.sim.error().c_str());
+  const auto port = kx::ui::MakeDevicePort({{1, line.sim.device()}});
+  TimingPort timing(*port);
+  InWindows(state, timing, comShown, [&](kx::App& app, const auto& start, const auto& settle) {
+    TimeRuns(state, line, app, timing, start, settle);
+  });
+}
+
+// Runs `start` 21 times against the unpaced simulated instrument and
+// reports the median CPU time per point.
+void TimeOwnWork(benchmark::State& state, kx::App& app, const std::function<void()>& start,
+                 const std::function<void()>& settle) {
+  std::vector<double> perPoint;
+  for (auto _ : state) {
+    for (int k = 0; k < 21; ++k) {
+      if (!HeaterOn(app)) return state.SkipWithError("the heater command failed");
+      settle();
+      const double c0 = ProcessCpuSeconds();
+      start();
+      perPoint.push_back((ProcessCpuSeconds() - c0) / kPoints);
+      if (app.s.intMeasStat != kx::MeasStat::Ready)
+        return state.SkipWithError("the run did not end ready for the next one");
+      if (kx::WalkRegion(app.s.dblMeasMX, kx::kMeasRegion).empty())
+        return state.SkipWithError("the run measured nothing");
+    }
+  }
+  std::sort(perPoint.begin(), perPoint.end());
+  state.counters["own_cpu_point_ms"] = perPoint[perPoint.size() / 2] * 1e3;
+}
+
+void OwnWorkWindows(benchmark::State& state, bool comShown) {
+  kx::sim::SimPort port;
+  InWindows(state, port, comShown, [&](kx::App& app, const auto& start, const auto& settle) {
+    TimeOwnWork(state, app, start, settle);
+  });
 }
 
 void BM_RunWindowsComShown(benchmark::State& state) { RunWindows(state, true); }
@@ -336,10 +381,40 @@ void BM_RunBatch(benchmark::State& state) {
   QDir::setCurrent(cwd);
 }
 
+void BM_OwnWorkWindowsComShown(benchmark::State& state) { OwnWorkWindows(state, true); }
+void BM_OwnWorkWindowsComHidden(benchmark::State& state) { OwnWorkWindows(state, false); }
+
+void BM_OwnWorkBatch(benchmark::State& state) {
+  QTemporaryDir dir;  // the calibration file lands here
+  const QString cwd = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  {
+    kx::batch::BatchPump pump;
+    kx::batch::BatchDialogs dialogs;
+    kx::ui::SteadyClock clock;
+    kx::ui::QtCanvas canvas;
+    kx::sim::SimPort port;
+    kx::App app(dialogs, pump, clock, canvas, port);
+    pump.app = &app;
+    kx::Form1_Load(app);
+    app.s.intCOMport = 1;
+    if (!PrepareRun(app)) {
+      state.SkipWithError("the set-up does not compose 101 points");
+    } else {
+      TimeOwnWork(
+          state, app, [&app] { kx::cmdMeasStart_Click(app); }, [] {});
+    }
+  }
+  QDir::setCurrent(cwd);
+}
+
 // One iteration holds all the runs of a set-up.
 BENCHMARK(BM_RunWindowsComShown)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_RunWindowsComHidden)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_RunBatch)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_OwnWorkWindowsComShown)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnWorkWindowsComHidden)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnWorkBatch)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -96,6 +96,7 @@ M="$out/bench_model.json"
 runRatio() { value "$W" "^BM_Run$1/" ratio; }
 runCpu() { value "$W" "^BM_Run$1/" cpu_pct; }
 runPoint() { value "$W" "^BM_Run$1/" point_ms; }
+ownWork() { value "$W" "^BM_OwnWork$1/" own_cpu_point_ms; }
 hostPoint="$(value "$W" '^BM_RunWindowsComShown/' host_point_ms)"
 hostCpu="$(value "$W" '^BM_RunWindowsComShown/' host_cpu_pct)"
 
@@ -142,6 +143,7 @@ rows=(
   "Run of 101 points / fastest host, communications window hidden|$(fmt "$(runRatio WindowsComHidden)" 3) ($(fmt "$(runPoint WindowsComHidden)" 1) ms a point)|<= 1.01|$(meets "$(runRatio WindowsComHidden)" "<=" 1.01)"
   "CPU share of the run, communications window hidden|$(fmt "$(runCpu WindowsComHidden)" 2) %|<= 1 %|$(meets "$(runCpu WindowsComHidden)" "<=" 1)"
   "Run of 101 points / fastest host, batch (no windows)|$(fmt "$(runRatio Batch)" 3) ($(fmt "$(runPoint Batch)" 1) ms a point; CPU $(fmt "$(runCpu Batch)" 2) %)|<= 1.01|$(meets "$(runRatio Batch)" "<=" 1.01)"
+  "Own CPU per point without the line (shown / hidden / batch)|$(fmt "$(ownWork WindowsComShown)" 3) / $(fmt "$(ownWork WindowsComHidden)" 3) / $(fmt "$(ownWork Batch)" 3) ms|-|-"
   "Time per measure point / 9600-baud wire time (windows)|$(fmt "$ratioWin" 3) ($(fmt "$pointWin" 1) ms / $(fmt "$wireMs" 2) ms)|<= 1.02|$(meets "$ratioWin" "<=" 1.02)"
   "Time per measure point / 9600-baud wire time (link alone)|$(fmt "$ratioPty" 3) ($(fmt "$pointPty" 1) ms)|<= 1.02|$(meets "$ratioPty" "<=" 1.02)"
   "CPU per point, share of wall time (windows)|$(fmt "$cpuPctWin" 2) % ($(fmt "$cpuMsWin" 3) ms)|< 2 %|$(meets "$cpuPctWin" "<" 2)"
@@ -193,6 +195,9 @@ Where each figure comes from (Google Benchmark programs in `bench/`, JSON in `bu
   else. The ratio is the median run over the fastest host run of the benchmark (three runs each,
   `KATHRIX_BENCH_RUNS` to change). CPU share: the program's process CPU time over the run's wall time; the
   fastest host's own share (the terminal's system calls) is shown beside it as the floor on this machine.
+- The program's own CPU per point: the same three set-ups against the simulated instrument inside the
+  process, unpaced (no terminal, no waiting), the median of 21 runs: what the program's code costs,
+  apart from the system calls of the line, and far steadier from one sitting to the next than the shares.
 
 - Measure point: `bench_link`, the measure command (18 characters, each echoed) and its 38-character
   reply against `kathrix-sim --baud 9600` on a pseudo-terminal, through the program's real serial port; the
