@@ -180,17 +180,18 @@ unsigned long long QtCanvas::changeCount() const {
 
 void QtCanvas::record(Recorded op) {
   if (continuing_) {
-    if (matched_ < kept_.size() && kept_[matched_] == op && recorded_.size() < kMaxRecorded) {
+    if (matched_ < recorded_.size() && recorded_[matched_] == op) {
       ++matched_;
-      recorded_.push_back(std::move(op));
-      return;  // in the picture already
+      return;  // in the picture and in the record already
     }
     // Past the end of the kept picture the new calls are simply added (a run
     // of lines drawn in two calls gives the same pixels as in one).
-    const bool continues = matched_ == kept_.size();
+    const bool continues = matched_ == recorded_.size();
     continuing_ = false;
-    kept_.clear();
-    if (!continues) redrawRecorded();
+    if (!continues) {
+      dropUnmatched();
+      redrawRecorded();
+    }
   }
   ++changes_;
   draw(op);
@@ -261,8 +262,14 @@ void QtCanvas::finishFrame() {
   if (!continuing_) return;
   continuing_ = false;
   // A redraw shorter than the kept picture: the image shows more than it.
-  if (matched_ < kept_.size()) redrawRecorded();
-  kept_.clear();
+  if (matched_ < recorded_.size()) {
+    dropUnmatched();
+    redrawRecorded();
+  }
+}
+
+void QtCanvas::dropUnmatched() {
+  recorded_.erase(recorded_.begin() + static_cast<std::ptrdiff_t>(matched_), recorded_.end());
 }
 
 void QtCanvas::paint(QPainter& p, const Recorded& op, QSizeF size) {
@@ -307,7 +314,9 @@ void QtCanvas::paintAt(QPainter& p, QSize size) const {
     return;
   }
   p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), qcolor(background_));
-  for (const Recorded& op : recorded_) paint(p, op, size);
+  // Within a redraw, what it has repeated of the kept picture so far.
+  const std::size_t n = continuing_ ? matched_ : recorded_.size();
+  for (std::size_t k = 0; k < n; ++k) paint(p, recorded_[k], size);
 }
 
 void QtCanvas::setPixelSize(int width, int height) {
@@ -375,8 +384,6 @@ void QtCanvas::clear(Rgb background) {
     // curve): the calls that follow are compared with it as they come, and
     // only what goes beyond it is drawn.
     endPainting();
-    kept_ = std::move(recorded_);
-    recorded_.clear();
     matched_ = 0;
     continuing_ = true;
     return;

@@ -102,12 +102,14 @@ class QtCanvas : public Canvas {
   QRectF touched_;
   bool touchedAll_ = true;
   // A redraw after a clear is first compared with the picture the image
-  // holds (kept_): calls it repeats are not drawn again, and when it goes on
-  // past the kept picture only the new calls are drawn. Anything else (a
-  // different call, a shorter picture) draws it whole from the record.
+  // holds (the record, kept as it is): calls it repeats are not drawn again,
+  // and when it goes on past the kept picture only the new calls are drawn.
+  // Anything else (a different call, a shorter picture) draws it whole from
+  // the record of the calls it did repeat (the first matched_).
   bool continuing_ = false;
-  std::vector<Recorded> kept_;
   std::size_t matched_ = 0;
+  // Ends the record after the calls the redraw repeated.
+  void dropUnmatched();
 };
 
 }  // namespace kx::ui
