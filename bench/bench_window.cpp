@@ -354,9 +354,10 @@ void OwnWorkWindows(benchmark::State& state, bool comShown) {
 void BM_RunWindowsComShown(benchmark::State& state) { RunWindows(state, true); }
 void BM_RunWindowsComHidden(benchmark::State& state) { RunWindows(state, false); }
 
-void BM_RunBatch(benchmark::State& state) {
-  Line line;
-  if (!line.sim.error().empty()) return state.SkipWithError(line.sim.error().c_str());
+// The program without windows, as a batch run measures, talking through
+// `port`, ready for a run of 101 points; `body` gets the App and the start.
+void InBatch(benchmark::State& state, kx::SerialPort& port,
+             const std::function<void(kx::App&, const std::function<void()>&)>& body) {
   QTemporaryDir dir;  // the calibration file lands here
   const QString cwd = QDir::currentPath();
   QDir::setCurrent(dir.path());
@@ -365,35 +366,6 @@ void BM_RunBatch(benchmark::State& state) {
     kx::batch::BatchDialogs dialogs;
     kx::ui::SteadyClock clock;
     kx::ui::QtCanvas canvas;
-    const auto port = kx::ui::MakeDevicePort({{1, line.sim.device()}});
-    TimingPort timing(*port);
-    kx::App app(dialogs, pump, clock, canvas, timing);
-    pump.app = &app;
-    kx::Form1_Load(app);
-    app.s.intCOMport = 1;
-    if (!PrepareRun(app)) {
-      state.SkipWithError("the set-up does not compose 101 points");
-    } else {
-      TimeRuns(
-          state, line, app, timing, [&app] { kx::cmdMeasStart_Click(app); }, [] {});
-    }
-  }
-  QDir::setCurrent(cwd);
-}
-
-void BM_OwnWorkWindowsComShown(benchmark::State& state) { OwnWorkWindows(state, true); }
-void BM_OwnWorkWindowsComHidden(benchmark::State& state) { OwnWorkWindows(state, false); }
-
-void BM_OwnWorkBatch(benchmark::State& state) {
-  QTemporaryDir dir;  // the calibration file lands here
-  const QString cwd = QDir::currentPath();
-  QDir::setCurrent(dir.path());
-  {
-    kx::batch::BatchPump pump;
-    kx::batch::BatchDialogs dialogs;
-    kx::ui::SteadyClock clock;
-    kx::ui::QtCanvas canvas;
-    kx::sim::SimPort port;
     kx::App app(dialogs, pump, clock, canvas, port);
     pump.app = &app;
     kx::Form1_Load(app);
@@ -401,11 +373,27 @@ void BM_OwnWorkBatch(benchmark::State& state) {
     if (!PrepareRun(app)) {
       state.SkipWithError("the set-up does not compose 101 points");
     } else {
-      TimeOwnWork(
-          state, app, [&app] { kx::cmdMeasStart_Click(app); }, [] {});
+      body(app, [&app] { kx::cmdMeasStart_Click(app); });
     }
   }
   QDir::setCurrent(cwd);
+}
+
+void BM_RunBatch(benchmark::State& state) {
+  Line line;
+  if (!line.sim.error().empty()) return state.SkipWithError(line.sim.error().c_str());
+  const auto port = kx::ui::MakeDevicePort({{1, line.sim.device()}});
+  TimingPort timing(*port);
+  InBatch(state, timing,
+          [&](kx::App& app, const auto& start) { TimeRuns(state, line, app, timing, start, [] {}); });
+}
+
+void BM_OwnWorkWindowsComShown(benchmark::State& state) { OwnWorkWindows(state, true); }
+void BM_OwnWorkWindowsComHidden(benchmark::State& state) { OwnWorkWindows(state, false); }
+
+void BM_OwnWorkBatch(benchmark::State& state) {
+  kx::sim::SimPort port;
+  InBatch(state, port, [&](kx::App& app, const auto& start) { TimeOwnWork(state, app, start, [] {}); });
 }
 
 // One iteration holds all the runs of a set-up.

@@ -188,10 +188,7 @@ void QtCanvas::record(Recorded op) {
     // of lines drawn in two calls gives the same pixels as in one).
     const bool continues = matched_ == recorded_.size();
     continuing_ = false;
-    if (!continues) {
-      dropUnmatched();
-      redrawRecorded();
-    }
+    if (!continues) redrawRepeated();
   }
   ++changes_;
   draw(op);
@@ -262,14 +259,12 @@ void QtCanvas::finishFrame() {
   if (!continuing_) return;
   continuing_ = false;
   // A redraw shorter than the kept picture: the image shows more than it.
-  if (matched_ < recorded_.size()) {
-    dropUnmatched();
-    redrawRecorded();
-  }
+  if (matched_ < recorded_.size()) redrawRepeated();
 }
 
-void QtCanvas::dropUnmatched() {
+void QtCanvas::redrawRepeated() {
   recorded_.erase(recorded_.begin() + static_cast<std::ptrdiff_t>(matched_), recorded_.end());
+  redrawRecorded();
 }
 
 void QtCanvas::paint(QPainter& p, const Recorded& op, QSizeF size) {

@@ -108,8 +108,8 @@ class QtCanvas : public Canvas {
   // the record of the calls it did repeat (the first matched_).
   bool continuing_ = false;
   std::size_t matched_ = 0;
-  // Ends the record after the calls the redraw repeated.
-  void dropUnmatched();
+  // Ends the record after the calls the redraw repeated and draws it whole.
+  void redrawRepeated();
 };
 
 }  // namespace kx::ui
