@@ -36,6 +36,8 @@ RecordSummary SummaryOf(const TubeRecord& r) {
   s.pointCount = static_cast<int>(r.points.size());
   s.key = r.key;
   if (r.model) s.modelError = r.model->errorPercent;
+  s.source = r.source;
+  s.recent = r.recent;
   return s;
 }
 

@@ -63,6 +63,14 @@ struct TubeRecord {
   std::vector<QuickTestResult> quickTest;
   KeyFigures key;
   std::optional<FittedModel> model;
+  // Where the data came from: the instrument's port ("/dev/ttyUSB0", "COM3"),
+  // or "simulated 12AX7" from the built-in simulator; empty in records kept
+  // before the library stored it.
+  std::string source;
+  // A journal record: kept by itself after a run or a quick test, no label
+  // given yet. Recent records beyond the journal's limit go, oldest first;
+  // giving one a label makes it a kept record, which never goes by itself.
+  bool recent = false;
   friend bool operator==(const TubeRecord&, const TubeRecord&) = default;
 };
 
@@ -78,10 +86,15 @@ struct RecordSummary {
   int pointCount = 0;
   KeyFigures key;
   std::optional<double> modelError;
+  std::string source;
+  bool recent = false;
   friend bool operator==(const RecordSummary&, const RecordSummary&) = default;
 };
 
 RecordSummary SummaryOf(const TubeRecord& r);
+
+// True for the source of data from the built-in simulator.
+inline bool IsSimulatedSource(const std::string& source) { return source.rfind("simulated", 0) == 0; }
 
 // The current time as takenAt writes it.
 std::string UtcNow();
