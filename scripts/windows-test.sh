@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The Windows build of the core: the Qt-free layers, the simulator and their
+# tests cross-compiled with mingw-w64 and run under Wine, each test program
+# once. Installs the compiler and Wine when missing (apt-get, through sudo
+# when not run as root). No display is needed: the Wine prefix lives in the
+# build folder and is made without a window.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="${KATHRIX_JOBS:-$(nproc)}"
+packages=(g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev googletest libeigen3-dev cmake ninja-build)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+dir="$root/build/test-windows"
+export WINEPREFIX="$dir/wineprefix" WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko to offer (they would ask in a window); no display wanted.
+export WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
+echo "== windows build (mingw-w64)"
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DKATHRIX_QT=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$dir" -j "$jobs"
+echo "== windows tests (Wine)"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then wineboot --init >/dev/null 2>&1; fi
+status=0
+ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 || status=$?
+wineserver -k 2>/dev/null || true
+exit "$status"
