@@ -49,12 +49,17 @@ std::vector<std::string> SplitLines(const std::string& text);
 // or a device in the place of a file is there, not missing.
 bool FileExists(const std::string& path);
 
+// The program's command line as UTF-8, argv[0] first. On Windows it is taken
+// from the wide command line (argv there is in the ANSI code page, which
+// cannot hold every letter of a file name); elsewhere argv is UTF-8 already.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
 // Test hook: when set to n >= 0, the next write fails after n bytes, as a full
 // disk or a killed process would leave it.
 void SetWriteFailureAfterBytesForTest(long n);
 // Test hook: when set to n >= 0, the next write stops after n bytes, pushes
 // them to the file and calls `atPause` with the descriptor being written
-// before it goes on. A test that kills the process inside `atPause` leaves on
+// (-1 on Windows, standard output's descriptor for "-") before it goes on. A test that kills the process inside `atPause` leaves on
 // disk exactly what a crash in the middle of a save would.
 void SetWritePauseAfterBytesForTest(long n, std::function<void(int fd)> atPause);
 
