@@ -58,3 +58,22 @@ function(kathrix_add_gtest target workdir)
       DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
   endif()
 endfunction()
+
+# Windows only: the console's events (tests/windows), on the batch layer or,
+# in a build without Qt (which has no batch layer), on its console handling
+# alone.
+function(kathrix_add_windows_tests)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp)
+  add_executable(test_windows ${sources})
+  if(TARGET kathrix_batch)
+    target_link_libraries(test_windows PRIVATE kathrix_batch)
+  else()
+    target_sources(test_windows PRIVATE ${CMAKE_SOURCE_DIR}/src/batch/Signals.cpp
+                                        ${CMAKE_SOURCE_DIR}/src/batch/SignalsWindows.cpp)
+    target_include_directories(test_windows PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  endif()
+  target_link_libraries(test_windows PRIVATE kathrix_warnings GTest::gtest_main)
+  set(workdir ${CMAKE_BINARY_DIR}/testrun/windows)
+  file(MAKE_DIRECTORY ${workdir})
+  kathrix_add_gtest(test_windows ${workdir})
+endfunction()
