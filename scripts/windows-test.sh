@@ -26,9 +26,34 @@ echo "== windows build (mingw-w64)"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DKATHRIX_QT=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$dir" -j "$jobs"
+# No Qt for Windows can be installed here: the windows (src/ui) are compiled
+# by the Windows compiler against this machine's Qt headers, as far as
+# -fsyntax-only goes (no moc, no linking). Every layer's include root is made
+# of forwarding headers, as the build makes them.
+qt=/usr/include/x86_64-linux-gnu/qt6
+if [ -d "$qt/QtWidgets" ] && [ -d "$qt/QtSerialPort" ]; then
+  echo "== src/ui against the Qt headers (mingw-w64, syntax only)"
+  roots="$dir/ui-check"
+  rm -rf "$roots"
+  flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Wno-restrict -Werror
+    -DKATHRIX_HAVE_SVG=1 -isystem "$qt" -isystem /usr/include/eigen3)
+  for m in QtCore QtGui QtWidgets QtSerialPort QtSvg QtSql; do flags+=(-isystem "$qt/$m"); done
+  for d in "$root"/src/*/; do
+    name="$(basename "$d")"
+    mkdir -p "$roots/$name/$name"
+    for h in "$d"*.h; do
+      if [ -e "$h" ]; then printf '#include "%s"\n' "$h" >"$roots/$name/$name/$(basename "$h")"; fi
+    done
+    flags+=(-I "$roots/$name")
+  done
+  printf '%s\0' "$root"/src/ui/*.cpp |
+    xargs -0 -P "$jobs" -n 1 x86_64-w64-mingw32-g++-posix "${flags[@]}"
+fi
 echo "== windows tests (Wine)"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then wineboot --init >/dev/null 2>&1; fi
 status=0
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 || status=$?
 wineserver -k 2>/dev/null || true
-exit "$status"
+[ "$status" -eq 0 ] || exit "$status"
+echo "== windows package (ZIP)"
+(cd "$dir" && cpack -G ZIP >/dev/null && ls kathrix-*-win64.zip)
