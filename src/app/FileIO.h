@@ -59,8 +59,8 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 void SetWriteFailureAfterBytesForTest(long n);
 // Test hook: when set to n >= 0, the next write stops after n bytes, pushes
 // them to the file and calls `atPause` with the descriptor being written
-// (-1 on Windows, standard output's descriptor for "-") before it goes on. A test that kills the process inside `atPause` leaves on
-// disk exactly what a crash in the middle of a save would.
+// (-1 on Windows, standard output's descriptor for "-") before it goes on. A test that kills the process
+// inside `atPause` leaves on disk exactly what a crash in the middle of a save would.
 void SetWritePauseAfterBytesForTest(long n, std::function<void(int fd)> atPause);
 
 // A line of a text file built with print zones and tab columns (columns

@@ -91,8 +91,8 @@ std::string ErrorText(DWORD code) {
   }
   wchar_t* text = nullptr;
   const DWORD n = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string message;
   if (n > 0 && text) {
     message = Narrow(text, n);
@@ -239,8 +239,8 @@ long long PutToHandle(HANDLE h, const char* data, std::size_t n, std::string& er
 
 bool WriteBody(HANDLE h, const std::string& contents, std::string& error) {
   return fileio::WriteWithHooks(
-      contents, -1, [&](const char* data, std::size_t n, std::string& why) { return PutToHandle(h, data, n, why); },
-      error);
+      contents, -1,
+      [&](const char* data, std::size_t n, std::string& why) { return PutToHandle(h, data, n, why); }, error);
 }
 
 // "-": the bytes as they are on standard output. The C runtime's text mode
@@ -273,8 +273,8 @@ bool WriteStandardOutput(const std::string& contents, std::string& error) {
 // Into a device as it stands (NUL, a COM port): there is nothing to rename
 // over.
 bool WriteDirectly(const std::wstring& device, const std::string& contents, std::string& error) {
-  Handle h(::CreateFileW(device.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle h(::CreateFileW(device.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) {
     error = LastError();
     return false;
@@ -314,8 +314,8 @@ bool ReplaceRegularFile(const std::wstring& target, const std::string& contents,
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::wstring temp = TempNameBeside(target);
     // Shared for reading only: no other save takes it for a stale one.
-    Handle h(::CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr));
+    Handle h(::CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.ok()) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
@@ -435,7 +435,8 @@ bool SameFile(const std::string& a, const std::string& b) {
     Handle ha(OpenToLook(fullA, 0));
     Handle hb(OpenToLook(fullB, 0));
     BY_HANDLE_FILE_INFORMATION ia{}, ib{};
-    if (ha.ok() && hb.ok() && ::GetFileInformationByHandle(ha.h, &ia) && ::GetFileInformationByHandle(hb.h, &ib))
+    if (ha.ok() && hb.ok() && ::GetFileInformationByHandle(ha.h, &ia) &&
+        ::GetFileInformationByHandle(hb.h, &ib))
       return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
              ia.nFileIndexLow == ib.nFileIndexLow;
   }
@@ -467,7 +468,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string& e
     error = "is a directory";
     return std::nullopt;
   }
-  const unsigned long long size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  const unsigned long long size =
+      (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   if (size > maxBytes) {
     error = "is too large";
     return std::nullopt;

@@ -1,5 +1,6 @@
-#include "batch/Signals.h"
 #include "batch/SignalsWindows.h"
+
+#include "batch/Signals.h"
 
 // Windows: the console's events end a batch run as the signals do on POSIX
 // systems (Signals.cpp).

@@ -17,8 +17,8 @@
 int main(int argc, char** argv) {
   // File names with any letter, also on Windows.
   const std::vector<std::string> args = kx::Utf8Arguments(argc, argv);
-  const kx::batch::CommandLine cl =
-      kx::batch::ParseCommandLine(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
+  const kx::batch::CommandLine cl = kx::batch::ParseCommandLine(
+      std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
   if (cl.help) {
     kx::batch::PrintUsage(cl.mode, stdout);
     return kx::batch::kExitOk;

@@ -95,7 +95,9 @@ TEST_P(FileNamesOfEveryScript, SaveAndReadBackLeaveNoTemporaryFile) {
   const NameCase& c = GetParam();
   fs::create_directory(dir_ / U8(c.folder));
   const std::string path = At(std::string(c.folder) + "/" + c.file);
-  const std::string text = "Va,Ia\r\n150,3.612\n\xc2\xb5" "A\r\n";
+  const std::string text =
+      "Va,Ia\r\n150,3.612\n\xc2\xb5"
+      "A\r\n";
   std::string error;
   ASSERT_TRUE(CanWriteFile(path, error)) << error;
   ASSERT_TRUE(WriteFileAtomically(path, text, error)) << error;
@@ -116,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"German", "J\xc3\xbcrgen", "R\xc3\xb6hre.csv"},
                       NameCase{"Greek", "\xce\xbb\xcf\x87\xce\xbd\xce\xaf\xce\xb1",
                                "\xce\xa4\xcf\x81\xce\xaf\xce\xbf\xce\xb4\xce\xbf\xcf\x82.csv"},
-                      NameCase{"Chinese", "\xe7\x94\xb5\xe5\xad\x90\xe7\xae\xa1", "\xe6\xb5\x8b\xe9\x87\x8f.kxd"}),
+                      NameCase{"Chinese", "\xe7\x94\xb5\xe5\xad\x90\xe7\xae\xa1",
+                               "\xe6\xb5\x8b\xe9\x87\x8f.kxd"}),
     [](const auto& p) { return std::string(p.param.label); });
 
 TEST_F(FileNames, MissingFolderIsRefusedBeforeAnythingIsWritten) {
@@ -145,8 +148,11 @@ TEST_F(FileNames, ReadOnlyFileIsRefusedAndKept) {
 }
 
 TEST_F(FileNames, DirectoryIsRefusedForWritingAndReading) {
-  fs::create_directory(dir_ / U8("Pr\xc3\xbc" "fung"));
-  const std::string path = At("Pr\xc3\xbc" "fung");
+  fs::create_directory(dir_ / U8("Pr\xc3\xbc"
+                                 "fung"));
+  const std::string path =
+      At("Pr\xc3\xbc"
+         "fung");
   std::string error;
   EXPECT_FALSE(CanWriteFile(path, error));
   EXPECT_EQ(error, "is a directory");
@@ -216,7 +222,8 @@ class HeldFile {
  public:
   explicit HeldFile(const fs::path& p) {
 #ifdef _WIN32
-    h_ = ::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    h_ = ::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
     ok_ = h_ != INVALID_HANDLE_VALUE;
 #else
     fd_ = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -246,17 +253,17 @@ class HeldFile {
 TEST_F(FileNames, NextSaveRemovesOnlyItsOwnStaleTemporaryFiles) {
   const std::string name = "R\xc3\xb6hre.csv";
   const auto plant = [&](const std::string& n) { std::ofstream(dir_ / U8(n), std::ios::binary) << "left"; };
-  plant(name + ".k3x9q0ab.kxtmp");        // a save killed before its rename: stale
-  plant(name + ".short.kxtmp");           // not of the pattern
-  plant("Other.csv.k3x9q0ab.kxtmp");      // another file's
-  plant(name + ".k3x9q0ab.kxtmp.keep");   // not a temporary file at all
+  plant(name + ".k3x9q0ab.kxtmp");                     // a save killed before its rename: stale
+  plant(name + ".short.kxtmp");                        // not of the pattern
+  plant("Other.csv.k3x9q0ab.kxtmp");                   // another file's
+  plant(name + ".k3x9q0ab.kxtmp.keep");                // not a temporary file at all
   HeldFile held(dir_ / U8(name + ".zz99zz99.kxtmp"));  // a save going on
   ASSERT_TRUE(held.ok());
   std::string error;
   ASSERT_TRUE(WriteFileAtomically(At(name), "new", error)) << error;
-  EXPECT_EQ(NamesIn(dir_), (std::vector<std::string>{"Other.csv.k3x9q0ab.kxtmp", name,
-                                                      name + ".k3x9q0ab.kxtmp.keep", name + ".short.kxtmp",
-                                                      name + ".zz99zz99.kxtmp"}));
+  EXPECT_EQ(NamesIn(dir_),
+            (std::vector<std::string>{"Other.csv.k3x9q0ab.kxtmp", name, name + ".k3x9q0ab.kxtmp.keep",
+                                      name + ".short.kxtmp", name + ".zz99zz99.kxtmp"}));
   EXPECT_EQ(ReadWholeFile(At(name), error).value_or("<unread>"), "new");
 }
 
