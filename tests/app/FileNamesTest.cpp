@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,7 @@ struct NameCase {
   const char* folder;
   const char* file;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 class FileNamesOfEveryScript : public FileNames, public ::testing::WithParamInterface<NameCase> {};
 
@@ -289,6 +291,13 @@ TEST_F(FileNames, DevicesAreWrittenAsTheyStand) {
     EXPECT_FALSE(ReadWholeFile(device, error)) << device;
     EXPECT_EQ(error, "is not a regular file") << device;
   }
+  // A serial port is a device too: accepted as it stands, not measured as a
+  // file (it is not opened here: there may be none).
+  std::string error;
+  EXPECT_TRUE(CanWriteFile("COM1", error)) << error;
+  EXPECT_TRUE(CanWriteFile("com9", error)) << error;
+  EXPECT_FALSE(ReadWholeFile("COM1", error));
+  EXPECT_EQ(error, "is not a regular file");
   EXPECT_FALSE(fs::exists(fs::current_path() / "NUL.kxtmp"));
   EXPECT_FALSE(HasTempFile(fs::current_path()));
 }
