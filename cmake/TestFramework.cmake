@@ -21,10 +21,7 @@ include(GoogleTest)
 # build, whose own cases are in the same folders.
 set(KATHRIX_POSIX_ONLY_TESTS
     tests/app/CrashSafeFilesTest.cpp
-    tests/app/SameFileTest.cpp
-    tests/instrument/ZeroCalibrationFactorTest.cpp
-    tests/setup/CalibrationTest.cpp
-    tests/setup/SetupFileTest.cpp)
+    tests/app/SameFileTest.cpp)
 function(kathrix_drop_posix_only_tests var)
   if(NOT WIN32)
     return()
