@@ -67,9 +67,11 @@ function(kathrix_add_windows_tests)
   else()
     target_sources(test_windows PRIVATE ${CMAKE_SOURCE_DIR}/src/batch/Signals.cpp
                                         ${CMAKE_SOURCE_DIR}/src/batch/SignalsWindows.cpp)
-    target_include_directories(test_windows PRIVATE ${CMAKE_SOURCE_DIR}/src)
+    target_include_directories(test_windows PRIVATE ${KATHRIX_LAYER_ROOTS}/app ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(test_windows PRIVATE kathrix_app)
   endif()
-  target_link_libraries(test_windows PRIVATE kathrix_warnings GTest::gtest_main)
+  # Its own main (tests/windows/WindowsMain.cpp): it also echoes arguments.
+  target_link_libraries(test_windows PRIVATE kathrix_warnings GTest::gtest)
   set(workdir ${CMAKE_BINARY_DIR}/testrun/windows)
   file(MAKE_DIRECTORY ${workdir})
   kathrix_add_gtest(test_windows ${workdir})
