@@ -123,9 +123,16 @@ struct Handle {
   }
 };
 
+bool IsDevice(const std::wstring& full) { return full.rfind(L"\\\\.\\", 0) == 0; }
+
+// Names this long (the longest folder name CreateDirectoryW takes, with room
+// for a file name) are given to the system in the \\?\ form.
+constexpr std::size_t kLongNameFrom = 248;
+
 // A name as the system will take it: the absolute wide path. A name of a
 // device (NUL, CON, COM1..COM9, LPT1..LPT9, also in a folder or with an
-// extension, and every \\.\ name) comes back as \\.\NAME.
+// extension, and every \\.\ name) comes back as \\.\NAME; a long name in
+// its \\?\ form.
 bool FullPath(const std::string& path, std::wstring& full, std::string& error) {
   bool ok = false;
   const std::wstring wide = Wide(path, ok);
@@ -145,10 +152,14 @@ bool FullPath(const std::string& path, std::wstring& full, std::string& error) {
     return false;
   }
   full.resize(got);
+  // Past MAX_PATH a name reaches the system only in its long form.
+  const bool unc = full.rfind(L"\\\\", 0) == 0;
+  if (full.size() >= kLongNameFrom && !unc && full.size() > 2 && full[1] == L':')
+    full = L"\\\\?\\" + full;
+  else if (full.size() >= kLongNameFrom && unc && full.rfind(L"\\\\?\\", 0) != 0 && !IsDevice(full))
+    full = L"\\\\?\\UNC\\" + full.substr(2);
   return true;
 }
-
-bool IsDevice(const std::wstring& full) { return full.rfind(L"\\\\.\\", 0) == 0; }
 
 // The folder part and the name part of an absolute path.
 std::wstring FolderOf(const std::wstring& full) {

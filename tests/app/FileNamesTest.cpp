@@ -302,6 +302,36 @@ TEST_F(FileNames, DevicesAreWrittenAsTheyStand) {
   EXPECT_FALSE(HasTempFile(fs::current_path()));
 }
 
+// Past MAX_PATH (260) a name must reach Windows in its \\?\ form (Wine takes
+// either form, so there this shows that the long form is handled throughout:
+// folder, temporary name, move and read).
+TEST_F(FileNames, NamesLongerThanMaxPathAreSavedAndRead) {
+  std::wstring folder = L"\\\\?\\" + fs::absolute(dir_).make_preferred().wstring();
+  std::string relative;
+  for (int i = 0; i < 5; ++i) {
+    const std::string part = "Messreihe-" + std::to_string(i) + "-" + std::string(50, 'x');
+    relative += part + "/";
+    folder += L"\\" + fs::path(part).wstring();
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr)) << ::GetLastError();
+  }
+  const std::string path = At(relative + "R\xc3\xb6hre.csv");
+  ASSERT_GT(path.size(), 300u);
+  std::string error;
+  ASSERT_TRUE(CanWriteFile(path, error)) << error;
+  ASSERT_TRUE(WriteFileAtomically(path, "long", error)) << error;
+  ASSERT_TRUE(WriteFileAtomically(path, "longer", error)) << error;
+  EXPECT_EQ(ReadWholeFile(path, error).value_or("<unread: " + error + ">"), "longer");
+  EXPECT_TRUE(FileExists(path));
+  EXPECT_TRUE(SameFile(path, At(relative + "./R\xc3\xb6hre.csv")));
+  // Taken down here: the C++ library's own removal stops at MAX_PATH.
+  const std::wstring file = folder + L"\\R\u00f6hre.csv";
+  EXPECT_TRUE(::DeleteFileW(file.c_str())) << ::GetLastError();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(::RemoveDirectoryW(folder.c_str())) << ::GetLastError();
+    folder.resize(folder.find_last_of(L'\\'));
+  }
+}
+
 TEST_F(FileNames, NameThatIsNotUtf8IsRefused) {
   std::string error;
   EXPECT_FALSE(WriteFileAtomically(At("R\xf6hre.csv"), "x", error));
