@@ -55,5 +55,22 @@ status=0
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 || status=$?
 wineserver -k 2>/dev/null || true
 [ "$status" -eq 0 ] || exit "$status"
+# The Windows halves of the program (src/*/...Windows.cpp) are empty to the
+# Linux clang-tidy run: checked here for the Windows target, with mingw-w64's
+# C++ library and headers.
+if command -v run-clang-tidy-14 >/dev/null; then
+  echo "== clang-tidy (Windows sources)"
+  cxx=/usr/lib/gcc/x86_64-w64-mingw32/12-posix/include/c++
+  extra=(--target=x86_64-w64-mingw32 -Wno-unknown-warning-option -nostdinc++ "-isystem$cxx"
+    "-isystem$cxx/x86_64-w64-mingw32" "-isystem$cxx/backward" -isystem/usr/x86_64-w64-mingw32/include)
+  tidy_args=()
+  for a in "${extra[@]}"; do tidy_args+=("-extra-arg=$a"); done
+  set +e
+  run-clang-tidy-14 -p "$dir" -quiet -j "$jobs" "${tidy_args[@]}" "$root/src/.*Windows\\.cpp\$" 2>&1 |
+    grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^clang-tidy-14 '
+  tidy_status=${PIPESTATUS[0]}
+  set -e
+  [ "$tidy_status" -eq 0 ] || { echo "clang-tidy found problems" >&2; exit 1; }
+fi
 echo "== windows package (ZIP)"
 (cd "$dir" && cpack -G ZIP >/dev/null && ls kathrix-*-win64.zip)
