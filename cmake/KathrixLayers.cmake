@@ -1,6 +1,6 @@
 # Each folder of src/ is one library target, a layer of the program. A layer
 # sees the headers of the layers it declares (and, through them, theirs) and
-# no others: its include root holds only its own folder, so
+# no others: its include root holds only its own folder's headers, so
 # `#include "graph/..."` from a layer that has not declared graph does not
 # compile. That is what keeps the folders free of cycles; ARCHITECTURE.md
 # draws the picture.
@@ -13,6 +13,32 @@
 
 set(KATHRIX_LAYER_ROOTS ${PROJECT_BINARY_DIR}/layers)
 
+# The include root of a layer: <build>/layers/<folder>/<folder>/X.h for each
+# header src/<folder>/X.h, a one-line header that includes the real one by
+# its full path. No symbolic links (Windows makes them only with
+# administrator rights) and no copies to go stale: a file is rewritten only
+# when its line changes, and one whose header is gone is removed.
+function(kathrix_forward_headers folder root)
+  set(dir ${root}/${folder})
+  if(IS_SYMLINK ${dir})
+    file(REMOVE ${dir})  # the link of an older build folder, not its target
+  endif()
+  file(MAKE_DIRECTORY ${dir})
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(wanted "")
+  foreach(header IN LISTS headers)
+    get_filename_component(name ${header} NAME)
+    list(APPEND wanted ${dir}/${name})
+    file(CONFIGURE OUTPUT ${dir}/${name} CONTENT "#include \"${header}\"\n" @ONLY)
+  endforeach()
+  file(GLOB present ${dir}/*)
+  foreach(file IN LISTS present)
+    if(NOT file IN_LIST wanted)
+      file(REMOVE ${file})
+    endif()
+  endforeach()
+endfunction()
+
 function(kathrix_layer folder)
   cmake_parse_arguments(L "" "KIND" "USES" ${ARGN})
   if(NOT L_KIND)
@@ -22,12 +48,8 @@ function(kathrix_layer folder)
   list(FILTER sources EXCLUDE REGEX ".*/main[^/]*\\.cpp$")
   set(target kathrix_${folder})
   add_library(${target} ${L_KIND} ${sources})
-  # The include root: <build>/layers/<folder>/<folder> -> src/<folder>.
   set(root ${KATHRIX_LAYER_ROOTS}/${folder})
-  file(MAKE_DIRECTORY ${root})
-  if(NOT EXISTS ${root}/${folder})
-    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
-  endif()
+  kathrix_forward_headers(${folder} ${root})
   target_include_directories(${target} PUBLIC ${root})
   foreach(used IN LISTS L_USES)
     if(NOT TARGET kathrix_${used})

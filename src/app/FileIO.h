@@ -1,7 +1,9 @@
 #pragma once
 // Every file the program writes goes through WriteFileAtomically, and every
 // file it reads back through ReadWholeFile: one place decides how a save can
-// fail and what a read accepts.
+// fail and what a read accepts. Every name is UTF-8, on every system (on
+// Windows it becomes a wide name at the system call). FileIOPosix.cpp and
+// FileIOWindows.cpp hold the two systems' halves.
 
 #include <cstddef>
 #include <functional>
@@ -15,22 +17,29 @@ namespace kx {
 // unique name, created exclusively in the target's folder with the target's
 // permissions; it is synced and then renamed over the target, so a failed or
 // interrupted save leaves the previous file as it was and nothing beside it.
-// A symbolic link is written through to the file it names. A target that is
-// not a regular file (a FIFO, a terminal, /dev/null, or "-" for standard
-// output) is written directly: there is nothing to rename over. A read-only
-// target (no write permission for anyone, or none for this user) and a
-// directory are refused. False with a reason in `error` when nothing was
-// written.
+// (A save killed between its last two steps leaves NAME.xxxxxxxx.kxtmp: the
+// temporary file is held while its save goes on, and the next save of NAME
+// removes those of its pattern that nobody holds.) A symbolic link is written
+// through to the file it names. A target that is not a regular file (a FIFO,
+// a terminal, /dev/null; on Windows NUL, CON, COMn; "-" for standard output,
+// in binary mode) is written directly: there is nothing to rename over. A
+// read-only target (no write permission for anyone, or none for this user;
+// the read-only attribute on Windows) and a directory are refused. On Windows
+// names that differ only in case are one file. False with a reason in
+// `error` when nothing was written.
 bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string& error);
 
 // Whether WriteFileAtomically could write `path`, decided the same way but
 // without writing anything: false with the reason in `error` for a
-// directory, a read-only file, or a folder where no file can be created.
+// directory, a read-only file, a missing folder or one where no file can be
+// created (on Windows also a file another program holds open against
+// replacing it).
 bool CanWriteFile(const std::string& path, std::string& error);
 
 // Whether two names stand for one file: the same device and inode when both
 // exist (links, hard links and different spellings alike), otherwise the same
-// absolute path once every link has been followed.
+// absolute path once every link has been followed (on Windows: the same file
+// index, otherwise the same full path regardless of case).
 bool SameFile(const std::string& a, const std::string& b);
 
 // The largest file the program reads back: a set-up file with every stepping
@@ -49,13 +58,18 @@ std::vector<std::string> SplitLines(const std::string& text);
 // or a device in the place of a file is there, not missing.
 bool FileExists(const std::string& path);
 
+// The program's command line as UTF-8, argv[0] first. On Windows it is taken
+// from the wide command line (argv there is in the ANSI code page, which
+// cannot hold every letter of a file name); elsewhere argv is UTF-8 already.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
 // Test hook: when set to n >= 0, the next write fails after n bytes, as a full
 // disk or a killed process would leave it.
 void SetWriteFailureAfterBytesForTest(long n);
 // Test hook: when set to n >= 0, the next write stops after n bytes, pushes
 // them to the file and calls `atPause` with the descriptor being written
-// before it goes on. A test that kills the process inside `atPause` leaves on
-// disk exactly what a crash in the middle of a save would.
+// (-1 on Windows, standard output's descriptor for "-") before it goes on. A test that kills the process
+// inside `atPause` leaves on disk exactly what a crash in the middle of a save would.
 void SetWritePauseAfterBytesForTest(long n, std::function<void(int fd)> atPause);
 
 // A line of a text file built with print zones and tab columns (columns

@@ -1,5 +1,8 @@
 #include "batch/Signals.h"
 
+// POSIX systems; Windows: SignalsWindows.cpp.
+#ifndef _WIN32
+
 #include <csignal>
 
 namespace kx::batch {
@@ -40,3 +43,5 @@ void InstallSignalHandlers() {
 }
 
 }  // namespace kx::batch
+
+#endif  // !_WIN32

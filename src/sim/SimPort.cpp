@@ -90,7 +90,10 @@ bool SimPort::waitForByte(double timeoutSeconds) {
   if (readyNow()) return true;
   if (options_.charSeconds > 0.0 && !incoming_.empty()) {
     const TimePoint limit = std::chrono::steady_clock::now() + Seconds(timeoutSeconds);
-    std::this_thread::sleep_until(std::min(limit, incoming_.front().ready));
+    const TimePoint until = std::min(limit, incoming_.front().ready);
+    // Asked again until the moment has come: where the system sleeps in whole
+    // milliseconds a sleep can end a fraction of one early.
+    while (std::chrono::steady_clock::now() < until) std::this_thread::sleep_until(until);
     return readyNow();
   }
   options_.idleWait(timeoutSeconds);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FileIO.h"
 #include "app/PrintableText.h"
 #include "batch/BatchRun.h"
 #include "batch/CommandLine.h"
@@ -14,8 +15,10 @@
 #include "ui/UiHub.h"
 
 int main(int argc, char** argv) {
-  const kx::batch::CommandLine cl =
-      kx::batch::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  // File names with any letter, also on Windows.
+  const std::vector<std::string> args = kx::Utf8Arguments(argc, argv);
+  const kx::batch::CommandLine cl = kx::batch::ParseCommandLine(
+      std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
   if (cl.help) {
     kx::batch::PrintUsage(cl.mode, stdout);
     return kx::batch::kExitOk;

@@ -243,8 +243,10 @@ TEST_F(Calibration, ACalibrationFileThatIsNoFileIsToldAndNeutralFactorsUsed) {
   };
   const Case cases[] = {
       {"directory", [] { fs::create_directory("Kathrix_3d10.cal"); }, "is a directory"},
+#ifndef _WIN32
       {"fifo", [] { ASSERT_EQ(::mkfifo("Kathrix_3d10.cal", 0644), 0); }, "is not a regular file"},
       {"device", [] { fs::create_symlink("/dev/zero", "Kathrix_3d10.cal"); }, "is not a regular file"},
+#endif
       {"too large",
        [] {
          std::ofstream f("Kathrix_3d10.cal", std::ios::binary);

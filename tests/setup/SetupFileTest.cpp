@@ -589,8 +589,10 @@ TEST_F(SetupFileTest, ANameThatIsNoSetupFileIsRefusedSayingWhatItIs) {
   };
   fs::remove_all(name + ".dir");
   fs::create_directory(name + ".dir");
+#ifndef _WIN32
   fs::remove(name + ".fifo");
   ASSERT_EQ(::mkfifo((name + ".fifo").c_str(), 0644), 0);
+#endif
   {
     std::ofstream big(name + ".big", std::ios::binary);
     const std::string line = " 0 system variable\r\n";
@@ -598,9 +600,14 @@ TEST_F(SetupFileTest, ANameThatIsNoSetupFileIsRefusedSayingWhatItIs) {
   }
   const Case cases[] = {
       {"directory", name + ".dir", "is a directory"},
+#ifdef _WIN32
+      {"device", "NUL", "is not a regular file"},
+      {"serial port", "COM1", "is not a regular file"},
+#else
       {"fifo", name + ".fifo", "is not a regular file"},
       {"endless device", "/dev/zero", "is not a regular file"},
       {"terminal device", "/dev/tty", nullptr},  // refused or unopenable: never read
+#endif
       {"too large", name + ".big", "is too large"},
   };
   for (const Case& c : cases) {

@@ -2,8 +2,10 @@
 // Looking at a save from outside: the temporary files it leaves in a folder,
 // and what a file being written holds so far.
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -25,6 +27,7 @@ inline std::vector<std::string> TempFilesIn(const std::filesystem::path& dir) {
   return found;
 }
 
+#ifndef _WIN32
 // Reads `fd` until its end (a pipe until the writer closes it).
 inline std::string ReadToEnd(int fd) {
   std::string text;
@@ -55,5 +58,7 @@ inline bool WriteAll(int fd, const std::string& text) {
   }
   return true;
 }
+
+#endif  // !_WIN32
 
 }  // namespace kx::test
