@@ -166,14 +166,30 @@ std::optional<std::int64_t> LeadingInteger(std::string_view line) {
   std::size_t digitsStart = i;
   while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
   if (i == digitsStart) return std::nullopt;
+  const std::size_t wholeEnd = i;
+  // A decimal point and its digits: the files hold integers, and a number
+  // written with decimals is read as the integer it stands nearest to.
+  if (i < line.size() && line[i] == '.') {
+    ++i;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  }
   if (i < line.size() && line[i] != ' ' && line[i] != ',' && line[i] != '\t' && line[i] != '\r' &&
       line[i] != '\n')
     return std::nullopt;
   if (line[start] == '+') ++start;
   std::int64_t v = 0;
-  const auto res = std::from_chars(line.data() + start, line.data() + i, v);
-  if (res.ec != std::errc()) return std::nullopt;
-  return v;
+  if (wholeEnd == i) {
+    const auto res = std::from_chars(line.data() + start, line.data() + i, v);
+    if (res.ec != std::errc()) return std::nullopt;
+    return v;
+  }
+  double d = 0;
+  const auto res = std::from_chars(line.data() + start, line.data() + i, d);
+  if (res.ec != std::errc() || !std::isfinite(d)) return std::nullopt;
+  const double r = std::nearbyint(d);  // half to even, as the window's whole numbers
+  // 2^63 is the first double past the range.
+  if (r < -9223372036854775808.0 || r >= 9223372036854775808.0) return std::nullopt;
+  return static_cast<std::int64_t>(r);
 }
 
 }  // namespace kx

@@ -1,0 +1,68 @@
+#include "setup/SetupLimits.h"
+
+#include <cstddef>
+#include <string>
+
+#include "app/NumberText.h"
+#include "setup/MeasTypes.h"
+
+namespace kx {
+
+namespace {
+
+// Where the layout keeps each value (1-based lines).
+constexpr int kLineExtVheat = 1;
+constexpr int kLineVar1Start = 12;
+constexpr int kLineVar1Stop = 13;
+constexpr int kLineNintv = 14;
+constexpr int kLineConst1 = 16;
+constexpr int kLineConst2 = 17;
+constexpr int kLineDelay = 18;
+constexpr int kLineFirstStepping = 20;
+
+// The external supply's fixed limits, as the window checks its field.
+constexpr double kExtVheatMin = 1;
+constexpr double kExtVheatMax = 40;
+
+Failure outside(int line, const std::string& what, double value, double min, double max, const char* unit,
+                const std::string& range = "") {
+  return Fail("Line " + std::to_string(line) + ": " + what + " is " + ShortForm(value) + unit + ", outside " +
+              ShortForm(min) + " to " + ShortForm(max) + unit + range);
+}
+
+bool within(double v, double min, double max) { return v >= min && v <= max; }
+
+}  // namespace
+
+Status CheckSetupLimits(const SetupValues& v) { return CheckSetupLimits(v, v.extVheatFlag); }
+
+Status CheckSetupLimits(const SetupValues& v, bool externalSupply) {
+  if (!within(v.extVheat, kExtVheatMin, kExtVheatMax))
+    return outside(kLineExtVheat, "the external heater supply", v.extVheat, kExtVheatMin, kExtVheatMax, " V");
+  if (v.measType < 0 || v.measType > 9) return Fail("the measurement type is not one of 0 to 9");
+  const TypeRanges r = RangesOfType(v.measType, HeaterLimit(externalSupply, v.extVheat));
+  const std::string type = " (measurement type " + std::to_string(v.measType) + ")";
+  const std::string swept = std::string(" of the sweep (") + r.var1Name + ")";
+  if (!within(v.var1Start, r.var1Min, r.var1Max))
+    return outside(kLineVar1Start, "the start" + swept, v.var1Start, r.var1Min, r.var1Max, " V", type);
+  if (!within(v.var1Stop, r.var1Min, r.var1Max))
+    return outside(kLineVar1Stop, "the stop" + swept, v.var1Stop, r.var1Min, r.var1Max, " V", type);
+  if (v.var1Nintv < r.nintvMin || v.var1Nintv > r.nintvMax)
+    return outside(kLineNintv, "the number of intervals", v.var1Nintv, r.nintvMin, r.nintvMax, "");
+  if (!within(v.const1, r.const1Min, r.const1Max))
+    return outside(kLineConst1, std::string("constant 1 (") + r.const1Name + ")", v.const1, r.const1Min,
+                   r.const1Max, " V", type);
+  if (r.const2Name && !within(v.const2, r.const2Min, r.const2Max))
+    return outside(kLineConst2, std::string("constant 2 (") + r.const2Name + ")", v.const2, r.const2Min,
+                   r.const2Max, " V", type);
+  if (!within(v.delay, r.delayMin, r.delayMax))
+    return outside(kLineDelay, "the delay", v.delay, r.delayMin, r.delayMax, " s");
+  for (std::size_t k = 0; k < v.var2.size(); ++k)
+    if (!within(v.var2[k], r.var2Min, r.var2Max))
+      return outside(kLineFirstStepping + static_cast<int>(k),
+                     "stepping value " + std::to_string(k + 1) + " (" + r.var2Name + ")", v.var2[k],
+                     r.var2Min, r.var2Max, " V", type);
+  return Status::Ok();
+}
+
+}  // namespace kx
