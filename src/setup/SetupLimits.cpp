@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "app/NumberText.h"
 #include "setup/MeasTypes.h"
@@ -30,6 +31,29 @@ Failure outside(int line, const std::string& what, double value, double min, dou
               ShortForm(min) + " to " + ShortForm(max) + unit + range);
 }
 
+// The instrument's full scale of each output. The grid's field holds 50 V.
+// The anode and screen voltages go up to 400 V, as far as the graph's axes
+// reach; the window keeps a typed value within 300 V, but a file may go
+// further (the EL34 example sweeps to 400 V). Down to 0 V, where the window
+// asks at least 2 V, no tube comes to harm.
+constexpr double kGridFullScale = -50;
+constexpr double kHighVoltageFullScale = 400;
+
+// A type's range for one of its values, widened to the full scale of the
+// output it drives: the heater (its range ends at the heater limit), the
+// grid (its range ends at 0 V) or the anode or screen supply.
+void widenToFullScale(double& min, double& max, double hmax) {
+  if (max == hmax) {
+    min = 0;
+  } else if (max <= 0) {
+    min = kGridFullScale;
+    max = 0;
+  } else {
+    min = 0;
+    max = kHighVoltageFullScale;
+  }
+}
+
 bool within(double v, double min, double max) { return v >= min && v <= max; }
 
 }  // namespace
@@ -40,7 +64,11 @@ Status CheckSetupLimits(const SetupValues& v, bool externalSupply) {
   if (!within(v.extVheat, kExtVheatMin, kExtVheatMax))
     return outside(kLineExtVheat, "the external heater supply", v.extVheat, kExtVheatMin, kExtVheatMax, " V");
   if (v.measType < 0 || v.measType > 9) return Fail("the measurement type is not one of 0 to 9");
-  const TypeRanges r = RangesOfType(v.measType, HeaterLimit(externalSupply, v.extVheat));
+  const double hmax = HeaterLimit(externalSupply, v.extVheat);
+  TypeRanges r = RangesOfType(v.measType, hmax);
+  for (auto [min, max] : {std::pair{&r.var1Min, &r.var1Max}, std::pair{&r.var2Min, &r.var2Max},
+                          std::pair{&r.const1Min, &r.const1Max}, std::pair{&r.const2Min, &r.const2Max}})
+    widenToFullScale(*min, *max, hmax);
   const std::string type = " (measurement type " + std::to_string(v.measType) + ")";
   const std::string swept = std::string(" of the sweep (") + r.var1Name + ")";
   if (!within(v.var1Start, r.var1Min, r.var1Max))
