@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
     return kx::batch::RunBatch(cl.mode, cl.batch, host);
   }
   QApplication qapp(argc, argv);
+  // Qt takes the whole locale from the environment; the files the window
+  // writes keep the point whatever the user's locale writes.
+  std::setlocale(LC_NUMERIC, "C");
   kx::ui::UiHub hub(kx::ui::OptionsFor(cl.window));
   kx::ui::MainWindow window(hub);
   kx::ui::SignalClose closeOnSignal(window);
