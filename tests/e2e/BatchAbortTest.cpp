@@ -237,6 +237,30 @@ TEST_P(BatchLinkFault, GivesItsMessagesAndStatusOneAndKeepsWhatWasMeasured) {
   }
 }
 
+// An instrument that falls silent in the run: the attempt to switch its
+// heater off fails as well, and is told naming the device as it was given.
+TEST_F(BatchAbort, AHeaterThatCannotBeSwitchedOffIsToldNamingTheDevice) {
+  const std::string setup = setupPath("silent.kxs");
+  ASSERT_TRUE(WriteSetup(setup, 2, [](App& app) { SmallFamily(app, 0.0); }));
+  const QString log = logPath("silent.log");
+  SimProcess sim({"--tube", "12AU7", "--log", "--fault", QString("noecho:%1").arg(kBeforeRun + 18 * 2 + 5)},
+                 log);
+  ASSERT_TRUE(sim.error().empty()) << sim.error();
+  const KathrixResult r = RunKathrix({"measure", QString::fromStdString(setup), "--port",
+                                      QString::fromStdString(sim.device()), "--matrix", "partial.kxd"},
+                                     runDir);
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const auto lines = r.errLines();
+  ASSERT_EQ(lines.size(), 4u) << r.err;
+  EXPECT_EQ(lines[1], "Error, Kathrix failed to echo character in reasonable time");
+  EXPECT_EQ(lines[2], kFixConnection);
+  EXPECT_EQ(lines[3].rfind(
+                "kathrix: the heater of the instrument on " + sim.device() + " could not be switched off", 0),
+            0u)
+      << lines[3];
+}
+
 INSTANTIATE_TEST_SUITE_P(Batch, BatchLinkFault, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<FaultCase>& info) {
                            return std::string(info.param.name);
