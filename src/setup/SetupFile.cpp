@@ -490,10 +490,20 @@ void SetTitleOption(App& app, bool AppState::*option, std::int32_t flag) {
 
 // The record's values that reach the instrument, for their limits.
 SetupValues LimitValues(const SetupRecord& r) {
-  SetupValues v{
-      r.extVheat / 1000.0, r.extVheatFlag,    r.measType,        r.var1Start / 1000.0, r.var1Stop / 1000.0,
-      r.var1Nintv,         r.const1 / 1000.0, r.const2 / 1000.0, r.delay / 1000.0,     {}};
+  SetupValues v{r.extVheat / 1000.0,
+                r.extVheatFlag,
+                r.measType,
+                r.var1Start / 1000.0,
+                r.var1Stop / 1000.0,
+                r.var1Nintv,
+                r.const1 / 1000.0,
+                r.const2 / 1000.0,
+                r.delay / 1000.0,
+                {},
+                {}};
   for (const auto x : r.var2) v.var2.push_back(x / 1000.0);
+  if (r.hasQuickTest)
+    for (const auto x : r.qt) v.quickTest.push_back(x / 1000.0);
   return v;
 }
 

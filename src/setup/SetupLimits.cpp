@@ -1,5 +1,6 @@
 #include "setup/SetupLimits.h"
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -56,6 +57,48 @@ void widenToFullScale(double& min, double& max, double hmax) {
 
 bool within(double v, double min, double max) { return v >= min && v <= max; }
 
+// The quick-test set points follow the continuation marker and the type
+// line: 19 + m + 86 is the first for m stepping values.
+constexpr int kQuickTestOffset = 86;
+constexpr double kPercentMax = 100;
+
+// The voltage pairs of the quick tests (center, percent) and the output
+// each drives; the nominal currents between them are only compared with.
+struct QuickTestPair {
+  int center;
+  const char* name;
+  bool grid;
+};
+constexpr QuickTestPair kQuickTestPairs[] = {
+    {0, "the triode quick test's anode 1 voltage", false},
+    {2, "the triode quick test's anode 2 voltage", false},
+    {4, "the triode quick test's grid voltage", true},
+    {8, "the pentode quick test's anode voltage", false},
+    {10, "the pentode quick test's screen voltage", false},
+    {12, "the pentode quick test's grid voltage", true},
+};
+
+Status CheckQuickTestLimits(const SetupValues& v) {
+  const int first = kLineFirstStepping - 1 + static_cast<int>(v.var2.size()) + kQuickTestOffset;
+  for (const QuickTestPair& p : kQuickTestPairs) {
+    if (v.quickTest.size() <= static_cast<std::size_t>(p.center + 1)) break;
+    const double center = v.quickTest[static_cast<std::size_t>(p.center)];
+    const double percent = v.quickTest[static_cast<std::size_t>(p.center + 1)];
+    const double lo = p.grid ? kGridFullScale : 0, hi = p.grid ? 0 : kHighVoltageFullScale;
+    if (!within(center, lo, hi)) return outside(first + p.center, p.name, center, lo, hi, " V");
+    if (!within(percent, 0, kPercentMax))
+      return outside(first + p.center + 1, std::string("the step of ") + p.name + " (%)", percent, 0,
+                     kPercentMax, "");
+    // The test steps to either side of the center.
+    const double far = center + std::fabs(center) * percent / 100 * (p.grid ? -1 : 1);
+    if (!within(far, lo, hi))
+      return Fail("Line " + std::to_string(first + p.center + 1) + ": a step of " + ShortForm(percent) +
+                  " % around " + ShortForm(center) + " V takes " + p.name + " to " + ShortForm(far) +
+                  " V, outside " + ShortForm(lo) + " to " + ShortForm(hi) + " V");
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 Status CheckSetupLimits(const SetupValues& v) { return CheckSetupLimits(v, v.extVheatFlag); }
@@ -90,7 +133,7 @@ Status CheckSetupLimits(const SetupValues& v, bool externalSupply) {
       return outside(kLineFirstStepping + static_cast<int>(k),
                      "stepping value " + std::to_string(k + 1) + " (" + r.var2Name + ")", v.var2[k],
                      r.var2Min, r.var2Max, " V", type);
-  return Status::Ok();
+  return CheckQuickTestLimits(v);
 }
 
 }  // namespace kx
