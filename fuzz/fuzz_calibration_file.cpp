@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KX_CHECK(s == expect, "reading the calibration changed more than the factors and the port");
   // Exactly the lines not used are told, in one warning: a line without a
   // gain or port number, a gain of zero or below, a port outside 1..10, and
-  // the lines missing at the end.
+  // the lines missing at the end; and a gain used that lies outside 0.5..2.
   std::vector<int> damaged;
   for (int n = 1; n <= 11; ++n) {
     if (lines.size() < static_cast<std::size_t>(n)) {
@@ -94,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     const auto v = Leading16(lines[static_cast<std::size_t>(n - 1)]);
-    if (!v || (n <= 10 && *v <= 0) || (n == 11 && (*v < 1 || *v > 10))) damaged.push_back(n);
+    // A factor 1..7 outside 0.5..2 is used, and told all the same.
+    const bool implausible = n <= 7 && v && (*v < 500 || *v > 2000);
+    if (!v || (n <= 10 && *v <= 0) || (n == 11 && (*v < 1 || *v > 10)) || implausible) damaged.push_back(n);
   }
   if (damaged.empty()) {
     KX_CHECK(t->dlg.shown.empty(), "reading a sound calibration file showed: " + t->dlg.shown[0].text);

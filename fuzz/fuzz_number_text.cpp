@@ -10,7 +10,8 @@
 // to the same value within 15 significant digits and is stable; the print
 // forms read back to that value; the whole-number conversions round half to
 // even and never wrap; the leading integer of a line is the one its digits
-// spell, and a number written as the files write it reads back unchanged.
+// spell (a number with decimals: its nearest whole number), and a number
+// written as the files write it reads back unchanged.
 
 #include <cerrno>
 #include <cmath>
@@ -192,25 +193,45 @@ void CheckLeadingInteger(std::string_view line) {
   const auto v = kx::LeadingInteger(line);
   const std::string origin = Quoted(line);
 
-  // Independent reading: blanks, an optional sign, digits, then the end or a separator.
+  // Independent reading: blanks, an optional sign, digits, an optional point
+  // with more digits, then the end or a separator.
   std::size_t i = 0;
   while (i < line.size() && IsBlank(line[i])) ++i;
   const std::size_t start = i;
   if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
   const std::size_t digits = i;
   while (i < line.size() && IsDigit(line[i])) ++i;
-  const bool formOk = i > digits && (i == line.size() || line[i] == ' ' || line[i] == ',' ||
-                                     line[i] == '\t' || line[i] == '\r' || line[i] == '\n');
+  const bool whole = i > digits;
+  bool decimals = false;
+  if (whole && i < line.size() && line[i] == '.') {
+    decimals = true;
+    ++i;
+    while (i < line.size() && IsDigit(line[i])) ++i;
+  }
+  const bool formOk = whole && (i == line.size() || line[i] == ' ' || line[i] == ',' || line[i] == '\t' ||
+                                line[i] == '\r' || line[i] == '\n');
   if (!formOk) {
     KX_CHECK(!v.has_value(), origin + " has no leading integer but reads as " + std::to_string(*v));
     return;
   }
   const std::string num(line.substr(start, i - start));
   errno = 0;
-  const long long ref = std::strtoll(num.c_str(), nullptr, 10);
-  if (errno == ERANGE) {
-    KX_CHECK(!v.has_value(), origin + " beyond 64 bits reads as " + std::to_string(*v));
-    return;
+  long long ref = 0;
+  if (decimals) {
+    // The nearest whole number, a half to the even one (the fuzzer runs in
+    // the "C" locale, where strtod reads the point).
+    const double d = std::nearbyint(std::strtod(num.c_str(), nullptr));
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) {
+      KX_CHECK(!v.has_value(), origin + " beyond 64 bits reads as " + std::to_string(*v));
+      return;
+    }
+    ref = static_cast<long long>(d);
+  } else {
+    ref = std::strtoll(num.c_str(), nullptr, 10);
+    if (errno == ERANGE) {
+      KX_CHECK(!v.has_value(), origin + " beyond 64 bits reads as " + std::to_string(*v));
+      return;
+    }
   }
   KX_CHECK(v.has_value(), origin + " leading integer " + num + " refused");
   KX_CHECK(*v == ref, origin + " reads as " + std::to_string(*v) + ", not " + num);

@@ -5,7 +5,7 @@ packages=(build-essential cmake ninja-build pkg-config clang-14 libclang-rt-14-d
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   libqt6sql6-sqlite libqt6sql6-psql postgresql
-  libeigen3-dev ngspice)
+  libeigen3-dev ngspice locales)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

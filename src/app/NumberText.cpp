@@ -51,15 +51,34 @@ std::optional<std::int32_t> ToInt32(double v) { return toIntEven<std::int32_t>(v
 std::int16_t ToInt16Clamped(double v) { return toIntClamped<std::int16_t>(v); }
 std::int32_t ToInt32Clamped(double v) { return toIntClamped<std::int32_t>(v); }
 
+// The number texts never follow the locale: files and machine-readable
+// output carry a point whatever LC_NUMERIC says, so they are made with
+// to_chars and read with from_chars, which hold to the "C" locale.
+namespace {
+
+std::string charsOf(double v, std::chars_format format, int precision) {
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, format, precision);
+  return std::string(buf, res.ptr);
+}
+
+double readBack(const std::string& text) {
+  double v = 0.0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+  // from_chars gives no value past the largest double, where strtod gives inf.
+  if (res.ec == std::errc::result_out_of_range) return text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+  return v;
+}
+
+}  // namespace
+
 std::string ShortForm(double v) {
   if (v == 0.0) return "0";  // also minus zero
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  if (!std::isfinite(v) || std::isfinite(std::strtod(buf, nullptr))) return buf;
+  std::string t = charsOf(v, std::chars_format::general, 15);
+  if (!std::isfinite(v) || std::isfinite(readBack(t))) return t;
   // Fifteen digits of a value next to the largest double round past it: cut
   // the digits toward zero instead, so that the text reads back.
-  std::snprintf(buf, sizeof buf, "%.16e", v);  // [-]d.dddddddddddddddde+308
-  std::string t(buf);
+  t = charsOf(v, std::chars_format::scientific, 16);  // [-]d.dddddddddddddddde+308
   const std::size_t point = t.find('.');
   const std::size_t exp = t.find('e');
   std::string mantissa = t.substr(0, point + 15);  // d. and 14 more digits
@@ -88,8 +107,7 @@ std::string SignificantForm(double v, int digits) {
   std::string s = fixed(decimals);
   // Rounding up may carry into one more digit (9.9996 gives 10.000): one
   // decimal fewer keeps the count.
-  if (decimals > 0 && std::fabs(std::strtod(s.c_str(), nullptr)) >= std::pow(10.0, exponent + 1))
-    s = fixed(--decimals);
+  if (decimals > 0 && std::fabs(readBack(s)) >= std::pow(10.0, exponent + 1)) s = fixed(--decimals);
   return s;
 }
 
@@ -166,14 +184,30 @@ std::optional<std::int64_t> LeadingInteger(std::string_view line) {
   std::size_t digitsStart = i;
   while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
   if (i == digitsStart) return std::nullopt;
+  const std::size_t wholeEnd = i;
+  // A decimal point and its digits: the files hold integers, and a number
+  // written with decimals is read as the integer it stands nearest to.
+  if (i < line.size() && line[i] == '.') {
+    ++i;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  }
   if (i < line.size() && line[i] != ' ' && line[i] != ',' && line[i] != '\t' && line[i] != '\r' &&
       line[i] != '\n')
     return std::nullopt;
   if (line[start] == '+') ++start;
   std::int64_t v = 0;
-  const auto res = std::from_chars(line.data() + start, line.data() + i, v);
-  if (res.ec != std::errc()) return std::nullopt;
-  return v;
+  if (wholeEnd == i) {
+    const auto res = std::from_chars(line.data() + start, line.data() + i, v);
+    if (res.ec != std::errc()) return std::nullopt;
+    return v;
+  }
+  double d = 0;
+  const auto res = std::from_chars(line.data() + start, line.data() + i, d);
+  if (res.ec != std::errc() || !std::isfinite(d)) return std::nullopt;
+  const double r = std::nearbyint(d);  // half to even, as the window's whole numbers
+  // 2^63 is the first double past the range.
+  if (r < -9223372036854775808.0 || r >= 9223372036854775808.0) return std::nullopt;
+  return static_cast<std::int64_t>(r);
 }
 
 }  // namespace kx

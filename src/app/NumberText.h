@@ -54,8 +54,9 @@ std::string FilePrintForm(std::int64_t v);
 std::optional<double> ParseNumber(std::string_view text, bool allowComma = false);
 
 // First number of a line of the program's files: leading blanks skipped, the
-// number ends at a blank, a comma or the end of the line. Empty when the line
-// does not start with a whole number.
+// number ends at a blank, a comma or the end of the line. A number with a
+// decimal point ("1012.4", "6300.0") gives its nearest integer, a half going
+// to the even neighbour. Empty when the line does not start with a number.
 std::optional<std::int64_t> LeadingInteger(std::string_view line);
 
 }  // namespace kx

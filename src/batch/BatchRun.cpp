@@ -51,7 +51,7 @@ void drainLine(App& app) {
 // part of a command the instrument holds, then the heater command for 0 V
 // follows. The attempt's own messages are not the window's; only its failure
 // is told.
-void switchHeaterOffAfterFault(App& app, BatchDialogs& dialogs) {
+void switchHeaterOffAfterFault(App& app, BatchDialogs& dialogs, const std::string& device) {
   dialogs.quiet = true;
   dialogs.held.clear();
   drainLine(app);
@@ -62,7 +62,8 @@ void switchHeaterOffAfterFault(App& app, BatchDialogs& dialogs) {
   dialogs.quiet = false;
   if (fault) {
     const std::string why = dialogs.held.empty() ? "" : ": " + dialogs.held.front();
-    Report("the heater could not be switched off" + why);
+    // The device as it was given: the one to go and look at.
+    Report("the heater of the instrument on " + device + " could not be switched off" + why);
   }
 }
 
@@ -136,7 +137,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
     progress.finish();
     if (app.s.intMeasStat == MeasStat::Ready) note(cmdMeasStop_Click(app));
     linkFault = linkFault || pump.linkFault;
-    if (linkFault && port.answered) switchHeaterOffAfterFault(app, dialogs);
+    if (linkFault && port.answered) switchHeaterOffAfterFault(app, dialogs, args.device);
     CloseComPort(app);
     if (linkFault) return kExitLinkFault;
     if (Interrupted()) return kExitInterrupted;

@@ -338,7 +338,15 @@ void parseWindow(const std::vector<std::string>& args, CommandLine& cl) {
   for (const Given& g : given) {
     if (g.name == "--simulate") {
       cl.window.simulate = true;
-      cl.window.simTube = g.value;
+      if (!g.value.empty()) {
+        // A misspelt tube must not quietly simulate another one.
+        const auto tube = sim::FindTube(g.value);
+        if (!tube) {
+          cl.error = "unknown simulated tube \"" + g.value + "\" (known: " + sim::KnownTubeNames() + ")";
+          return;
+        }
+        cl.window.simTube = tube->name;
+      }
     } else {
       std::pair<int, std::string> override;
       if (!ParsePortOverride(g.value, override, cl.error)) return;
@@ -563,6 +571,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 bool ResolveDevice(const std::string& device, PortChoice& choice, std::string& error) {
   if (device == "sim" || device.rfind("sim:", 0) == 0) {
     choice.simulate = true;
+    if (device == "sim:") {
+      error = "sim: names no tube: give sim, or sim:TUBE with one of " + sim::KnownTubeNames();
+      return false;
+    }
     if (device.size() > 4) {
       // A misspelt tube must not quietly measure another one.
       const auto tube = sim::FindTube(device.substr(4));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/NumberText.h"
+#include "app/PrintableText.h"
 #include "batch/BatchAdapters.h"
 #include "batch/OutputChecks.h"
 #include "library/Keeping.h"
@@ -24,11 +25,14 @@ int List(library::Library& lib, const Args& args) {
     Report(lib.name() + ": " + error);
     return kExitUsage;
   }
+  // A label or type holds what was typed, a line break or an escape
+  // sequence included: on the terminal and to a script it is shown escaped.
   for (const auto& r : records) {
     std::printf("%lld\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%d\n", static_cast<long long>(r.id),
-                r.tube.c_str(), r.label.c_str(), r.takenAt.c_str(), library::KindName(r.kind),
-                Figure(r.key.iaOp).c_str(), Figure(r.key.gm).c_str(), Figure(r.key.mu).c_str(),
-                Figure(r.key.emission).c_str(), Figure(r.modelError).c_str(), r.section);
+                Printable(r.tube).c_str(), Printable(r.label).c_str(), Printable(r.takenAt).c_str(),
+                library::KindName(r.kind), Figure(r.key.iaOp).c_str(), Figure(r.key.gm).c_str(),
+                Figure(r.key.mu).c_str(), Figure(r.key.emission).c_str(), Figure(r.modelError).c_str(),
+                r.section);
   }
   std::fflush(stdout);
   return kExitOk;
@@ -66,7 +70,7 @@ int Match(library::Library& lib, const Args& args) {
   const auto sets =
       library::MatchSets(library::Differences(tubes, by), args.action == "pairs" ? 2 : 4, args.tolerance);
   for (const auto& s : sets) {
-    for (std::size_t m : s.members) std::printf("%s\t", tubes[m].label.c_str());
+    for (std::size_t m : s.members) std::printf("%s\t", Printable(tubes[m].label).c_str());
     std::printf("%s\n", ShortForm(Decimals(s.spread, 2)).c_str());
   }
   std::fflush(stdout);

@@ -17,6 +17,30 @@ extern "C" void onSignal(int) { gInterrupted = 1; }
 
 bool Interrupted() { return gInterrupted != 0; }
 
+#if defined(__unix__) || defined(__APPLE__)
+std::vector<int> EndingSignals() {
+  // Every signal whose default ends the program. Left out: SIGKILL and
+  // SIGSTOP (no handler is possible), SIGPIPE (ignored below), and the
+  // signals of a fault in the program itself (SIGSEGV, SIGBUS, SIGFPE,
+  // SIGILL, SIGTRAP, SIGABRT, SIGSYS), after which it must not go on.
+  std::vector<int> s = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
+                        SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+#ifdef SIGPOLL
+  s.push_back(SIGPOLL);
+#endif
+#ifdef SIGPWR
+  s.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  s.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGRTMIN
+  for (int rt = SIGRTMIN; rt <= SIGRTMAX; ++rt) s.push_back(rt);
+#endif
+  return s;
+}
+#endif
+
 void InstallSignalHandlers() {
 #if defined(__unix__) || defined(__APPLE__)
   struct sigaction sa {};
@@ -26,10 +50,9 @@ void InstallSignalHandlers() {
   // nobody reads, writing into a full pipe) returns at once, and the run ends
   // there. The link's own waits are bounded and simply asked again.
   sa.sa_flags = 0;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  // A closed terminal ends the run the same way, so the heater is switched off.
-  sigaction(SIGHUP, &sa, nullptr);
+  // A closed terminal (SIGHUP), Ctrl-\ (SIGQUIT), a timer or a user signal
+  // all end the run as Ctrl-C does, so the heater is switched off.
+  for (const int sig : EndingSignals()) sigaction(sig, &sa, nullptr);
   // Results piped into a program that has already quit must not kill the run
   // with the heater on; the failed write is simply lost.
   struct sigaction ignore {};

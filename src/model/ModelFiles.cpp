@@ -1,6 +1,7 @@
 #include "model/ModelFiles.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -56,9 +57,10 @@ std::string DateText(std::chrono::system_clock::time_point t) {
 std::string TodayText() { return DateText(std::chrono::system_clock::now()); }
 
 std::string Figure(double v, int digits) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-  return buf;
+  // to_chars holds to the "C" locale: a point whatever LC_NUMERIC says.
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+  return std::string(buf, res.ptr);
 }
 
 std::string ExactNumber(double v) { return std::isfinite(v) ? ExactForm(v) : "0"; }

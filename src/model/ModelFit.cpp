@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <unsupported/Eigen/LevenbergMarquardt>
+#include <utility>
 
 #include "app/MeasMatrix.h"
+#include "app/NumberText.h"
 #include "protocol/Circuit.h"
 #include "protocol/Codec.h"
 
@@ -203,6 +206,21 @@ Selected Select(ModelKind kind, const Family& f) {
   return s;
 }
 
+// No tube this instrument measures draws an ampere: a current beyond it is
+// damaged data, and is named rather than fitted.
+constexpr double kAbsurdAmps = 1.0;
+
+std::string AbsurdCurrent(const Selected& s) {
+  for (const auto* list : {&s.anode, &s.screen})
+    for (const FamilyPoint* p : *list)
+      for (const auto& [name, amps] : {std::pair{"anode", p->ia}, std::pair{"screen", p->is}})
+        if (std::abs(amps) > kAbsurdAmps)
+          return "The " + std::string(name) + " current of " + ShortForm(amps * 1000) + " mA at Va " +
+                 ShortForm(p->va) + " V, Vg " + ShortForm(p->vg) + " V (curve " + std::to_string(p->curve) +
+                 ") is no tube's: the data is damaged, and cannot be fitted.";
+  return {};
+}
+
 struct Start {
   std::vector<double> values;
   std::vector<Bound> bounds;
@@ -359,6 +377,7 @@ FitResult FitModel(ModelKind kind, const Family& family) {
     out.why = "No anode current was measured: there is nothing to fit.";
     return out;
   }
+  if (out.why = AbsurdCurrent(sel); !out.why.empty()) return out;
   if (sel.anode.size() < nParams + 3 || conducting < static_cast<int>(nParams) + 1) {
     out.why = "Too few points with anode current to fit the " + std::string(KindName(kind)) + " model's " +
               std::to_string(nParams) + " parameters (" + std::to_string(conducting) + " measured" +

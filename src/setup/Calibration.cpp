@@ -16,6 +16,10 @@ namespace kx {
 namespace {
 
 constexpr int kFactors = 10;
+constexpr int kUsedFactors = 7;  // 8 to 10 are spare
+// The band a calibration factor plausibly lies in.
+constexpr double kPlausibleMin = 0.5;
+constexpr double kPlausibleMax = 2.0;
 
 // Comment texts of lines 1..11 of the calibration file.
 const char* const kComments[kFactors + 2] = {
@@ -108,7 +112,14 @@ void LoadCalFile(App& app) {
       // divide the measured voltages by zero or turn them over: it is read
       // like a line without a number.
       if (v && *v > 0) {
-        s.dblCalVar[static_cast<std::size_t>(i + 1)] = *v / 1000.0;
+        const double f = *v / 1000.0;
+        s.dblCalVar[static_cast<std::size_t>(i + 1)] = f;
+        // A factor far from 1 is more likely a slip than a calibration, but
+        // it may be meant: it is used, and told.
+        if (i < kUsedFactors && (f < kPlausibleMin || f > kPlausibleMax))
+          notes.push_back(where + kCalFactorNames[i + 1] + " = " + ShortForm(f) + " is outside " +
+                          ShortForm(kPlausibleMin) + " to " + ShortForm(kPlausibleMax) +
+                          "; used as it stands");
       } else if (line.find_first_not_of(" \t") == std::string::npos) {
         notes.push_back(where + "empty; 1.000 used");
       } else {

@@ -112,7 +112,7 @@ void installType(AppState& s, int type, double hmax) {
   s.dblVar1StopDefault = d.var1Stop;
   s.dblVar1Max = limit(d.var1Max, hmax);
   s.intVar1NintvDefault = d.nintv;
-  s.intVar1NintvMax = 100;
+  s.intVar1NintvMax = 100;  // as RangesOfType
   s.dblVar2Default = d.var2.def;
   s.dblVar2Min = d.var2.min;
   s.dblVar2Max = d.var2.max;
@@ -154,9 +154,34 @@ void installType(AppState& s, int type, double hmax) {
 
 }  // namespace
 
+double HeaterLimit(bool externalSupply, double extVheat) { return externalSupply ? extVheat : kInternalHmax; }
+
+TypeRanges RangesOfType(int type, double hmax) {
+  const PanelNames& n = kNames[type];
+  const SetupDefaults& d = kDefaults[type];
+  // The window's checks count intervals from 1 and the delay from 0 for
+  // every type (installType, findAndCorrect).
+  return TypeRanges{n.lblNameVar1,
+                    n.lblNameVar2,
+                    n.lblNameConst1,
+                    n.lblNameConst2,
+                    d.var1Min,
+                    limit(d.var1Max, hmax),
+                    1,
+                    100,
+                    d.var2.min,
+                    d.var2.max,
+                    d.const1.min,
+                    limit(d.const1.max, hmax),
+                    d.const2.min,
+                    limit(d.const2.max, hmax),
+                    0,
+                    300};
+}
+
 void SelectMeas(App& app) {
   AppState& s = app.s;
-  const double hmax = s.chkExtVheat ? s.dblExtVheat : kInternalHmax;
+  const double hmax = HeaterLimit(s.chkExtVheat, s.dblExtVheat);
   ResetMeasMX(s);
   if (s.intMeasType >= 0 && s.intMeasType <= 9) installType(s, s.intMeasType, hmax);
   s.dblVar1Start = s.dblVar1StartDefault;

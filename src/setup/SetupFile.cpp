@@ -15,6 +15,7 @@
 #include "app/NumberText.h"
 #include "graph/GraphSettings.h"
 #include "setup/MeasTypes.h"
+#include "setup/SetupLimits.h"
 
 namespace kx {
 
@@ -487,15 +488,41 @@ void SetTitleOption(App& app, bool AppState::*option, std::int32_t flag) {
   GraphControl_Click(app);
 }
 
-// True when the record carried the quick-test set points.
-bool ApplySetupRecord(App& app, const SetupRecord& r) {
+// The record's values that reach the instrument, for their limits.
+SetupValues LimitValues(const SetupRecord& r) {
+  SetupValues v{r.extVheat / 1000.0,
+                r.extVheatFlag,
+                r.measType,
+                r.var1Start / 1000.0,
+                r.var1Stop / 1000.0,
+                r.var1Nintv,
+                r.const1 / 1000.0,
+                r.const2 / 1000.0,
+                r.delay / 1000.0,
+                {},
+                {}};
+  for (const auto x : r.var2) v.var2.push_back(x / 1000.0);
+  if (r.hasQuickTest)
+    for (const auto x : r.qt) v.quickTest.push_back(x / 1000.0);
+  return v;
+}
+
+SetupRead ApplySetupRecord(App& app, const SetupRecord& r, std::string& problem) {
   AppState& s = app.s;
   // The voltage first, so that a change of the heater source below already
   // uses it as its limit.
+  const double extVheatBefore = s.dblExtVheat;
   s.dblExtVheat = r.extVheat / 1000.0;
   if (r.extVheatFlag != s.chkExtVheat) {
     s.chkExtVheat = r.extVheatFlag;
     chkExtVheat_Click(app);  // may refuse and put the box back; loading goes on
+    // ... unless the heater values exceed the supply that stays.
+    if (const Status st = CheckSetupLimits(LimitValues(r), s.chkExtVheat);
+        s.chkExtVheat != r.extVheatFlag && !st) {
+      s.dblExtVheat = extVheatBefore;
+      problem = st.error();
+      return SetupRead::refused;
+    }
   }
   // The type installs its defaults, ranges and axes and empties the current
   // measurement; the file's values then overwrite the set-up.
@@ -549,11 +576,11 @@ bool ApplySetupRecord(App& app, const SetupRecord& r) {
 
   s.intPins = r.pins;
 
-  if (!r.hasQuickTest) return false;  // the older layout ends at the marker
+  if (!r.hasQuickTest) return SetupRead::loaded;  // the older layout ends at the marker
   s.intQTtype = r.qtType;
   const auto qt = QuickTestFields(s);
   for (int i = 0; i < kQuickTestValues; ++i) *qt[i] = r.qt[i] / 1000.0;
-  return true;
+  return SetupRead::loadedWithQuickTest;
 }
 
 }  // namespace
@@ -596,7 +623,11 @@ std::optional<std::string> SetupFileText(const AppState& s, std::string& error) 
 SetupRead ApplySetupFileText(App& app, const std::string& text, std::string& problem) {
   const auto record = ParseSetupText(text, problem);
   if (!record) return SetupRead::refused;
-  return ApplySetupRecord(app, *record) ? SetupRead::loadedWithQuickTest : SetupRead::loaded;
+  if (const Status st = CheckSetupLimits(LimitValues(*record)); !st) {
+    problem = st.error();
+    return SetupRead::refused;
+  }
+  return ApplySetupRecord(app, *record, problem);
 }
 
 std::optional<SetupStepping> SteppingOfSetupText(const std::string& text, std::string& problem) {

@@ -1,5 +1,6 @@
 #include "ui/BatchHost.h"
 
+#include <clocale>
 #include <cstdio>
 
 #include "app/PrintableText.h"
@@ -31,6 +32,9 @@ void QtBatchHost::start() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(qtMessages);
   qapp_ = std::make_unique<QGuiApplication>(qargc_, argv_);
+  // Qt takes the whole locale from the environment; numbers in files and on
+  // standard output keep the point whatever the user's locale writes.
+  std::setlocale(LC_NUMERIC, "C");
   canvas_ = std::make_unique<QtCanvas>();
 }
 

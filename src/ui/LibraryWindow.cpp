@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/NumberText.h"
+#include "app/PrintableText.h"
 #include "graph/PlotRenderer.h"
 #include "library/Capture.h"
 #include "library/Keeping.h"
@@ -244,15 +245,11 @@ void LibraryWindow::refresh() {
   table_->setRowCount(static_cast<int>(records.size()));
   for (int row = 0; row < static_cast<int>(records.size()); ++row) {
     const auto& r = records[static_cast<std::size_t>(row)];
-    const QString cells[] = {Q(r.tube),
-                             Q(r.label),
-                             QString::number(r.section),
-                             Q(r.takenAt),
-                             library::KindName(r.kind),
-                             Figure(r.key.iaOp),
-                             Figure(r.key.gm),
-                             Figure(r.key.mu),
-                             Figure(r.key.emission),
+    // Control characters a label may hold are shown escaped; the record
+    // keeps them as typed.
+    const QString cells[] = {Q(Printable(r.tube)),    Q(Printable(r.label)),     QString::number(r.section),
+                             Q(Printable(r.takenAt)), library::KindName(r.kind), Figure(r.key.iaOp),
+                             Figure(r.key.gm),        Figure(r.key.mu),          Figure(r.key.emission),
                              Figure(r.modelError)};
     for (int col = 0; col < 10; ++col) {
       auto* item = new QTableWidgetItem(cells[col]);

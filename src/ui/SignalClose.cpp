@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
-#include <array>
 #include <cerrno>
+#include <vector>
+
+#include "batch/Signals.h"
 #endif
 
 #include <QApplication>
@@ -23,8 +25,9 @@ namespace kx::ui {
 namespace {
 
 int gPipe[2] = {-1, -1};
-constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
-std::array<struct sigaction, 3> gPrevious{};
+// Every signal that would end the program, as for a batch run.
+std::vector<int> gSignals;
+std::vector<struct sigaction> gPrevious;
 
 void onSignal(int) {
   const int saved = errno;
@@ -53,12 +56,14 @@ SignalClose::SignalClose(MainWindow& window) : window_(window) {
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &sa, &gPrevious[i]);
+  gSignals = batch::EndingSignals();
+  gPrevious.assign(gSignals.size(), {});
+  for (std::size_t i = 0; i < gSignals.size(); ++i) ::sigaction(gSignals[i], &sa, &gPrevious[i]);
 }
 
 SignalClose::~SignalClose() {
   if (!notifier_) return;
-  for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &gPrevious[i], nullptr);
+  for (std::size_t i = 0; i < gSignals.size(); ++i) ::sigaction(gSignals[i], &gPrevious[i], nullptr);
   delete notifier_;
   notifier_ = nullptr;
   for (int& fd : gPipe) {

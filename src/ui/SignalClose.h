@@ -1,5 +1,6 @@
 #pragma once
-// SIGTERM, SIGINT and SIGHUP end the windowed program as closing its main
+// SIGTERM, SIGINT, SIGHUP, SIGQUIT and every other signal that would end the
+// program (batch/Signals.h) end the windowed program as closing its main
 // window does, without a question: a run that is going is ended, the heater
 // switched off, the port closed. The handler only writes a byte into a pipe;
 // the event loop reads it and closes the window.

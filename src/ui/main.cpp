@@ -1,6 +1,9 @@
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/FileIO.h"
@@ -13,6 +16,31 @@
 #include "ui/SignalClose.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
+
+namespace {
+
+// Why the window cannot be shown, before Qt would abort on it: on Linux a
+// program without a platform named (QT_QPA_PLATFORM or -platform) needs an
+// X or Wayland display. Empty when there is one, or Qt is told which to use.
+std::string NoDisplay(int argc, char** argv) {
+#if defined(__linux__)
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return {};
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "-platform") return {};
+  return "no display to show the window on: DISPLAY and WAYLAND_DISPLAY are not set (the batch modes need "
+         "none; see kathrix --help)";
+#else
+  (void)argc;
+  (void)argv;
+  return {};
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // File names with any letter, also on Windows.
@@ -33,7 +61,14 @@ int main(int argc, char** argv) {
     kx::ui::QtBatchHost host(argv);
     return kx::batch::RunBatch(cl.mode, cl.batch, host);
   }
+  if (const std::string why = NoDisplay(argc, argv); !why.empty()) {
+    std::fprintf(stderr, "kathrix: %s\n", why.c_str());
+    return kx::batch::kExitUsage;
+  }
   QApplication qapp(argc, argv);
+  // Qt takes the whole locale from the environment; the files the window
+  // writes keep the point whatever the user's locale writes.
+  std::setlocale(LC_NUMERIC, "C");
   kx::ui::UiHub hub(kx::ui::OptionsFor(cl.window));
   kx::ui::MainWindow window(hub);
   kx::ui::SignalClose closeOnSignal(window);

@@ -104,5 +104,19 @@ TEST(LeadingInteger, FirstNumberOfAFileLine) {
   EXPECT_FALSE(LeadingInteger("99999999999999999999999"));
 }
 
+// The files hold integers; a hand-edited number with decimals is read as the
+// integer it stands nearest to, a half to the even neighbour.
+TEST(LeadingInteger, ANumberWithDecimalsGivesItsNearestInteger) {
+  EXPECT_EQ(LeadingInteger(" 1012.4 'Ia Gain"), 1012);
+  EXPECT_EQ(LeadingInteger(" 6300.0"), 6300);
+  EXPECT_EQ(LeadingInteger("-2.5,x"), -2);
+  EXPECT_EQ(LeadingInteger(" 3.5 x"), 4);
+  EXPECT_EQ(LeadingInteger("7."), 7);
+  EXPECT_FALSE(LeadingInteger("7.2.5"));
+  EXPECT_FALSE(LeadingInteger(".5"));
+  EXPECT_FALSE(LeadingInteger("1.5e3"));
+  EXPECT_FALSE(LeadingInteger("99999999999999999999.5"));
+}
+
 }  // namespace
 }  // namespace kx

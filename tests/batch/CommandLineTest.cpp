@@ -74,7 +74,6 @@ TEST(CommandLine, PortOfABatchRunIsANumberAPathOrTheSimulator) {
       {"1", false, 1, ""},          {"10", false, 10, ""},
       {"07", false, 7, ""},         {"/dev/ttyUSB3", false, 1, "/dev/ttyUSB3"},
       {"./pty", false, 1, "./pty"}, {"sim", true, 1, ""},
-      {"sim:", true, 1, ""},
   };
   for (const DeviceCase& c : cases) {
     SCOPED_TRACE(c.device);
@@ -92,12 +91,12 @@ TEST(CommandLine, PortOfABatchRunIsANumberAPathOrTheSimulator) {
 }
 
 TEST(CommandLine, WindowsTakeTheSimulatorAndOnePortOverridePerPort) {
-  const CommandLine cl =
-      ParseCommandLine({"--simulate=6L6", "-platform", "offscreen", "--port", "3=/dev/a", "--port=10=COM12"});
+  const CommandLine cl = ParseCommandLine(
+      {"--simulate=6l6gc", "-platform", "offscreen", "--port", "3=/dev/a", "--port=10=COM12"});
   ASSERT_EQ(cl.error, "");
   EXPECT_EQ(cl.mode, Mode::window);
   EXPECT_TRUE(cl.window.simulate);
-  EXPECT_EQ(cl.window.simTube, "6L6");
+  EXPECT_EQ(cl.window.simTube, "6L6GC") << "the tube's own name";
   const std::vector<std::pair<int, std::string>> expected = {{3, "/dev/a"}, {10, "COM12"}};
   EXPECT_EQ(cl.window.portOverrides, expected);
 
@@ -202,9 +201,20 @@ TEST(CommandLine, RefusesWithTheReason) {
 }
 
 TEST(CommandLine, UnknownSimulatedTubeIsNamedWithTheKnownOnes) {
-  const CommandLine cl = ParseCommandLine({"measure", "s.kxs", "--port", "sim:6V6"});
-  EXPECT_EQ(cl.error.rfind("unknown simulated tube \"6V6\" (known: ", 0), 0u) << cl.error;
-  EXPECT_NE(cl.error.find("12AX7"), std::string::npos) << cl.error;
+  // The batch's port and the window's option alike.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"measure", "s.kxs", "--port", "sim:6V6"},
+        std::vector<std::string>{"--simulate=6V6"}}) {
+    SCOPED_TRACE(args.back());
+    const CommandLine cl = ParseCommandLine(args);
+    EXPECT_EQ(cl.error.rfind("unknown simulated tube \"6V6\" (known: ", 0), 0u) << cl.error;
+    EXPECT_NE(cl.error.find("12AX7"), std::string::npos) << cl.error;
+  }
+}
+
+TEST(CommandLine, SimulatorPortWithoutATubeIsRefused) {
+  const CommandLine cl = ParseCommandLine({"quicktest", "triode", "s.kxs", "--port", "sim:"});
+  EXPECT_EQ(cl.error.rfind("sim: names no tube: give sim, or sim:TUBE with one of 12AX7", 0), 0u) << cl.error;
 }
 
 }  // namespace

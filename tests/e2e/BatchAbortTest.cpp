@@ -11,6 +11,14 @@ namespace {
 
 class BatchAbort : public BatchFixture {};
 
+// Every signal that would end the program ends a run as Ctrl-C does.
+struct SignalCase {
+  const char* name;
+  int sig;
+};
+class BatchAbortBySignal : public BatchFixture, public ::testing::WithParamInterface<SignalCase> {};
+std::string SignalName(const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; }
+
 const char* const kFixConnection = "Fix Connection with Kathrix and Restart Measurement";
 const char* const kNewCalibration = "A new calibration file has been created";
 
@@ -33,11 +41,11 @@ std::ptrdiff_t LastIndexOf(const std::vector<std::string>& commands, const std::
   return -1;
 }
 
-// Ctrl-C while a point waits out its settling delay: that point is still
-// measured, the run ends with its end-of-run command, the files hold what was
-// measured, the heater is switched off, and the program exits with the status
-// its usage text gives for an interrupted run.
-TEST_F(BatchAbort, CtrlCDuringTheRunEndsItAndSwitchesTheHeaterOff) {
+// Ctrl-C (or Ctrl-\\) while a point waits out its settling delay: that point
+// is still measured, the run ends with its end-of-run command, the files hold
+// what was measured, the heater is switched off, and the program exits with
+// the status its usage text gives for an interrupted run.
+TEST_P(BatchAbortBySignal, DuringTheRunEndsItAndSwitchesTheHeaterOff) {
   const std::string setup = setupPath("delayed.kxs");
   ASSERT_TRUE(WriteSetup(setup, 2, [](App& app) { SmallFamily(app, 1.0); }));
   const QString log = logPath("sim.log");
@@ -52,10 +60,10 @@ TEST_F(BatchAbort, CtrlCDuringTheRunEndsItAndSwitchesTheHeaterOff) {
   // The second point has been applied and is settling: the heater ramp is
   // over and one point is measured.
   ASSERT_TRUE(WaitForCommands(log, "20", 2, 40000)) << "the run did not reach its second point";
-  kathrix.signal(SIGINT);
+  kathrix.signal(GetParam().sig);
   const KathrixResult r = kathrix.wait(30000);
-  ASSERT_TRUE(r.finished) << "the program did not end after Ctrl-C";
-  ASSERT_TRUE(r.normalExit) << "Ctrl-C must not kill the program before the heater is off";
+  ASSERT_TRUE(r.finished) << "the program did not end after the signal";
+  ASSERT_TRUE(r.normalExit) << "the signal must not kill the program before the heater is off";
 
   const KathrixResult help = RunKathrix({"measure", "--help"}, runDir);
   EXPECT_EQ(help.exitCode, 0);
@@ -89,9 +97,14 @@ TEST_F(BatchAbort, CtrlCDuringTheRunEndsItAndSwitchesTheHeaterOff) {
   EXPECT_EQ(values, measured);
 }
 
-// SIGTERM while the heater rises: the ramp goes straight to 0 V, nothing is
+INSTANTIATE_TEST_SUITE_P(Signals, BatchAbortBySignal,
+                         ::testing::Values(SignalCase{"CtrlC", SIGINT}, SignalCase{"CtrlBackslash", SIGQUIT}),
+                         SignalName);
+
+// A signal while the heater rises: the ramp goes straight to 0 V, nothing is
 // measured and no file is written.
-TEST_F(BatchAbort, TerminatedDuringTheHeaterRampSwitchesTheHeaterOff) {
+class BatchAbortInTheRamp : public BatchAbortBySignal {};
+TEST_P(BatchAbortInTheRamp, SwitchesTheHeaterOff) {
   const std::string setup = setupPath("ramp.kxs");
   ASSERT_TRUE(WriteSetup(setup, 2, [](App& app) { SmallFamily(app, 0.0); }));
   const QString log = logPath("sim.log");
@@ -102,7 +115,7 @@ TEST_F(BatchAbort, TerminatedDuringTheHeaterRampSwitchesTheHeaterOff) {
                          runDir);
   ASSERT_TRUE(kathrix.started());
   ASSERT_TRUE(WaitForCommands(log, "40", 2, 20000)) << "the heater ramp did not begin";
-  kathrix.signal(SIGTERM);
+  kathrix.signal(GetParam().sig);
   const KathrixResult r = kathrix.wait(20000);
   ASSERT_TRUE(r.finished);
   ASSERT_TRUE(r.normalExit);
@@ -117,6 +130,13 @@ TEST_F(BatchAbort, TerminatedDuringTheHeaterRampSwitchesTheHeaterOff) {
   EXPECT_EQ(commands.back(), kHeaterOffCommand);
   EXPECT_EQ(runFiles(), std::vector<std::string>{"Kathrix_3d10.cal"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, BatchAbortInTheRamp,
+                         ::testing::Values(SignalCase{"Term", SIGTERM}, SignalCase{"Quit", SIGQUIT},
+                                           SignalCase{"Usr1", SIGUSR1}, SignalCase{"Usr2", SIGUSR2},
+                                           SignalCase{"Alrm", SIGALRM}, SignalCase{"Xcpu", SIGXCPU},
+                                           SignalCase{"FirstRealTime", SIGRTMIN}),
+                         SignalName);
 
 struct FaultCase {
   const char* name;     // the test's name
@@ -215,6 +235,30 @@ TEST_P(BatchLinkFault, GivesItsMessagesAndStatusOneAndKeepsWhatWasMeasured) {
   } else {
     EXPECT_TRUE(commands.empty()) << "the silent instrument got no whole command";
   }
+}
+
+// An instrument that falls silent in the run: the attempt to switch its
+// heater off fails as well, and is told naming the device as it was given.
+TEST_F(BatchAbort, AHeaterThatCannotBeSwitchedOffIsToldNamingTheDevice) {
+  const std::string setup = setupPath("silent.kxs");
+  ASSERT_TRUE(WriteSetup(setup, 2, [](App& app) { SmallFamily(app, 0.0); }));
+  const QString log = logPath("silent.log");
+  SimProcess sim({"--tube", "12AU7", "--log", "--fault", QString("noecho:%1").arg(kBeforeRun + 18 * 2 + 5)},
+                 log);
+  ASSERT_TRUE(sim.error().empty()) << sim.error();
+  const KathrixResult r = RunKathrix({"measure", QString::fromStdString(setup), "--port",
+                                      QString::fromStdString(sim.device()), "--matrix", "partial.kxd"},
+                                     runDir);
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const auto lines = r.errLines();
+  ASSERT_EQ(lines.size(), 4u) << r.err;
+  EXPECT_EQ(lines[1], "Error, Kathrix failed to echo character in reasonable time");
+  EXPECT_EQ(lines[2], kFixConnection);
+  EXPECT_EQ(lines[3].rfind(
+                "kathrix: the heater of the instrument on " + sim.device() + " could not be switched off", 0),
+            0u)
+      << lines[3];
 }
 
 INSTANTIATE_TEST_SUITE_P(Batch, BatchLinkFault, ::testing::ValuesIn(kFaults),

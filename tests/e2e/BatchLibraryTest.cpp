@@ -1,6 +1,7 @@
 // Batch runs kept in the tube library, and the library and match modes, with
 // the real program on the built-in simulator.
 #include <QFile>
+#include <algorithm>
 #include <map>
 
 #include "app/NumberText.h"
@@ -149,6 +150,50 @@ TEST_F(BatchLibrary, QuickTestsKeptAtOnceAreListedAndMatched) {
       RunKathrix({"match", "quads", "--library", library(), "--tube", "12AU7"}, runDir);
   ASSERT_EQ(quads.exitCode, 0) << quads.err;
   EXPECT_EQ(quads.out, "") << "three tubes make no quad";
+}
+
+// A label holds what was typed, a line break and an escape sequence
+// included; the list and the match show them escaped, one record to a line,
+// and nothing reaches the terminal raw.
+TEST_F(BatchLibrary, ControlCharactersOfALabelAreShownEscaped) {
+  const std::string setup = setupPath("qt.kxs");
+  ASSERT_TRUE(WriteSetup(setup, 2, [](App& app) { app.s.dblQTTVg = -8.5; }));
+  const char* const labels[] = {"A\nB\x1b[2J", "tab\there\r"};
+  std::vector<std::unique_ptr<KathrixProcess>> runs;
+  for (const char* label : labels)
+    runs.push_back(std::make_unique<KathrixProcess>(
+        QStringList{"quicktest", "triode", QString::fromStdString(setup), "--port", "sim:12AU7", "--library",
+                    library(), "--tube", "12AU7", "--label", QString::fromUtf8(label), "--quiet"},
+        runDir));
+  for (auto& p : runs) {
+    const KathrixResult r = p->wait();
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+  }
+  const KathrixResult list = RunKathrix({"library", "list", "--library", library()}, runDir);
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(list.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(list.out.find('\r'), std::string::npos);
+  const auto rows = TabRows(list.out);
+  ASSERT_EQ(rows.size(), 2u) << list.out;
+  std::vector<std::string> shown;
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 11u) << "a tab of a label splits no column";
+    shown.push_back(row[2]);
+  }
+  std::sort(shown.begin(), shown.end());
+  // Escaped once: the record holds the characters themselves.
+  EXPECT_EQ(shown, (std::vector<std::string>{"A\\nB\\x1b[2J", "tab\\there\\r"}));
+
+  const KathrixResult pairs =
+      RunKathrix({"match", "pairs", "--library", library(), "--tube", "12AU7", "--tolerance", "100"}, runDir);
+  ASSERT_EQ(pairs.exitCode, 0) << pairs.err;
+  const auto sets = TabRows(pairs.out);
+  ASSERT_EQ(sets.size(), 1u) << pairs.out;
+  ASSERT_EQ(sets[0].size(), 3u);
+  std::vector<std::string> matched = {sets[0][0], sets[0][1]};
+  std::sort(matched.begin(), matched.end());
+  EXPECT_EQ(matched, shown);
 }
 
 TEST_F(BatchLibrary, ALibraryThatCannotBeOpenedStopsTheRunBeforeItBegins) {

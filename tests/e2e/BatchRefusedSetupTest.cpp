@@ -33,7 +33,37 @@ const RefusedCase kRefused[] = {
     {"NoInterval",
      [](AppState& s) { s.intVar1Nintv = 0; },
      {"--csv", "out.csv"},
-     "The sweep cannot be measured: Nintervals is 0"},
+     "Line 14: the number of intervals is 0, outside 1 to 100"},
+    // Values past what the measurement type and the instrument allow: a
+    // damaged or hand-edited file never drives the tube.
+    {"Heater50V",
+     [](AppState& s) { s.dblConst2 = 50; },
+     {"--csv", "out.csv"},
+     "Line 17: constant 2 (Vh) is 50 V, outside 0 to 19.5 V"},
+    {"Screen900V",
+     [](AppState& s) { s.dblConst1 = 900; },
+     {"--csv", "out.csv"},
+     "Line 16: constant 1 (Vs) is 900 V, outside 0 to 400 V"},
+    {"GridStepPlus50V",
+     [](AppState& s) { s.dblVar2[1] = 50; },
+     {"--csv", "out.csv"},
+     "Line 21: stepping value 2 (Vg) is 50 V, outside -50 to 0 V"},
+    {"ExternalHeater90VOn100VSupply",
+     [](AppState& s) {
+       s.chkExtVheat = true;
+       s.dblExtVheat = 100;
+       s.dblConst2 = 90;
+     },
+     {"--csv", "out.csv"},
+     "Line 1: the external heater supply is 100 V, outside 1 to 40 V"},
+    {"Intervals32767",
+     [](AppState& s) { s.intVar1Nintv = 32767; },
+     {"--csv", "out.csv"},
+     "Line 14: the number of intervals is 32767, outside 1 to 100"},
+    {"Delay2000000s",
+     [](AppState& s) { s.dblDelay = 2000000; },
+     {"--csv", "out.csv"},
+     "Line 18: the delay is 2000000 s, outside 0 to 300 s"},
     {"NoLogarithmicSpan",
      [](AppState& s) {
        s.chkMeasLog = true;
@@ -45,7 +75,7 @@ const RefusedCase kRefused[] = {
     {"ScreenBeyondItsField",
      [](AppState& s) { s.dblConst1 = 2147483.647; },
      {"--matrix", "out.kxd"},
-     "the set point Vs = 2147483.647 V of curve 1 is outside the range of the Kathrix"},
+     "Line 16: constant 1 (Vs) is 2147483.647 V, outside 0 to 400 V"},
     {"FittedListWithoutAFit",
      [](AppState& s) { s.cboY2Var = 1; },
      {"--list", "out.kxd", "--param", "iafit"},

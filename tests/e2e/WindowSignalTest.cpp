@@ -1,4 +1,5 @@
-// The windowed program itself ends on SIGTERM, SIGINT and SIGHUP, however far
+// The windowed program itself ends on SIGTERM, SIGINT, SIGHUP, SIGQUIT and the
+// other signals that would end it, however far
 // its start-up has come: a tracer left running by a session that is logged
 // out or a service that is stopped must not stay behind.
 #include <QFile>
@@ -39,6 +40,12 @@ const SignalCase kCases[] = {
     {"TermWithTheWindowWaiting", SIGTERM, true},
     {"IntWithTheWindowWaiting", SIGINT, true},
     {"HupWithTheWindowWaiting", SIGHUP, true},
+    // Every other signal that would end the program goes the same way.
+    {"QuitWhileTheNewCalibrationFileIsAnnounced", SIGQUIT, false},
+    {"QuitWithTheWindowWaiting", SIGQUIT, true},
+    {"Usr1WithTheWindowWaiting", SIGUSR1, true},
+    {"Usr2WithTheWindowWaiting", SIGUSR2, true},
+    {"AlrmWithTheWindowWaiting", SIGALRM, true},
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }

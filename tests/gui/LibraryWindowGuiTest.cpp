@@ -150,6 +150,20 @@ TEST_F(LibraryWindowGui, KeepsListsOpensExportsAndDeletes) {
   EXPECT_EQ(table()->item(0, 1)->text(), "T08");
 }
 
+// A label holds what was typed; the table shows its control characters
+// escaped, so that no cell shows a second line or hides the rest.
+TEST_F(LibraryWindowGui, ControlCharactersOfALabelAreShownEscaped) {
+  Measure();
+  click("cmdKeep");
+  setText("txtKeepType", "12AX7");
+  setText("txtKeepLabel", QString::fromUtf8("T\x1b[2J\x07"));
+  click("cmdKeepNow");
+  ASSERT_EQ(find<QLabel>("lblKeepStatus")->text(), "Kept as record 1");
+  click("cmdLibrary");
+  ASSERT_EQ(table()->rowCount(), 1);
+  EXPECT_EQ(table()->item(0, 1)->text(), "T\\x1b[2J\\x07");
+}
+
 TEST_F(LibraryWindowGui, ALibraryThatCannotBeOpenedIsToldAndNothingIsKept) {
   Measure();
   click("cmdLibrary");

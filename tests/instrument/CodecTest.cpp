@@ -160,12 +160,19 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"Vs far too low", 0, -3.0e6, 0, 0, 0, "Vs = -3000000 V"},
                       RefusedCase{"Vg beyond the field", 0, 0, -1700, 0, 0, "Vg = -1700 V"},
                       RefusedCase{"Vg not a number", 0, 0, std::nan(""), 0, 0, "Vg = nan V"},
-                      RefusedCase{"Vf over a tiny reference", 0, 0, 0, 6.3, 0.01, "Vf = 6.3 V"}));
+                      RefusedCase{"Vf over a tiny reference", 0, 0, 0, 6.3, 0.01, "Vf = 6.3 V"},
+                      // Just past the field's end: 32768.53 floors to 32768, one beyond 7FFF.
+                      RefusedCase{"Vg flooring to 32768", 0, 0, -1601.59, 0, 0, "Vg = -1601.59 V"},
+                      RefusedCase{"Vf flooring to 32768", 0, 0, 0, 5.6569, 1, "Vf = 5.6569 V"}));
 
 TEST_F(CodecTest, LargestGridFieldsStillFit) {
   // -1601.53 V gives 32767.3, +1601.55 V gives -32767.7: both floor into 16 bits.
   EXPECT_EQ(compose(0, 0, -1601.53, 0).substr(10, 4), "7FFF");
   EXPECT_EQ(compose(0, 0, 1601.55, 0).substr(10, 4), "8000");
+  // 5.6568 V on a 1 V reference gives 32767.4.
+  s().chkExtVheat = true;
+  s().dblExtVheat = 1;
+  EXPECT_EQ(compose(0, 0, 0, 5.6568).substr(14, 4), "7FFF");
 }
 
 TEST_F(CodecTest, DefaultSettingsCommand) {

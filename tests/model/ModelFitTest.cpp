@@ -209,7 +209,14 @@ TEST(ModelFit, FamiliesThatCannotBeFittedSayWhy) {
   for (auto& p : falling.points) p.ia = 0.01 * (1 - p.va / 600);  // falls with the anode voltage
   Family allCut = MakeFamily(ModelKind::Triode, k12AX7, {0, -1}, 300, 0);
   allCut.complianceAmps = 1e-6;
+  Family absurd = MakeFamily(ModelKind::Triode, k12AX7, {0, -1, -2}, 300, 0);
+  absurd.points[7].ia = 1e297;  // 1e300 mA in the data file
+  Family absurdScreen = MakeFamily(ModelKind::Pentode, kEL34, {-10, -14}, 300, 250);
+  absurdScreen.points[3].is = -2;
   const Case cases[] = {
+      {"a single absurd current", ModelKind::Triode, absurd, "The anode current of 1e+300 mA at Va "},
+      {"a single absurd screen current", ModelKind::Pentode, absurdScreen,
+       "The screen current of -2000 mA at Va "},
       {"empty", ModelKind::Triode, Family{}, "no measured point"},
       {"too few points", ModelKind::Triode, few, "Too few points"},
       {"no current", ModelKind::Triode, dark, "No anode current"},

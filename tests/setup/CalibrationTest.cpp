@@ -187,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  {"Kathrix_3d10.cal line 1: \"99999\" is not a gain; 1.000 used",
                   "Kathrix_3d10.cal line 2: \"-40000\" is not a gain; 1.000 used",
+                  "Kathrix_3d10.cal line 3: Ia Gain = 32.767 is outside 0.5 to 2; used as it stands",
                   "Kathrix_3d10.cal line 11: \"70000\" is not a port number; port 1 kept"}},
         ReadCase{"GainsOfZeroAndBelowAndNaN",
                  " 1000\r\n 0 'Vs Gain\r\n -1000 'Ia Gain\r\n NaN\r\n 1000\r\n 1000\r\n"
@@ -230,6 +231,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {1.2, 0.5, 1, 1, 1, 1, 1, 1, 1, 1},
                  12,
                  {"Kathrix_3d10.cal line 11: 12 is not a port number of 1..10; no port is selected"}},
+        // A factor far from 1 is used as it stands, and told; the spare
+        // factors are not looked at.
+        ReadCase{"FactorsOutsideThePlausibleBand",
+                 " 2000\r\n 499\r\n 2001\r\n 1000\r\n 1000\r\n 1000\r\n 1\r\n 5000\r\n 1000\r\n 1000\r\n"
+                 " 1\r\n",
+                 {2, 0.499, 2.001, 1, 1, 1, 0.001, 5, 1, 1},
+                 1,
+                 {"Kathrix_3d10.cal line 2: Vs Gain = 0.499 is outside 0.5 to 2; used as it stands",
+                  "Kathrix_3d10.cal line 3: Ia Gain = 2.001 is outside 0.5 to 2; used as it stands",
+                  "Kathrix_3d10.cal line 7: Vsat = 0.001 is outside 0.5 to 2; used as it stands"}},
+        // The file holds integers; one written with decimals is read as the
+        // integer it stands nearest to.
+        ReadCase{"NumbersWithDecimals",
+                 NeutralWithLine(3, " 1012.4 'Ia Gain").replace(0, 6, " 987.5 "),
+                 {0.988, 1, 1.012, 1, 1, 1, 1, 1, 1, 1},
+                 1,
+                 {}},
         ReadCase{"ExtraLinesIgnored", std::string(kNeutralFile) + " 5\r\n 6\r\n", kNeutral, 1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

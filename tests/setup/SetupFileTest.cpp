@@ -460,12 +460,12 @@ TEST_F(LoadRichTest, QuickTestWindowsShowTheLoadedSetPoints) {
   EXPECT_EQ(ParseNumber(app.qtp.txtIaNom), 45.5);
 }
 
-TEST_F(SetupFileTest, LoadedValuesAreNotCheckedAgainstFieldRanges) {
+// The graph's values are not held to the field ranges (the sweep's are, see
+// SetupLimitsTest): a redraw copes with what they hold.
+TEST_F(SetupFileTest, LoadedGraphValuesAreNotCheckedAgainstFieldRanges) {
   const std::string path = TestFileName();
   ASSERT_TRUE(SaveSetupToPath(app, path));
   auto lines = ReadLines(path);
-  lines[13] = " 500 Variable 1 number of intervals";
-  lines[17] = " 1000000 Delay (*1000)";
   // In Manual, so that the title option's redraw does not resolve the X axis anew.
   lines[19 + 16] = " 1 X axis scaling";
   lines[19 + 25] = " 0 number of X-ticks";  // C25
@@ -474,10 +474,24 @@ TEST_F(SetupFileTest, LoadedValuesAreNotCheckedAgainstFieldRanges) {
   WriteLines(path, lines);
   ASSERT_TRUE(LoadSetupFromPath(app, path));
   EXPECT_TRUE(t.dlg.warnings().empty());
-  EXPECT_EQ(app.s.intVar1Nintv, 500);
-  EXPECT_EQ(app.s.dblDelay, 1000);
   EXPECT_EQ(app.s.intXaxisTicks, 0);
   EXPECT_EQ(app.s.txtDegree, "99");
+}
+
+// A number written with decimals is the integer it stands nearest to, as the
+// format has always read it.
+TEST_F(SetupFileTest, ANumberWithDecimalsIsTakenAsItsNearestInteger) {
+  const std::string path = TestFileName();
+  ASSERT_TRUE(SaveSetupToPath(app, path));
+  auto lines = ReadLines(path);
+  lines[16] = " 6300.0 Constant 2 (*1000)";
+  lines[12] = "-2500.4";  // stop
+  lines[13] = " 12.5 Variable 1 number of intervals";
+  WriteLines(path, lines);
+  ASSERT_TRUE(LoadSetupFromPath(app, path)) << (t.dlg.warnings().empty() ? "" : t.dlg.warnings()[0]);
+  EXPECT_EQ(app.s.dblConst2, 6.3);
+  EXPECT_EQ(app.s.dblVar1Stop, -2.5);
+  EXPECT_EQ(app.s.intVar1Nintv, 12);
 }
 
 TEST_F(SetupFileTest, NumberEndsAtBlankOrCommaAndTheRestIsIgnored) {
@@ -648,7 +662,7 @@ const BadFile kBadFiles[] = {
     {"EndsInsideTheQuickTestLines", 0, "", 120, 121, "ends"},
     {"NoLeadingNumber", 14, "ten Variable 1 number of intervals", 0, 14,
      "does not start with a whole number"},
-    {"DecimalPoint", 12, " 7.25 Variable 1 Start (*1000)", 0, 12, "does not start with a whole number"},
+    {"TwoDecimalPoints", 12, " 7.2.5 Variable 1 Start (*1000)", 0, 12, "does not start with a whole number"},
     {"EmptyLine", 5, "", 0, 5, "does not start with a whole number"},
     {"TypeTen", 11, " 10 measurement type", 0, 11, "measurement type"},
     {"TypeNegative", 11, "-1 measurement type", 0, 11, "measurement type"},
