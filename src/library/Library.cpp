@@ -160,8 +160,10 @@ struct Library::Engine {
   bool failed(const QSqlError& e, std::string& error) const {
     error = Clean(e);
     code = e.nativeErrorCode();
-    busy = postgres ? code == "55P03" : (code == "5" || code == "6");
-    readOnly = !postgres && code == "8";
+    // SQLite's extended codes carry the primary one in their low byte.
+    const int primary = postgres ? 0 : code.toInt() & 0xff;
+    busy = postgres ? code == "55P03" : (primary == 5 || primary == 6);
+    readOnly = primary == 8;
     return false;
   }
   bool exec(QSqlQuery& q, std::string& error) const { return q.exec() || failed(q.lastError(), error); }
@@ -187,7 +189,7 @@ struct Library::Engine {
   }
   // Whether the server is gone from under the connection (restarted, or the
   // session ended by an administrator).
-  bool lost() const { return postgres && !quietly("SELECT 1"); }
+  bool lost() const { return postgres && (!db().isOpen() || !quietly("SELECT 1")); }
 };
 
 namespace {

@@ -190,8 +190,18 @@ std::string MaskedLocation(const std::string& where) {
   std::string out = where;
   // The whole user part, up to the last @: a user name is no one's business
   // in a message either, and a password may hold an unencoded / ? or @.
-  if (const std::size_t at = out.rfind('@'); at != std::string::npos && at >= scheme)
+  if (const std::size_t at = out.rfind('@'); at != std::string::npos && at >= scheme) {
     out.replace(scheme, at - scheme, "***");
+  } else {
+    // No @: what follows a colon is a port when it is digits; anything else
+    // may be a password that lost its user name and @.
+    const std::size_t end = std::min(out.find('/', scheme), out.find('?', scheme));
+    const std::string_view authority = std::string_view(out).substr(scheme, end - scheme);
+    const std::size_t colon = authority.rfind(':');
+    if (!authority.empty() && authority.front() != '[' && colon != std::string_view::npos &&
+        authority.substr(colon + 1).find_first_not_of("0123456789") != std::string_view::npos)
+      out.replace(scheme + colon + 1, authority.size() - colon - 1, "***");
+  }
   // A password among the options.
   for (std::size_t q = out.find('?'); q != std::string::npos; q = out.find('&', q + 1)) {
     const std::size_t key = q + 1;
@@ -215,11 +225,13 @@ bool HidePasswordInPlace(char* text) {
     hidden = hidden || to > from;
   };
   // user:PASSWORD@ (the last @, as MaskedLocation reads it)
+  std::size_t options = scheme;
   if (const std::size_t at = where.rfind('@'); at != std::string::npos && at >= scheme) {
     const std::size_t colon = where.find(':', scheme);
     if (colon != std::string::npos && colon < at) blank(colon + 1, at);
+    options = at;
   }
-  for (std::size_t q = where.find('?'); q != std::string::npos; q = where.find('&', q + 1)) {
+  for (std::size_t q = where.find('?', options); q != std::string::npos; q = where.find('&', q + 1)) {
     if (where.compare(q + 1, 9, "password=") == 0) {
       const std::size_t value = q + 10;
       const std::size_t stop = where.find('&', value);
