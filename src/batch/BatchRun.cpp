@@ -188,8 +188,8 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
     int fitStatus = kExitOk;
     if (!args.model.empty() && ok && !partial && !Interrupted())
       fitStatus = FitMeasurement(app.s, args, &fitted);
-    if (lib && !partial && !Interrupted()) ok = KeepRun(app, *lib, args, false, fitted) && ok;
-    return finish(ok ? fitStatus : kExitUsage);
+    const bool kept = !lib || partial || Interrupted() || KeepRun(app, *lib, args, false, fitted);
+    return finish(!ok ? kExitUsage : !kept ? kExitNotKept : fitStatus);
   }
 
   // Quick test, from the window of its kind.
@@ -204,7 +204,10 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
     PrintPentode(app.qtp, args.tsv);
   }
   std::fflush(stdout);
-  if (lib && !Interrupted() && !KeepRun(app, *lib, args, true)) return finish(kExitUsage);
+  // The heater goes off before the keep, which may wait for another
+  // program's lock on the library.
+  if (lib && app.s.intMeasStat == MeasStat::Ready) note(cmdMeasStop_Click(app));
+  if (lib && !Interrupted() && !KeepRun(app, *lib, args, true)) return finish(kExitNotKept);
   return finish(kExitOk);
 }
 

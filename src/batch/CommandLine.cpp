@@ -75,7 +75,8 @@ void usageMeasure(std::FILE* out) {
       "hold the points measured before it, none when there are none); 2 bad arguments,\n"
       "unreadable or refused set-up file, or an output file that cannot be written; 130 interrupted\n"
       "(Ctrl-C, SIGTERM or SIGHUP; the files asked for hold what was measured, and none is\n"
-      "written when the run had not begun); 3 the run ended normally but --model found no fit.\n",
+      "written when the run had not begun); 3 the run ended normally but --model found no fit;\n"
+      "4 the run ended normally and its files were written, but the library did not keep it.\n",
       out);
 }
 
@@ -95,8 +96,8 @@ void usageQuicktest(std::FILE* out) {
       "             is kept\n"
       "             A triode record's key figures (Ia, gm, mu, emission) are its section's.\n"
       "Exit status: 0 test ended normally; 1 link fault; 2 bad arguments, unreadable or refused\n"
-      "set-up file, or a library that cannot be opened or kept in; 130 interrupted (the results of\n"
-      "the points measured are printed).\n",
+      "set-up file, or a library that cannot be opened or kept in; 4 the test ended normally but\n"
+      "the library did not keep it; 130 interrupted (the results of the points measured are printed).\n",
       out);
 }
 

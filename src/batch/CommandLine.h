@@ -22,6 +22,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitLinkFault = 1;
 inline constexpr int kExitUsage = 2;  // refused arguments, set-up file or output file
 inline constexpr int kExitNoFit = 3;  // a tube model could not be fitted
+inline constexpr int kExitNotKept = 4;  // the run ended normally, the library refused its keep
 inline constexpr int kExitInterrupted = 130;
 
 // The quantities of --param, in the order of the "Save Data" window's options.
