@@ -257,7 +257,10 @@ std::vector<std::vector<std::size_t>> HeuristicQuads(const DifferenceTable& d, d
 }  // namespace
 
 double QuickTestDifference(const KeyFigures& a, const KeyFigures& b) {
-  if (!a.iaOp || !b.iaOp || !a.gm || !b.gm) return kNoDifference;
+  // A figure that is not a number (an overflowing reading, a record written
+  // by hand) is no figure: it would match everything or nothing.
+  for (const auto& v : {a.iaOp, b.iaOp, a.gm, b.gm})
+    if (!v || !std::isfinite(*v)) return kNoDifference;
   if (std::max(std::fabs(*a.iaOp), std::fabs(*b.iaOp)) == 0) return kNoDifference;
   return std::max(RelativePercent(*a.iaOp, *b.iaOp), RelativePercent(*a.gm, *b.gm));
 }
@@ -281,8 +284,9 @@ double CurveDifference(const std::vector<MeasuredPoint>& a, const std::vector<Me
   }
   if (common == 0) return kNoDifference;
   const double larger = std::sqrt(std::max(a2, b2) / static_cast<double>(common));
-  if (larger == 0) return kNoDifference;
-  return std::sqrt(diff2 / static_cast<double>(common)) / larger * 100;
+  const double difference = std::sqrt(diff2 / static_cast<double>(common)) / larger * 100;
+  if (larger == 0 || !std::isfinite(difference)) return kNoDifference;
+  return difference;
 }
 
 std::vector<MatchedSet> MatchSets(const DifferenceTable& d, int size, double tolerance) {

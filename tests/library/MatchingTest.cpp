@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -242,6 +243,9 @@ TEST(MatchQuads, OnRandomTablesKeepTheRulesAndFindNearlyAllQuads) {
   EXPECT_LE(short_, kTrials / 50);
 }
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 TEST(Differences, QuickTestsCompareIaAndGmInPercentOfTheLarger) {
   struct Case {
     KeyFigures a, b;
@@ -254,6 +258,11 @@ TEST(Differences, QuickTestsCompareIaAndGmInPercentOfTheLarger) {
       {{{}, 1.6, {}, {}}, {1.0, 1.6, {}, {}}, kNoDifference},
       {{1.0, {}, {}, {}}, {1.0, 1.6, {}, {}}, kNoDifference},
       {{0.0, 1.0, {}, {}}, {0.0, 1.0, {}, {}}, kNoDifference},  // a dead pair is no match
+      // Figures that are not numbers are left out as absent ones are.
+      {{kInf, 1.6, {}, {}}, {kInf, 1.6, {}, {}}, kNoDifference},
+      {{1.0, kInf, {}, {}}, {1.0, 1.6, {}, {}}, kNoDifference},
+      {{1.0, -kInf, {}, {}}, {1.0, -kInf, {}, {}}, kNoDifference},
+      {{kNaN, 1.6, {}, {}}, {1.0, 1.6, {}, {}}, kNoDifference},
   };
   for (const Case& c : cases) {
     if (c.difference == kNoDifference) {
@@ -284,6 +293,10 @@ TEST(Differences, CurvesCompareTheRmsOfIaOverTheCommonSetPoints) {
   // Other set points have nothing in common.
   EXPECT_EQ(CurveDifference(Family(1, 3, 11, 25), Family(1, 3, 11, 30)), kNoDifference);
   EXPECT_EQ(CurveDifference(Family(1), {}), kNoDifference);
+  auto overflowing = Family(1);
+  overflowing[3].ia = kInf;
+  EXPECT_EQ(CurveDifference(Family(1), overflowing), kNoDifference);
+  EXPECT_EQ(CurveDifference(overflowing, overflowing), kNoDifference);
   // A small wander of the read-back voltages still meets.
   auto wandered = Family(1);
   for (auto& p : wandered) p.va += 0.3;
