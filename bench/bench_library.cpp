@@ -91,6 +91,7 @@ kx::library::Library* HundredThousand(std::string& error) {
       TubeRecord r = QuickTestRecord(chunk * 10000 + i, std::uniform_real_distribution<>(0.5, 1.1)(rng));
       r.tube = kTypes[i % 10];
       r.notes = i % 100 == 0 ? "bought at the fair" : "bench";
+      r.setup = std::string(4600, '0');  // as large as a real set-up file
       records.push_back(std::move(r));
     }
     if (!lib->keepAll(records, why)) {

@@ -20,8 +20,8 @@ enum class Mode { window, measure, quicktest, model, library, match };
 // The program's exit statuses.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitLinkFault = 1;
-inline constexpr int kExitUsage = 2;  // refused arguments, set-up file or output file
-inline constexpr int kExitNoFit = 3;  // a tube model could not be fitted
+inline constexpr int kExitUsage = 2;    // refused arguments, set-up file or output file
+inline constexpr int kExitNoFit = 3;    // a tube model could not be fitted
 inline constexpr int kExitNotKept = 4;  // the run ended normally, the library refused its keep
 inline constexpr int kExitInterrupted = 130;
 

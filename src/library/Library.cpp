@@ -220,8 +220,7 @@ class Transaction {
       return open_;
     }
     open_ = e_.exec("BEGIN", error);
-    return open_ &&
-           e_.exec(QString("SET LOCAL lock_timeout = '%1ms'").arg(kLockTryMilliseconds), error) &&
+    return open_ && e_.exec(QString("SET LOCAL lock_timeout = '%1ms'").arg(kLockTryMilliseconds), error) &&
            e_.exec(QString("SET LOCAL statement_timeout = '%1'").arg(kKeepStatementTimeout), error);
   }
   bool commit(std::string& error) {
@@ -237,7 +236,11 @@ class Transaction {
 
 // The connection's settings, after every (re)connection.
 bool SetUpSession(Library::Engine& e, std::string& error) {
-  if (!e.postgres) return e.exec("PRAGMA foreign_keys=ON", error);
+  if (!e.postgres) {
+    // Pages read through a memory map: a listing walks every record's page,
+    // and a read() for each cost more than the rest of the listing.
+    return e.exec("PRAGMA foreign_keys=ON", error) && e.exec("PRAGMA mmap_size=1073741824", error);
+  }
   // The server's notices (a table that is there already, ...) are no news.
   if (!e.exec("SET client_min_messages TO warning", error)) return false;
   e.notice.clear();
@@ -245,9 +248,11 @@ bool SetUpSession(Library::Engine& e, std::string& error) {
     if (key != "sslmode" || (value != "require" && value != "verify-ca" && value != "verify-full")) continue;
     // libpq does not use SSL on a Unix socket, and says nothing.
     QSqlQuery q(e.db());
-    if (q.exec("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()") && q.next() && !q.value(0).toBool())
-      e.notice = "SSL is not used: the connection goes through the server's Unix socket, where sslmode=" +
-                 value + " has no effect (name the server's host to have it encrypted)";
+    if (q.exec("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()") && q.next() &&
+        !q.value(0).toBool())
+      e.notice =
+          "SSL is not used: the connection goes through the server's Unix socket, where sslmode=" + value +
+          " has no effect (name the server's host to have it encrypted)";
   }
   return true;
 }
@@ -321,9 +326,10 @@ bool Run(Library::Engine& e, std::optional<Purpose> purpose, const std::function
     }
     if (committing) {
       if (e.lost())
-        error = "the connection to the server broke at the commit, so the record may or may not be kept (see "
-                "the library's list): " +
-                error;
+        error =
+            "the connection to the server broke at the commit, so the record may or may not be kept (see "
+            "the library's list): " +
+            error;
       return false;
     }
     if (e.busy) {
@@ -421,7 +427,8 @@ bool PrepareForReading(Library::Engine& e, std::string& error) {
   }
   if (e.version < kSchemaVersion) {
     error = "its schema is version " + std::to_string(e.version) + ", older than this program's " +
-            std::to_string(kSchemaVersion) + "; the first program that opens it for keeping brings it up to date";
+            std::to_string(kSchemaVersion) +
+            "; the first program that opens it for keeping brings it up to date";
     return false;
   }
   return true;
@@ -446,18 +453,21 @@ bool CheckRightToKeep(Library::Engine& e, std::string& error) {
     return true;
   }
   QSqlQuery q(e.db());
-  if (!q.exec("SELECT current_setting('transaction_read_only'), has_table_privilege('tube_records', 'INSERT'), "
-              "has_table_privilege('tube_points', 'INSERT'), has_table_privilege('tube_quicktest', 'INSERT')") ||
+  if (!q.exec(
+          "SELECT current_setting('transaction_read_only'), has_table_privilege('tube_records', 'INSERT'), "
+          "has_table_privilege('tube_points', 'INSERT'), has_table_privilege('tube_quicktest', 'INSERT')") ||
       !q.next())
     return e.failed(q.lastError(), error);
   if (q.value(0).toString() == "on") {
-    error = "the database is read-only (a standby server, or default_transaction_read_only): it can be listed, "
-            "exported and matched, not kept in";
+    error =
+        "the database is read-only (a standby server, or default_transaction_read_only): it can be listed, "
+        "exported and matched, not kept in";
     return false;
   }
   if (!q.value(1).toBool() || !q.value(2).toBool() || !q.value(3).toBool()) {
-    error = "this login may not keep in it (it lacks INSERT on tube_records, tube_points or tube_quicktest): it "
-            "can be listed, exported and matched";
+    error =
+        "this login may not keep in it (it lacks INSERT on tube_records, tube_points or tube_quicktest): it "
+        "can be listed, exported and matched";
     return false;
   }
   return true;
@@ -875,11 +885,12 @@ bool LoadTypeOnce(const Library::Engine& e, const std::string& tube, std::vector
   {
     QSqlQuery q(e.db());
     q.setForwardOnly(true);
-    if (!e.prepare(q,
-                   QString("SELECT %1, setup, model_name, model_parameters FROM tube_records WHERE upper(tube) "
-                           "= upper(?) ORDER BY id")
-                       .arg(kSummaryColumns),
-                   error))
+    if (!e.prepare(
+            q,
+            QString("SELECT %1, setup, model_name, model_parameters FROM tube_records WHERE upper(tube) "
+                    "= upper(?) ORDER BY id")
+                .arg(kSummaryColumns),
+            error))
       return false;
     q.addBindValue(Q(Trimmed(tube)));
     if (!e.exec(q, error)) return false;
@@ -912,11 +923,12 @@ bool LoadTypeOnce(const Library::Engine& e, const std::string& tube, std::vector
   {
     QSqlQuery q(e.db());
     q.setForwardOnly(true);
-    if (!e.prepare(q,
-                   "SELECT p.record_id, p.curve, p.ia, p.is_current, p.vf, p.vg, p.vs, p.va FROM tube_points p "
-                   "JOIN tube_records r ON r.id = p.record_id WHERE upper(r.tube) = upper(?) ORDER BY "
-                   "p.record_id, p.seq",
-                   error))
+    if (!e.prepare(
+            q,
+            "SELECT p.record_id, p.curve, p.ia, p.is_current, p.vf, p.vg, p.vs, p.va FROM tube_points p "
+            "JOIN tube_records r ON r.id = p.record_id WHERE upper(r.tube) = upper(?) ORDER BY "
+            "p.record_id, p.seq",
+            error))
       return false;
     q.addBindValue(Q(Trimmed(tube)));
     if (!e.exec(q, error)) return false;

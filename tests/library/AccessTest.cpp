@@ -171,7 +171,8 @@ TEST(AccessPostgres, AReadOnlyDatabaseIsReadAndRefusedForKeeping) {
   ASSERT_FALSE(fresh.where().empty()) << fresh.why();
   FillLibrary(fresh);
   std::string why;
-  ASSERT_TRUE(AdminExec("ALTER DATABASE " + fresh.database() + " SET default_transaction_read_only = on", why))
+  ASSERT_TRUE(
+      AdminExec("ALTER DATABASE " + fresh.database() + " SET default_transaction_read_only = on", why))
       << why;
   auto lib = Library::open(fresh.where(), Access::Read);
   ASSERT_TRUE(lib) << lib.error();
@@ -276,7 +277,8 @@ TEST_P(AccessTest, AKeepWaitsForAnotherProgramsLockAndAnAbortEndsTheWaitAtOnce) 
   // Now the lock stays, and the program is told to end after 300 ms.
   LockRecords(GetParam(), holder);
   const auto told = std::chrono::steady_clock::now();
-  Library::setAbortCheck([&] { return std::chrono::steady_clock::now() - told > std::chrono::milliseconds(300); });
+  Library::setAbortCheck(
+      [&] { return std::chrono::steady_clock::now() - told > std::chrono::milliseconds(300); });
   TubeRecord second = QuickTest("B", 1, 1);
   EXPECT_FALSE(lib->keep(second, error));
   EXPECT_LT(std::chrono::steady_clock::now() - told, std::chrono::seconds(2));
@@ -362,7 +364,8 @@ TEST_P(AccessTest, OpeningAgainSaysNothingOnTheSide) {
   EXPECT_TRUE(said.empty()) << said.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, AccessTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, AccessTest, testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         EngineName);
 
 TEST(AccessPostgres, AKeepAfterTheServerDroppedTheConnectionGoesThrough) {
   FreshLibrary fresh(Engine::PostgreSQL);

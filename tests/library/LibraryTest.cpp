@@ -440,8 +440,7 @@ TEST(LibraryOpen, ReportsWhatCannotBeOpenedWithoutShowingAPassword) {
        "postgresql://host/db?password=***&frobnicate=1"},
       {"postgresql://kx:s3cret/-pw@/db?host=" + loc->server.host, "postgresql://***@/db"},
       {"postgresql://kx:s3cret?-pw@/db?host=" + loc->server.host, "postgresql://***@/db"},
-      {"postgresql:///no_such_database?host=" + loc->server.host + "&password=s3cret-pw",
-       "password=***"},
+      {"postgresql:///no_such_database?host=" + loc->server.host + "&password=s3cret-pw", "password=***"},
   };
   for (const Case& c : cases) {
     std::string error;
