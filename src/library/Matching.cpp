@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numeric>
 
@@ -125,7 +126,8 @@ std::vector<std::pair<std::size_t, std::size_t>> ExactPairs(const DifferenceTabl
       for (std::size_t j = i + 1; j < n; ++j) {
         const std::int64_t w = weightOf(i, j);
         if (w < 0 || given[i][j]) continue;
-        if (duals.slack(static_cast<int>(i), static_cast<int>(j), pairWorth - w) < 0) uncovered.emplace_back(i, j);
+        if (duals.slack(static_cast<int>(i), static_cast<int>(j), pairWorth - w) < 0)
+          uncovered.emplace_back(i, j);
       }
     }
     if (uncovered.empty()) break;
@@ -320,6 +322,120 @@ std::vector<std::vector<std::size_t>> HeuristicQuads(const DifferenceTable& d, d
   return best;
 }
 
+// Up to this many tubes that may form quads with each other are grouped
+// exactly; more are left to the heuristic.
+constexpr std::size_t kExactQuadTubes = 16;
+
+// The best grouping into quads of a few tubes: the most quads within the
+// tolerance, and of those the smallest sum of spreads. Each set of the tubes
+// still free either leaves its first tube out or puts it in one of the quads
+// it can be in, and the best of that is remembered for the set.
+std::vector<std::vector<std::size_t>> ExactQuads(const DifferenceTable& d, double tolerance) {
+  const std::size_t n = d.size();
+  struct Quad {
+    unsigned mask;
+    double spread;
+  };
+  std::vector<std::vector<Quad>> byFirst(n);
+  for (std::size_t a = 0; a < n; ++a)
+    for (std::size_t b = a + 1; b < n; ++b)
+      for (std::size_t c = b + 1; c < n; ++c)
+        for (std::size_t e = c + 1; e < n; ++e) {
+          const double spread = Spread(d, {a, b, c, e});
+          if (spread <= tolerance) byFirst[a].push_back({1u << a | 1u << b | 1u << c | 1u << e, spread});
+        }
+  struct Best {
+    int quads = -1;  // -1: not yet known
+    double sum = 0;
+    int choice = -1;  // the quad of the first tube, -1: left out
+  };
+  std::vector<Best> best(std::size_t{1} << n);
+  std::function<const Best&(unsigned)> solve = [&](unsigned free) -> const Best& {
+    Best& b = best[free];
+    if (b.quads >= 0) return b;
+    if (free == 0) {
+      b.quads = 0;
+      return b;
+    }
+    const auto first = static_cast<std::size_t>(std::countr_zero(free));
+    const Best& without = solve(free & (free - 1));
+    Best result{without.quads, without.sum, -1};
+    const auto& quads = byFirst[first];
+    for (std::size_t q = 0; q < quads.size(); ++q) {
+      if ((quads[q].mask & free) != quads[q].mask) continue;
+      const Best& rest = solve(free & ~quads[q].mask);
+      const int count = rest.quads + 1;
+      const double sum = rest.sum + quads[q].spread;
+      if (count > result.quads || (count == result.quads && sum < result.sum - 1e-9))
+        result = {count, sum, static_cast<int>(q)};
+    }
+    best[free] = result;
+    return best[free];
+  };
+  std::vector<std::vector<std::size_t>> out;
+  for (unsigned free = (1u << n) - 1; free != 0;) {
+    const Best& b = solve(free);
+    const auto first = static_cast<std::size_t>(std::countr_zero(free));
+    if (b.choice < 0) {
+      free &= free - 1;
+      continue;
+    }
+    const unsigned mask = byFirst[first][static_cast<std::size_t>(b.choice)].mask;
+    std::vector<std::size_t> quad;
+    for (std::size_t t = 0; t < n; ++t)
+      if (mask >> t & 1u) quad.push_back(t);
+    out.push_back(quad);
+    free &= ~mask;
+  }
+  return out;
+}
+
+// Tubes that may share a quad: the parts of the graph of differences within
+// the tolerance (a quad never spans two).
+std::vector<std::vector<std::size_t>> Parts(const DifferenceTable& d, double tolerance) {
+  const std::size_t n = d.size();
+  std::vector<int> part(n, -1);
+  std::vector<std::vector<std::size_t>> parts;
+  for (std::size_t s = 0; s < n; ++s) {
+    if (part[s] >= 0) continue;
+    parts.emplace_back();
+    std::vector<std::size_t> stack = {s};
+    part[s] = static_cast<int>(parts.size() - 1);
+    while (!stack.empty()) {
+      const std::size_t t = stack.back();
+      stack.pop_back();
+      parts.back().push_back(t);
+      for (std::size_t u = 0; u < n; ++u) {
+        if (part[u] >= 0 || !(d[t][u] <= tolerance)) continue;
+        part[u] = part[s];
+        stack.push_back(u);
+      }
+    }
+    std::sort(parts.back().begin(), parts.back().end());
+  }
+  return parts;
+}
+
+// Quads part by part: exactly where a part is small, by the heuristic where
+// it is not.
+std::vector<std::vector<std::size_t>> Quads(const DifferenceTable& d, double tolerance) {
+  std::vector<std::vector<std::size_t>> out;
+  for (const auto& part : Parts(d, tolerance)) {
+    if (part.size() < 4) continue;
+    DifferenceTable sub(part.size(), std::vector<double>(part.size(), 0));
+    for (std::size_t i = 0; i < part.size(); ++i)
+      for (std::size_t j = 0; j < part.size(); ++j) sub[i][j] = d[part[i]][part[j]];
+    const auto quads =
+        part.size() <= kExactQuadTubes ? ExactQuads(sub, tolerance) : HeuristicQuads(sub, tolerance);
+    for (const auto& q : quads) {
+      std::vector<std::size_t> members;
+      for (std::size_t m : q) members.push_back(part[m]);
+      out.push_back(members);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 double QuickTestDifference(const KeyFigures& a, const KeyFigures& b) {
@@ -340,7 +456,7 @@ std::vector<MatchedSet> MatchSets(const DifferenceTable& d, int size, double tol
   if (size == 2) {
     for (const auto& [i, j] : ExactPairs(d, tolerance)) sets.push_back({i, j});
   } else if (size == 4) {
-    sets = HeuristicQuads(d, tolerance);
+    sets = Quads(d, tolerance);
   }
   std::vector<MatchedSet> out;
   for (auto& s : sets) {
