@@ -1,0 +1,96 @@
+// The library from the command line where it cannot do all it is asked: a
+// keep refused after a finished run has a status of its own, a reading verb
+// creates no library, and a password given on the command line leaves the
+// process listing once it is read.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <fstream>
+#include <sstream>
+
+#include "e2e/BatchSupport.h"
+
+namespace kx::test {
+namespace {
+
+class BatchLibraryAccess : public BatchFixture {
+ protected:
+  QString library() const { return runPath("tubes.sqlite"); }
+};
+
+TEST_F(BatchLibraryAccess, AKeepRefusedAfterAFinishedRunEndsWithStatusFour) {
+  const std::string setup = setupPath("qt.kxs");
+  ASSERT_TRUE(WriteSetup(setup, 2, nullptr));
+  // The library opens and may be kept in; the record, labelled with blanks
+  // only, is refused when it is kept.
+  const KathrixResult r =
+      RunKathrix({"quicktest", "triode", QString::fromStdString(setup), "--port", "sim:12AU7", "--tsv",
+                  "--library", library(), "--tube", "12AU7", "--label", "   "},
+                 runDir);
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 4) << r.err;
+  EXPECT_NE(r.err.find("was not kept"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("lblIa1"), std::string::npos) << "the results are printed: " << r.out;
+  const KathrixResult list = RunKathrix({"library", "list", "--library", library()}, runDir);
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(list.out, "");
+}
+
+TEST_F(BatchLibraryAccess, AReadingVerbCreatesNoLibrary) {
+  const QStringList verbs[] = {{"library", "list"},
+                               {"library", "export", "1", "--csv", "r.csv"},
+                               {"match", "pairs", "--tube", "12AX7"}};
+  for (QStringList args : verbs) {
+    args << "--library" << runPath("typo.sqlite");
+    const KathrixResult r = RunKathrix(args, runDir);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_NE(r.err.find("no library at"), std::string::npos) << r.err;
+    EXPECT_FALSE(QFile::exists(runPath("typo.sqlite")));
+  }
+}
+
+TEST_F(BatchLibraryAccess, APasswordOnTheCommandLineLeavesTheProcessListing) {
+  // A server that takes the connection and never answers: the program
+  // waits there long enough to be looked at.
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(s, 8), 0);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  const QString url = QString("postgresql://kx:S3cr-et@127.0.0.1:%1/tubes?connect_timeout=5&password=Pw-2")
+                          .arg(ntohs(at.sin_port));
+  KathrixProcess p({"library", "list", "--library=" + url}, runDir);
+  ASSERT_TRUE(p.started());
+  std::string cmdline;
+  // Read once the arguments are read (at once) and before the 5 s are up.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        std::ifstream f("/proc/" + std::to_string(p.pid()) + "/cmdline");
+        std::stringstream text;
+        text << f.rdbuf();
+        cmdline = text.str();
+        return cmdline.find("127.0.0.1") != std::string::npos && cmdline.find("S3cr") == std::string::npos;
+      },
+      3000));
+  EXPECT_EQ(cmdline.find("S3cr-et"), std::string::npos) << cmdline;
+  EXPECT_EQ(cmdline.find("Pw-2"), std::string::npos) << cmdline;
+  const KathrixResult r = p.wait(20000);
+  close(s);
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("timeout"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("S3cr"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Pw-2"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("kx"), std::string::npos) << "no part of the user part: " << r.err;
+}
+
+}  // namespace
+}  // namespace kx::test
