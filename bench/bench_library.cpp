@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -169,12 +170,22 @@ void BM_ExactPairs(benchmark::State& state) {
   const auto tubes = Stock(n, byCurves, 11);
   const auto by = byCurves ? kx::library::MatchBy::Curves : kx::library::MatchBy::QuickTest;
   std::size_t pairs = 0;
+  double tableSeconds = 0, allSeconds = 0;
   for (auto _ : state) {
-    const auto sets = kx::library::MatchSets(kx::library::Differences(tubes, by), 2, 5);
+    const auto start = std::chrono::steady_clock::now();
+    const auto table = kx::library::Differences(tubes, by);
+    const auto tabled = std::chrono::steady_clock::now();
+    const auto sets = kx::library::MatchSets(table, 2, 5);
+    const auto done = std::chrono::steady_clock::now();
+    tableSeconds += std::chrono::duration<double>(tabled - start).count();
+    allSeconds += std::chrono::duration<double>(done - start).count();
     pairs = sets.size();
     benchmark::DoNotOptimize(sets.data());
   }
   state.counters["pairs"] = static_cast<double>(pairs);
+  // Against the least any exact matching must do: compare every two tubes.
+  state.counters["table_ms"] = 1000 * tableSeconds / static_cast<double>(state.iterations());
+  state.counters["ratio"] = tableSeconds > 0 ? allSeconds / tableSeconds : 0;
 }
 BENCHMARK(BM_ExactPairs)
     ->ArgNames({"tubes", "curves"})

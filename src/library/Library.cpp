@@ -315,6 +315,9 @@ bool Run(Library::Engine& e, std::optional<Purpose> purpose, const std::function
   bool reconnected = false;
   for (;;) {
     bool committing = false;
+    // What a failure was is only known of this try's statements: a record
+    // that is not there is no lock to wait for.
+    e.busy = e.readOnly = false;
     {
       Transaction t(e);
       if (!purpose || t.begin(error, *purpose)) {

@@ -285,6 +285,12 @@ TEST_P(AccessTest, AKeepWaitsForAnotherProgramsLockAndAnAbortEndsTheWaitAtOnce) 
   EXPECT_NE(error.find("given up"), std::string::npos) << error;
   Library::setAbortCheck(nullptr);
   holder.exec("ROLLBACK");
+  // A failure after the wait is its own: a record that is not there is told
+  // at once, not waited for.
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_FALSE(lib->load(999, error));
+  EXPECT_NE(error.find("no record 999"), std::string::npos) << error;
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
   std::vector<RecordSummary> list;
   ASSERT_TRUE(lib->list({}, list, error)) << error;
   ASSERT_EQ(list.size(), 1u);
