@@ -155,11 +155,10 @@ struct Library::Engine {
   // cures; a file that may not be written (SQLITE_READONLY).
   mutable bool busy = false;
   mutable bool readOnly = false;
-  mutable QString code;
 
   bool failed(const QSqlError& e, std::string& error) const {
     error = Clean(e);
-    code = e.nativeErrorCode();
+    const QString code = e.nativeErrorCode();
     // SQLite's extended codes carry the primary one in their low byte.
     const int primary = postgres ? 0 : code.toInt() & 0xff;
     busy = postgres ? code == "55P03" : (primary == 5 || primary == 6);
