@@ -429,6 +429,7 @@ std::vector<std::vector<std::size_t>> Quads(const DifferenceTable& d, double tol
         part.size() <= kExactQuadTubes ? ExactQuads(sub, tolerance) : HeuristicQuads(sub, tolerance);
     for (const auto& q : quads) {
       std::vector<std::size_t> members;
+      members.reserve(q.size());
       for (std::size_t m : q) members.push_back(part[m]);
       out.push_back(members);
     }
