@@ -446,9 +446,15 @@ std::string ReadOnlyFile() {
 bool CheckRightToKeep(Library::Engine& e, std::string& error) {
   if (!e.postgres) {
     // A write that is rolled back: the one sure test of a file, whatever
-    // the permissions say (a file system mounted read-only).
+    // the permissions say (a file system mounted read-only). While another
+    // program holds the write lock it cannot be made, and the file is
+    // taken as writable: the keep itself waits for the lock, and tells.
     Transaction t(e);
     if (!t.begin(error) || !e.exec("UPDATE library_schema SET version = version", error)) {
+      if (e.busy) {
+        e.busy = false;
+        return true;
+      }
       if (e.readOnly) error = ReadOnlyFile();
       return false;
     }

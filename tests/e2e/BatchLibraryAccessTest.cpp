@@ -7,7 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -37,6 +41,49 @@ TEST_F(BatchLibraryAccess, AKeepRefusedAfterAFinishedRunEndsWithStatusFour) {
   const KathrixResult list = RunKathrix({"library", "list", "--library", library()}, runDir);
   EXPECT_EQ(list.exitCode, 0) << list.err;
   EXPECT_EQ(list.out, "");
+}
+
+TEST_F(BatchLibraryAccess, ASignalEndsAKeepThatWaitsForAnotherProgramsLock) {
+  const std::string setup = setupPath("qt.kxs");
+  ASSERT_TRUE(WriteSetup(setup, 2, nullptr));
+  // Another program stops in the middle of its keep, holding the write lock.
+  QProcess holder;
+  holder.setProgram(BinDir() + "/library_keeper");
+  holder.setArguments({library(), "held", "1", "10", "--pause-in-keep"});
+  holder.start();
+  ASSERT_TRUE(holder.waitForStarted(10000));
+  std::string said;
+  while (said.find("paused") == std::string::npos && holder.waitForReadyRead(20000))
+    said += holder.readAllStandardOutput().toStdString();
+  ASSERT_NE(said.find("paused"), std::string::npos) << holder.readAllStandardError().toStdString();
+
+  QProcess run;
+  run.setProgram(BinDir() + "/kathrix");
+  run.setArguments({"quicktest", "triode", QString::fromStdString(setup), "--port", "sim:12AU7", "--tsv",
+                    "--library", library(), "--tube", "12AU7", "--label", "T1"});
+  run.setWorkingDirectory(runDir);
+  run.start();
+  ASSERT_TRUE(run.waitForStarted(10000));
+  // The results are printed before the keep; then it waits.
+  std::string out;
+  while (out.find("lblIa1") == std::string::npos && run.waitForReadyRead(60000))
+    out += run.readAllStandardOutput().toStdString();
+  ASSERT_NE(out.find("lblIa1"), std::string::npos) << out;
+  QThread::msleep(1000);
+  ASSERT_EQ(run.state(), QProcess::Running) << "the keep did not wait for the lock";
+  QElapsedTimer told;
+  told.start();
+  ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
+  const bool ended = run.waitForFinished(10000);
+  const qint64 took = told.elapsed();
+  const std::string err = run.readAllStandardError().toStdString();
+  holder.kill();
+  holder.waitForFinished(5000);
+  ASSERT_TRUE(ended);
+  EXPECT_LT(took, 2000);
+  EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode(), 130) << err;
+  EXPECT_NE(err.find("given up"), std::string::npos) << err;
 }
 
 TEST_F(BatchLibraryAccess, AReadingVerbCreatesNoLibrary) {

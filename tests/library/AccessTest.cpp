@@ -283,6 +283,12 @@ TEST_P(AccessTest, AKeepWaitsForAnotherProgramsLockAndAnAbortEndsTheWaitAtOnce) 
   EXPECT_FALSE(lib->keep(second, error));
   EXPECT_LT(std::chrono::steady_clock::now() - told, std::chrono::seconds(2));
   EXPECT_NE(error.find("given up"), std::string::npos) << error;
+  // Opening for keeping meanwhile does not wait for the lock: a run is not
+  // held up before it begins.
+  const auto opening = std::chrono::steady_clock::now();
+  const auto other = Library::open(fresh.where(), Access::Keep);
+  EXPECT_TRUE(other) << other.error();
+  EXPECT_LT(std::chrono::steady_clock::now() - opening, std::chrono::seconds(2));
   Library::setAbortCheck(nullptr);
   holder.exec("ROLLBACK");
   // A failure after the wait is its own: a record that is not there is told
