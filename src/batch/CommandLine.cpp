@@ -105,8 +105,9 @@ void usageLibrary(std::FILE* out) {
   std::fputs(
       "usage: kathrix library list --library DB [--tube TYPE]\n"
       "       kathrix library export ID --library DB [--csv FILE] [--matrix FILE]\n"
-      "  DB is a file path (an SQLite file, created when missing) or a postgresql:// URL\n"
-      "  (postgresql://user:password@host:port/database?sslmode=require; ?host=/socket/dir too).\n"
+      "  DB is a file path (an SQLite file; only a keep creates one) or a postgresql:// URL\n"
+      "  (postgresql://user@host:port/database?sslmode=require; ?host=/socket/dir too). A password\n"
+      "  is best kept in ~/.pgpass or PGPASSWORD: in the URL, the process listing shows it.\n"
       "  list    prints one record a line, tab-separated: id, tube type, label, date and time (UTC),\n"
       "          kind (curves, triode test, pentode test), then the key results: Ia at the\n"
       "          operating point (mA), gm (mA/V), mu, emission (%), the fitted model's error (%),\n"
@@ -114,8 +115,8 @@ void usageLibrary(std::FILE* out) {
       "          (its case does not matter).\n"
       "  export  writes record ID as the program's data files: --csv every point at full\n"
       "          precision, --matrix the measurement matrix file (at least one of the two).\n"
-      "Exit status: 0 done; 2 bad arguments, a library that cannot be opened, no such record, or a\n"
-      "file that cannot be written.\n",
+      "Exit status: 0 done; 2 bad arguments, a library that cannot be opened, no such record, a\n"
+      "record without points to export, or a file that cannot be written.\n",
       out);
 }
 
