@@ -5,10 +5,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
@@ -84,6 +87,79 @@ TEST_F(BatchLibraryAccess, ASignalEndsAKeepThatWaitsForAnotherProgramsLock) {
   EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(run.exitCode(), 130) << err;
   EXPECT_NE(err.find("given up"), std::string::npos) << err;
+}
+
+// kathrix as a user for whom a file is read-only (the tests may run as root,
+// whom no permission stops).
+KathrixResult RunAsReader(const QStringList& args, const QString& workDir) {
+  QProcess p;
+  if (geteuid() == 0) {
+    p.setProgram("setpriv");
+    p.setArguments(QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", BinDir() + "/kathrix"} +
+                   args);
+  } else {
+    p.setProgram(BinDir() + "/kathrix");
+    p.setArguments(args);
+  }
+  p.setWorkingDirectory(workDir);
+  p.start();
+  KathrixResult r;
+  r.finished = p.waitForStarted(10000) && p.waitForFinished(60000);
+  r.normalExit = r.finished && p.exitStatus() == QProcess::NormalExit;
+  r.exitCode = r.normalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput().toStdString();
+  r.err = p.readAllStandardError().toStdString();
+  return r;
+}
+
+TEST_F(BatchLibraryAccess, AReadOnlyLibraryFileIsListedExportedAndMatched) {
+  const std::string setup = setupPath("qt.kxs");
+  ASSERT_TRUE(WriteSetup(setup, 2, nullptr));
+  // The library in a folder of its own, made by two kept quick tests.
+  ASSERT_TRUE(QDir(runDir).mkpath("shop"));
+  const QString lib = runPath("shop/tubes.sqlite");
+  std::vector<std::unique_ptr<KathrixProcess>> runs;
+  for (const char* label : {"A", "B"})
+    runs.push_back(std::make_unique<KathrixProcess>(
+        QStringList{"quicktest", "triode", QString::fromStdString(setup), "--port", "sim:12AU7", "--library",
+                    lib, "--tube", "12AU7", "--label", label},
+        runDir));
+  for (auto& p : runs) ASSERT_EQ(p->wait().exitCode, 0);
+  QFile f(lib);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray before = f.readAll();
+  f.close();
+  ASSERT_FALSE(QFile::exists(lib + "-wal"));
+  // The file and its folder read-only; the files written go to a folder
+  // anyone may write.
+  ASSERT_EQ(chmod(lib.toLocal8Bit().constData(), 0444), 0);
+  ASSERT_EQ(chmod(runPath("shop").toLocal8Bit().constData(), 0555), 0);
+  ASSERT_TRUE(QDir(runDir).mkpath("out"));
+  ASSERT_EQ(chmod(runPath("out").toLocal8Bit().constData(), 0777), 0);
+  chmod(QFileInfo(runDir).absolutePath().toLocal8Bit().constData(), 0755);
+  chmod(runDir.toLocal8Bit().constData(), 0755);
+  const KathrixResult list = RunAsReader({"library", "list", "--library", lib}, runPath("out"));
+  const KathrixResult exported =
+      RunAsReader({"library", "export", "1", "--library", lib, "--csv", "a.csv"}, runPath("out"));
+  const KathrixResult pairs = RunAsReader(
+      {"match", "pairs", "--library", lib, "--tube", "12AU7", "--tolerance", "5"}, runPath("out"));
+  const KathrixResult keep = RunAsReader({"quicktest", "triode", QString::fromStdString(setup), "--port",
+                                          "sim:12AU7", "--library", lib, "--tube", "12AU7", "--label", "C"},
+                                         runPath("out"));
+  chmod(runPath("shop").toLocal8Bit().constData(), 0755);
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(SplitLines(list.out).size(), 2u) << list.out;
+  EXPECT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_TRUE(QFile::exists(runPath("out/a.csv")));
+  EXPECT_EQ(pairs.exitCode, 0) << pairs.err;
+  EXPECT_NE(pairs.out.find('A'), std::string::npos) << pairs.out;
+  // Keeping is refused before anything is measured.
+  EXPECT_EQ(keep.exitCode, 2) << keep.err;
+  EXPECT_NE(keep.err.find("read-only"), std::string::npos) << keep.err;
+  EXPECT_EQ(keep.out, "");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before) << "the library was written";
+  EXPECT_EQ(QDir(runPath("shop")).entryList(QDir::Files | QDir::Hidden), QStringList{"tubes.sqlite"});
 }
 
 TEST_F(BatchLibraryAccess, AReadingVerbCreatesNoLibrary) {
