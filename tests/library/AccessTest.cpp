@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QtGlobal>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -164,6 +165,74 @@ TEST(AccessPostgres, ALoginThatMayOnlySelectListsLoadsAndMatchesAndIsToldItCanno
     raw.exec("REVOKE ALL ON SCHEMA public FROM " + role);
   }
   EXPECT_TRUE(AdminExec("DROP ROLE " + role, why)) << why;
+}
+
+// The program itself, from the build directory.
+struct ProgramRun {
+  int status = -1;
+  std::string out, err;
+};
+ProgramRun Kathrix(const QStringList& args, const QString& workDir) {
+  const char* dir = std::getenv("KATHRIX_BIN_DIR");
+  QProcess p;
+  p.setProgram((dir && *dir ? QString::fromUtf8(dir) : QCoreApplication::applicationDirPath()) + "/kathrix");
+  p.setArguments(args);
+  p.setWorkingDirectory(workDir);
+  p.start();
+  ProgramRun r;
+  if (p.waitForStarted(10000) && p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit)
+    r.status = p.exitCode();
+  r.out = p.readAllStandardOutput().toStdString();
+  r.err = p.readAllStandardError().toStdString();
+  return r;
+}
+
+TEST(AccessPostgres, TheProgramListsExportsAndMatchesWithALoginThatMayOnlySelect) {
+  FreshLibrary fresh(Engine::PostgreSQL);
+  ASSERT_FALSE(fresh.where().empty()) << fresh.why();
+  QTemporaryDir work;
+  const QString setup = QString(KATHRIX_EXAMPLES) + "/quicktest-12AU7.kxs";
+  const QString where = QString::fromStdString(fresh.where());
+  // Two tubes kept by the program, as a tracer in the shop keeps them.
+  for (const char* label : {"A", "B"}) {
+    const ProgramRun r = Kathrix({"quicktest", "triode", setup, "--port", "sim:12AU7", "--library", where,
+                                  "--tube", "12AU7", "--label", label},
+                                 work.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  const std::string role = "kathrix_viewer_" + fresh.database().substr(fresh.database().rfind('_') + 1);
+  std::string why;
+  ASSERT_TRUE(AdminExec("CREATE ROLE " + role + " LOGIN", why)) << why;
+  {
+    RawConnection raw(fresh.where());
+    raw.exec("GRANT USAGE ON SCHEMA public TO " + role);
+    raw.exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role);
+  }
+  const QString viewer = QString::fromStdString(AsUser(fresh.where(), role));
+  const ProgramRun list = Kathrix({"library", "list", "--library", viewer}, work.path());
+  const ProgramRun exported =
+      Kathrix({"library", "export", "1", "--library", viewer, "--csv", "a.csv"}, work.path());
+  const ProgramRun pairs =
+      Kathrix({"match", "pairs", "--library", viewer, "--tube", "12AU7", "--tolerance", "5"}, work.path());
+  const ProgramRun keep = Kathrix({"quicktest", "triode", setup, "--port", "sim:12AU7", "--library", viewer,
+                                   "--tube", "12AU7", "--label", "C"},
+                                  work.path());
+  {
+    RawConnection raw(fresh.where());
+    raw.exec("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM " + role);
+    raw.exec("REVOKE ALL ON SCHEMA public FROM " + role);
+  }
+  EXPECT_TRUE(AdminExec("DROP ROLE " + role, why)) << why;
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 2) << list.out;
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_TRUE(QFile::exists(work.filePath("a.csv")));
+  EXPECT_EQ(pairs.status, 0) << pairs.err;
+  EXPECT_NE(pairs.out.find('A'), std::string::npos) << pairs.out;
+  // Keeping is refused when the library is opened, before anything is measured.
+  EXPECT_EQ(keep.status, 2) << keep.err;
+  EXPECT_NE(keep.err.find("may not keep"), std::string::npos) << keep.err;
+  EXPECT_EQ(keep.out, "");
 }
 
 TEST(AccessPostgres, AReadOnlyDatabaseIsReadAndRefusedForKeeping) {
