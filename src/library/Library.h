@@ -63,7 +63,7 @@ class Library {
   // What the user should know about the connection (SSL asked for and not
   // used); empty when nothing.
   const std::string& notice() const;
-  // The name for messages, a URL's password masked.
+  // The name for messages: a URL's user part and password masked.
   const std::string& name() const { return name_; }
   int schemaVersion() const;
 
