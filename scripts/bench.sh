@@ -132,6 +132,18 @@ libList="$(ms "$B" '^BM_ListTenThousandRecords/.*_mean$')"
 quadsQt="$(ms "$B" '^BM_QuadsAmongTwoHundred/curves:0/.*_mean$')"
 quadsCurves="$(ms "$B" '^BM_QuadsAmongTwoHundred/curves:1/.*_mean$')"
 quadsMax="$(larger "$quadsQt" "$quadsCurves")"
+quadsSpread="$(ms "$B" '^BM_QuadsAmongTwoHundredSpread/.*_mean$')"
+# A filtered listing of 100,000 records (by type: 10,000 of them; by text:
+# 1,000); exact pairs among 1,000 tubes (quick tests, curves) and 2,000, with
+# the time against their table of differences alone.
+listType="$(ms "$B" '^BM_ListHundredThousandFiltered/text:0/.*_mean$')"
+listText="$(ms "$B" '^BM_ListHundredThousandFiltered/text:1/.*_mean$')"
+listMax="$(larger "$listType" "$listText")"
+pairsQt="$(ms "$B" '^BM_ExactPairs/tubes:1000/curves:0/.*_mean$')"
+pairsCurves="$(ms "$B" '^BM_ExactPairs/tubes:1000/curves:1/.*_mean$')"
+pairsMax="$(larger "$pairsQt" "$pairsCurves")"
+pairsRatio="$(value "$B" '^BM_ExactPairs/tubes:1000/curves:0/.*_mean$' ratio)"
+pairs2000="$(ms "$B" '^BM_ExactPairs/tubes:2000/curves:0/.*_mean$')"
 # Start-up to the first picture (s), peak memory (MB).
 startup="$(scale "$(ms "$S" '^BM_StartupToFirstPicture/.*_mean$')" 0.001)"
 startupMax="$(scale "$(ms "$S" '^BM_StartupToFirstPicture/.*_max$')" 0.001)"
@@ -152,7 +164,9 @@ rows=(
   "Fitting, 10 curves x 101 points, degree 25|$(fmt "$fit" 3) ms (slowest $(fmt "$fitMax" 3) ms)|< 1 ms|$(meets "$fit" "<" 1)"
   "Tube-model fit, 10 curves x 31 points|triode $(fmt "$modelTriode" 2) ms, pentode $(fmt "$modelPentode" 2) ms (slowest $(fmt "$modelMax" 2) ms)|<= 100 ms|$(meets "$modelMax" "<=" 100)"
   "Tube library: listing 10,000 records (SQLite file)|$(fmt "$libList" 1) ms|<= 100 ms|$(meets "$libList" "<=" 100)"
-  "Tube library: quads among 200 tubes|by quick test $(fmt "$quadsQt" 0) ms, by curves $(fmt "$quadsCurves" 0) ms|<= 1000 ms|$(meets "$quadsMax" "<=" 1000)"
+  "Tube library: quads among 200 tubes|by quick test $(fmt "$quadsQt" 0) ms, by curves $(fmt "$quadsCurves" 0) ms, spread $(fmt "$quadsSpread" 0) ms|<= 1000 ms|$(meets "$(larger "$quadsMax" "$quadsSpread")" "<=" 1000)"
+  "Tube library: listing 100,000 records through a filter|by type $(fmt "$listType" 1) ms, by text $(fmt "$listText" 1) ms|<= 100 ms|$(meets "$listMax" "<=" 100)"
+  "Tube library: exact pairs among 1,000 tubes|by quick test $(fmt "$pairsQt" 0) ms ($(fmt "$pairsRatio" 1) x its differences), by curves $(fmt "$pairsCurves" 0) ms; 2,000 tubes $(fmt "$pairs2000" 0) ms|<= 1000 ms|$(meets "$pairsMax" "<=" 1000)"
   "Start-up to the first drawn picture|$(fmt "$startup" 3) s (slowest $(fmt "$startupMax" 3) s)|< 0.5 s|$(meets "$startup" "<" 0.5)"
   "Peak memory of the program (to its first picture)|$(fmt "$peak" 1) MB|< 120 MB|$(meets "$peak" "<" 120)"
 )

@@ -107,7 +107,8 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   // The library is opened before anything is measured, as the output files
   // are checked: a long run must not end with nowhere to keep it.
   std::unique_ptr<library::Library> lib;
-  if (!args.library.empty() && !(lib = OpenLibraryOf(args))) return kExitUsage;
+  if (!args.library.empty() && !(lib = OpenLibraryOf(args)))
+    return Interrupted() ? kExitInterrupted : kExitUsage;
   BatchDialogs dialogs;
   dialogs.progress = &progress;
   BatchPump pump;
@@ -189,8 +190,8 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
     int fitStatus = kExitOk;
     if (!args.model.empty() && ok && !partial && !Interrupted())
       fitStatus = FitMeasurement(app.s, args, &fitted);
-    if (lib && !partial && !Interrupted()) ok = KeepRun(app, *lib, args, false, fitted) && ok;
-    return finish(ok ? fitStatus : kExitUsage);
+    const bool kept = !lib || partial || Interrupted() || KeepRun(app, *lib, args, false, fitted);
+    return finish(!ok ? kExitUsage : !kept ? kExitNotKept : fitStatus);
   }
 
   // Quick test, from the window of its kind.
@@ -205,7 +206,10 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
     PrintPentode(app.qtp, args.tsv);
   }
   std::fflush(stdout);
-  if (lib && !Interrupted() && !KeepRun(app, *lib, args, true)) return finish(kExitUsage);
+  // The heater goes off before the keep, which may wait for another
+  // program's lock on the library.
+  if (lib && app.s.intMeasStat == MeasStat::Ready) note(cmdMeasStop_Click(app));
+  if (lib && !Interrupted() && !KeepRun(app, *lib, args, true)) return finish(kExitNotKept);
   return finish(kExitOk);
 }
 

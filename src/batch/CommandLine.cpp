@@ -75,7 +75,8 @@ void usageMeasure(std::FILE* out) {
       "hold the points measured before it, none when there are none); 2 bad arguments,\n"
       "unreadable or refused set-up file, or an output file that cannot be written; 130 interrupted\n"
       "(Ctrl-C, SIGTERM or SIGHUP; the files asked for hold what was measured, and none is\n"
-      "written when the run had not begun); 3 the run ended normally but --model found no fit.\n",
+      "written when the run had not begun); 3 the run ended normally but --model found no fit;\n"
+      "4 the run ended normally and its files were written, but the library did not keep it.\n",
       out);
 }
 
@@ -95,8 +96,8 @@ void usageQuicktest(std::FILE* out) {
       "             is kept\n"
       "             A triode record's key figures (Ia, gm, mu, emission) are its section's.\n"
       "Exit status: 0 test ended normally; 1 link fault; 2 bad arguments, unreadable or refused\n"
-      "set-up file, or a library that cannot be opened or kept in; 130 interrupted (the results of\n"
-      "the points measured are printed).\n",
+      "set-up file, or a library that cannot be opened or kept in; 4 the test ended normally but\n"
+      "the library did not keep it; 130 interrupted (the results of the points measured are printed).\n",
       out);
 }
 
@@ -104,8 +105,9 @@ void usageLibrary(std::FILE* out) {
   std::fputs(
       "usage: kathrix library list --library DB [--tube TYPE]\n"
       "       kathrix library export ID --library DB [--csv FILE] [--matrix FILE]\n"
-      "  DB is a file path (an SQLite file, created when missing) or a postgresql:// URL\n"
-      "  (postgresql://user:password@host:port/database?sslmode=require; ?host=/socket/dir too).\n"
+      "  DB is a file path (an SQLite file; only a keep creates one) or a postgresql:// URL\n"
+      "  (postgresql://user@host:port/database?sslmode=require; ?host=/socket/dir too). A password\n"
+      "  is best kept in ~/.pgpass or PGPASSWORD: in the URL, the process listing shows it.\n"
       "  list    prints one record a line, tab-separated: id, tube type, label, date and time (UTC),\n"
       "          kind (curves, triode test, pentode test), then the key results: Ia at the\n"
       "          operating point (mA), gm (mA/V), mu, emission (%), the fitted model's error (%),\n"
@@ -113,8 +115,8 @@ void usageLibrary(std::FILE* out) {
       "          (its case does not matter).\n"
       "  export  writes record ID as the program's data files: --csv every point at full\n"
       "          precision, --matrix the measurement matrix file (at least one of the two).\n"
-      "Exit status: 0 done; 2 bad arguments, a library that cannot be opened, no such record, or a\n"
-      "file that cannot be written.\n",
+      "Exit status: 0 done; 2 bad arguments, a library that cannot be opened, no such record, a\n"
+      "record without points to export, or a file that cannot be written.\n",
       out);
 }
 

@@ -22,6 +22,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitLinkFault = 1;
 inline constexpr int kExitUsage = 2;  // refused arguments, set-up file or output file
 inline constexpr int kExitNoFit = 3;  // a tube model could not be fitted
+// The run ended normally and its files were written, but the library did not keep it.
+inline constexpr int kExitNotKept = 4;
 inline constexpr int kExitInterrupted = 130;
 
 // The quantities of --param, in the order of the "Save Data" window's options.

@@ -8,6 +8,7 @@
 #include "app/PrintableText.h"
 #include "batch/BatchAdapters.h"
 #include "batch/OutputChecks.h"
+#include "batch/Signals.h"
 #include "library/Keeping.h"
 #include "library/Matching.h"
 
@@ -79,11 +80,16 @@ int Match(library::Library& lib, const Args& args) {
 
 }  // namespace
 
-std::unique_ptr<library::Library> OpenLibraryOf(const Args& args) {
-  std::string error;
-  auto lib = library::Library::open(args.library, error);
-  if (!lib) Report(error);
-  return lib;
+std::unique_ptr<library::Library> OpenLibraryOf(const Args& args, library::Access access) {
+  // A keep waiting for another program's lock ends when the run is told to.
+  library::Library::setAbortCheck(&Interrupted);
+  auto lib = library::Library::open(args.library, access);
+  if (!lib) {
+    Report(lib.error());
+    return nullptr;
+  }
+  if (!(*lib)->notice().empty()) Report((*lib)->name() + ": " + (*lib)->notice());
+  return std::move(*lib);
 }
 
 bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest,
@@ -102,7 +108,7 @@ bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest,
 int RunLibraryMode(Mode mode, const Args& args, Host& host) {
   if (!CheckOutputs(args, host.canWriteSvg())) return kExitUsage;
   host.start();  // the library's drivers need the application object
-  auto lib = OpenLibraryOf(args);
+  auto lib = OpenLibraryOf(args, library::Access::Read);
   if (!lib) return kExitUsage;
   if (mode == Mode::match) return Match(*lib, args);
   if (args.action == "export") return Export(*lib, args, host);

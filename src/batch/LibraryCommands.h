@@ -13,9 +13,10 @@
 
 namespace kx::batch {
 
-// The library a run keeps into, opened before anything is measured; empty
-// after its message on standard error.
-std::unique_ptr<library::Library> OpenLibraryOf(const Args& args);
+// The library a run keeps into, opened before anything is measured (or the
+// one a reading verb reads); empty after its message on standard error.
+std::unique_ptr<library::Library> OpenLibraryOf(const Args& args,
+                                                library::Access access = library::Access::Keep);
 // Keeps the finished run (the measured curves, or the quick test) and tells
 // its record id on standard error; false after the reason.
 // A fitted model (measure --model) is kept with the curves.

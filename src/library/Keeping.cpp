@@ -15,6 +15,12 @@ std::optional<TubeRecord> KeepMeasurement(App& app, Library& lib, const KeepDeta
 }
 
 bool ExportRecord(App& like, const TubeRecord& r, const std::string& path, MeasuredFormat format) {
+  // An empty data file would read back as a measurement of nothing.
+  if (r.points.empty()) {
+    like.dlg.warning("Record " + std::to_string(r.id) + " holds no measured points; " + path +
+                     " was not written.");
+    return false;
+  }
   auto scratch = std::make_unique<App>(like.dlg, like.pump, like.clock, like.canvas, like.port);
   std::string error;
   if (!RestoreRecord(*scratch, r, Into::Current, error)) {

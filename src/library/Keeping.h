@@ -21,7 +21,8 @@ std::optional<TubeRecord> KeepMeasurement(App& app, Library& lib, const KeepDeta
 // Writes the record as a data file of the program in the given format,
 // whatever the name ends in. The file is made from a program state of its
 // own, so the program's measurement stays as it is; `like` lends it the
-// dialogs (which tell a failure) and the rest.
+// dialogs (which tell a failure) and the rest. A record without points is
+// refused: there is nothing to write.
 bool ExportRecord(App& like, const TubeRecord& r, const std::string& path, MeasuredFormat format);
 
 }  // namespace kx::library

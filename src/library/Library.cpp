@@ -6,8 +6,12 @@
 #include <QStringList>
 #include <QVariant>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -76,12 +80,66 @@ constexpr int kPointColumns = 9;
 // once (a transaction-scoped advisory lock; any fixed number will do).
 constexpr qlonglong kSchemaLockKey = 0x4b78'4c69'6272;
 
+// A wait for a lock is made of short waits, so that a signal is heard between
+// them: SQLite's busy time-out and PostgreSQL's lock_timeout of one try.
+constexpr int kLockTryMilliseconds = 100;
+// A keep that takes longer than this, locks apart, has met a server that
+// does not answer.
+constexpr const char* kKeepStatementTimeout = "60s";
+// libpq waits for ever for a host that does not answer; a URL or
+// PGCONNECT_TIMEOUT may name another time.
+constexpr const char* kConnectTimeoutSeconds = "10";
+
+std::function<bool()>& AbortCheck() {
+  static std::function<bool()> check;
+  return check;
+}
+bool Aborted() { return AbortCheck() && AbortCheck()(); }
+
+// The engine's message on one line: Qt's PostgreSQL driver hands on libpq's
+// lines (a position, a caret, a hint) and an SQLSTATE in parentheses, empty
+// for a failure of the connection itself.
+std::string Clean(const QSqlError& e) {
+  QString text = e.databaseText().trimmed();
+  if (text.isEmpty()) text = e.driverText().trimmed();
+  if (text.endsWith(')')) {
+    const auto open = text.lastIndexOf('(');
+    if (open >= 0 && text.size() - open <= 7) text = text.left(open).trimmed();
+  }
+  QStringList parts;
+  for (QString line : text.split('\n')) {
+    line = line.trimmed();
+    if (line.startsWith("LINE ") || line.startsWith('^')) continue;
+    for (const char* prefix : {"ERROR:", "FATAL:"})
+      if (line.startsWith(QLatin1String(prefix))) line = line.mid(int(std::strlen(prefix))).trimmed();
+    if (!line.isEmpty()) parts << line;
+  }
+  return S(parts.join("; "));
+}
+
+// An SQLite file named as a file: URI, for the options only a URI carries.
+QString FileUri(const std::string& path, const char* query) {
+  QString uri = "file:";
+  for (unsigned char c : path) {
+    const char ch = static_cast<char>(c == '\\' ? '/' : c);
+    if (std::isalnum(c) || std::strchr("-._~/", ch) != nullptr) {
+      uri += QChar(ch);
+    } else {
+      uri += QString("%%1").arg(static_cast<int>(c), 2, 16, QChar('0'));
+    }
+  }
+  return uri + "?" + query;
+}
+
 }  // namespace
 
 struct Library::Engine {
   QString connection;
   bool postgres = false;
+  Access access = Access::Read;
+  Location where;
   int version = 0;
+  std::string notice;
 
   QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
   ~Engine() {
@@ -92,19 +150,31 @@ struct Library::Engine {
     QSqlDatabase::removeDatabase(connection);
   }
 
-  // Whether the last failure was another program holding the file (SQLite's
-  // SQLITE_BUSY or SQLITE_LOCKED), which waiting cures.
+  // What the last failure was: another program holding a lock (SQLite's
+  // SQLITE_BUSY or SQLITE_LOCKED, PostgreSQL's lock time-out), which waiting
+  // cures; a file that may not be written (SQLITE_READONLY).
   mutable bool busy = false;
+  mutable bool readOnly = false;
 
   bool failed(const QSqlError& e, std::string& error) const {
-    error = S(e.text());
-    busy = !postgres && (e.nativeErrorCode() == "5" || e.nativeErrorCode() == "6");
+    error = Clean(e);
+    const QString code = e.nativeErrorCode();
+    // SQLite's extended codes carry the primary one in their low byte.
+    const int primary = postgres ? 0 : code.toInt() & 0xff;
+    busy = postgres ? code == "55P03" : (primary == 5 || primary == 6);
+    readOnly = primary == 8;
     return false;
   }
   bool exec(QSqlQuery& q, std::string& error) const { return q.exec() || failed(q.lastError(), error); }
   bool exec(const QString& sql, std::string& error) const {
     QSqlQuery q(db());
     return q.exec(sql) || failed(q.lastError(), error);
+  }
+  // A statement whose failure is not the one to report (a rollback after a
+  // failure, a probe).
+  bool quietly(const QString& sql) const {
+    QSqlQuery q(db());
+    return q.exec(sql);
   }
   bool prepare(QSqlQuery& q, const QString& sql, std::string& error) const {
     return q.prepare(sql) || failed(q.lastError(), error);
@@ -116,25 +186,41 @@ struct Library::Engine {
     s.replace("%BIGINT%", postgres ? "BIGINT" : "INTEGER");
     return s;
   }
+  // Whether the server is gone from under the connection (restarted, or the
+  // session ended by an administrator).
+  bool lost() const { return postgres && (!db().isOpen() || !quietly("SELECT 1")); }
 };
 
 namespace {
 
+// What a transaction is for.
+enum class Purpose {
+  Write,     // a keep or a delete
+  Snapshot,  // several reads that must see one state of the library
+};
+
 // One transaction; rolled back unless committed. SQLite takes its write lock
 // at the start, so that two writers queue instead of one failing on the
-// upgrade from a read lock.
+// upgrade from a read lock. A PostgreSQL write gives up a lock wait after a
+// short try (the caller tries again), and a statement after a minute.
 class Transaction {
  public:
   explicit Transaction(const Library::Engine& e) : e_(e) {}
   ~Transaction() {
-    if (open_) {
-      std::string ignored;
-      e_.exec("ROLLBACK", ignored);
-    }
+    if (open_) e_.quietly("ROLLBACK");
   }
-  bool begin(std::string& error) {
-    open_ = e_.exec(e_.postgres ? "BEGIN" : "BEGIN IMMEDIATE", error);
-    return open_;
+  bool begin(std::string& error, Purpose purpose = Purpose::Write) {
+    if (!e_.postgres) {
+      open_ = e_.exec(purpose == Purpose::Write ? "BEGIN IMMEDIATE" : "BEGIN", error);
+      return open_;
+    }
+    if (purpose == Purpose::Snapshot) {
+      open_ = e_.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", error);
+      return open_;
+    }
+    open_ = e_.exec("BEGIN", error);
+    return open_ && e_.exec(QString("SET LOCAL lock_timeout = '%1ms'").arg(kLockTryMilliseconds), error) &&
+           e_.exec(QString("SET LOCAL statement_timeout = '%1'").arg(kKeepStatementTimeout), error);
   }
   bool commit(std::string& error) {
     const bool ok = e_.exec("COMMIT", error);
@@ -146,6 +232,150 @@ class Transaction {
   const Library::Engine& e_;
   bool open_ = false;
 };
+
+// The connection's settings, after every (re)connection.
+bool SetUpSession(Library::Engine& e, std::string& error) {
+  if (!e.postgres) {
+    // Pages read through a memory map: a listing walks every record's page,
+    // and a read() for each cost more than the rest of the listing.
+    return e.exec("PRAGMA foreign_keys=ON", error) && e.exec("PRAGMA mmap_size=1073741824", error);
+  }
+  // The server's notices (a table that is there already, ...) are no news.
+  if (!e.exec("SET client_min_messages TO warning", error)) return false;
+  e.notice.clear();
+  for (const auto& [key, value] : e.where.server.options) {
+    if (key != "sslmode" || (value != "require" && value != "verify-ca" && value != "verify-full")) continue;
+    // libpq does not use SSL on a Unix socket, and says nothing.
+    QSqlQuery q(e.db());
+    if (q.exec("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()") && q.next() &&
+        !q.value(0).toBool())
+      e.notice =
+          "SSL is not used: the connection goes through the server's Unix socket, where sslmode=" + value +
+          " has no effect (name the server's host to have it encrypted)";
+  }
+  return true;
+}
+
+bool Connect(Library::Engine& e, std::string& error) {
+  const Location& loc = e.where;
+  QSqlDatabase db = QSqlDatabase::addDatabase(loc.postgres ? "QPSQL" : "QSQLITE", e.connection);
+  if (!db.isValid()) {
+    error = std::string("the Qt SQL driver ") + (loc.postgres ? "QPSQL" : "QSQLITE") + " is not installed";
+    return false;
+  }
+  if (loc.postgres) {
+    const PostgresTarget& t = loc.server;
+    if (!t.host.empty()) db.setHostName(Q(t.host));
+    if (t.port > 0) db.setPort(t.port);
+    if (!t.user.empty()) db.setUserName(Q(t.user));
+    if (!t.password.empty()) db.setPassword(Q(t.password));
+    if (!t.database.empty()) db.setDatabaseName(Q(t.database));
+    QStringList options;
+    bool timeout = std::getenv("PGCONNECT_TIMEOUT") != nullptr, name = false;
+    for (const auto& [key, value] : t.options) {
+      options << Q(key + "=" + value);
+      timeout = timeout || key == "connect_timeout";
+      name = name || key == "application_name";
+    }
+    if (!timeout) options << QString("connect_timeout=%1").arg(kConnectTimeoutSeconds);
+    if (!name && std::getenv("PGAPPNAME") == nullptr) options << "application_name=kathrix";
+    db.setConnectOptions(options.join(';'));
+  } else {
+    db.setDatabaseName(Q(loc.file));
+    // Another program's keep holds the write lock for milliseconds: waited
+    // for in short tries (a signal is heard between them).
+    QString options = QString("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockTryMilliseconds);
+    if (e.access == Access::Read) options += ";QSQLITE_OPEN_READONLY";
+    db.setConnectOptions(options);
+  }
+  if (!db.open()) {
+    e.failed(db.lastError(), error);
+    return false;
+  }
+  return SetUpSession(e, error);
+}
+
+// A new connection in place of one whose server went away.
+bool Reconnect(Library::Engine& e, std::string& error) {
+  QSqlDatabase db = e.db();
+  db.close();
+  if (!db.open()) return e.failed(db.lastError(), error);
+  return SetUpSession(e, error);
+}
+
+// Runs `body` (inside a transaction for `purpose`, or by itself), again while
+// another program's lock makes it wait, up to kLockWaitSeconds and until the
+// abort check says the program is to end; and once more on a new connection
+// when the server went away under the old one. A failed commit is not tried
+// again: the record may have been kept.
+bool Run(Library::Engine& e, std::optional<Purpose> purpose, const std::function<bool(std::string&)>& body,
+         std::string& error) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockWaitSeconds);
+  bool reconnected = false;
+  for (;;) {
+    bool committing = false;
+    // What a failure was is only known of this try's statements: a record
+    // that is not there is no lock to wait for.
+    e.busy = e.readOnly = false;
+    {
+      Transaction t(e);
+      if (!purpose || t.begin(error, *purpose)) {
+        if (body(error)) {
+          committing = true;
+          if (!purpose || t.commit(error)) return true;
+        }
+      }
+    }
+    if (committing) {
+      if (e.lost())
+        error =
+            "the connection to the server broke at the commit, so the record may or may not be kept (see "
+            "the library's list): " +
+            error;
+      return false;
+    }
+    if (e.busy) {
+      if (Aborted()) {
+        error = "it was given up while it waited for another program's lock on the library";
+        return false;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        error = "another program has held a lock on the library for " + std::to_string(kLockWaitSeconds) +
+                " s (" + error + ")";
+        return false;
+      }
+      continue;
+    }
+    if (!reconnected && e.lost()) {
+      reconnected = true;
+      std::string why;
+      if (Reconnect(e, why)) continue;
+      error += "; a new connection failed too: " + why;
+    }
+    return false;
+  }
+}
+
+// The schema version of an open library; 0 when it has no schema table
+// (an empty file, a new database).
+bool ReadVersion(const Library::Engine& e, int& version, std::string& error) {
+  version = 0;
+  QSqlQuery q(e.db());
+  if (q.exec("SELECT version FROM library_schema")) {
+    if (q.next()) version = q.value(0).toInt();
+    return true;
+  }
+  // No such table: SQLite says so in words, PostgreSQL by its code.
+  const QSqlError err = q.lastError();
+  if (e.postgres ? err.nativeErrorCode() == "42P01" : err.databaseText().contains("no such table"))
+    return true;
+  return e.failed(err, error);
+}
+
+std::string NewerSchema(int version) {
+  return "it was written by a newer program (schema version " + std::to_string(version) +
+         "; this program knows versions up to " + std::to_string(kSchemaVersion) + ")";
+}
 
 bool Migrate(Library::Engine& e, std::string& error) {
   Transaction t(e);
@@ -164,8 +394,7 @@ bool Migrate(Library::Engine& e, std::string& error) {
     }
   }
   if (version > kSchemaVersion) {
-    error = "it was written by a newer program (schema version " + std::to_string(version) +
-            "; this program knows versions up to " + std::to_string(kSchemaVersion) + ")";
+    error = NewerSchema(version);
     return false;
   }
   for (const Migration& m : Migrations()) {
@@ -186,44 +415,110 @@ bool Migrate(Library::Engine& e, std::string& error) {
   return true;
 }
 
-// The connection's settings and the schema.
-bool Prepare(Library::Engine& e, std::string& error) {
-  if (!e.postgres) {
-    // Readers go on while another program writes; foreign keys are per connection.
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON"}) {
-      if (!e.exec(pragma, error)) return false;
-    }
-  }
-  return Migrate(e, error);
-}
-
-bool OpenConnection(const Location& loc, const QString& connection, std::string& error) {
-  QSqlDatabase db = QSqlDatabase::addDatabase(loc.postgres ? "QPSQL" : "QSQLITE", connection);
-  if (!db.isValid()) {
-    error = std::string("the Qt SQL driver ") + (loc.postgres ? "QPSQL" : "QSQLITE") + " is not installed";
+// Opening for reading: the schema must be this program's; nothing is
+// written, nothing is waited for.
+bool PrepareForReading(Library::Engine& e, std::string& error) {
+  if (!ReadVersion(e, e.version, error)) return false;
+  if (e.version == 0) {
+    error = "it holds no tube library";
     return false;
   }
-  if (loc.postgres) {
-    const PostgresTarget& t = loc.server;
-    if (!t.host.empty()) db.setHostName(Q(t.host));
-    if (t.port > 0) db.setPort(t.port);
-    if (!t.user.empty()) db.setUserName(Q(t.user));
-    if (!t.password.empty()) db.setPassword(Q(t.password));
-    if (!t.database.empty()) db.setDatabaseName(Q(t.database));
-    QStringList options;
-    for (const auto& [key, value] : t.options) options << Q(key + "=" + value);
-    db.setConnectOptions(options.join(';'));
-  } else {
-    db.setDatabaseName(Q(loc.file));
-    // Another program's keep holds the write lock for milliseconds; wait for
-    // it rather than fail.
-    db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=30000");
+  if (e.version > kSchemaVersion) {
+    error = NewerSchema(e.version);
+    return false;
   }
-  if (!db.open()) {
-    error = S(db.lastError().text());
+  if (e.version < kSchemaVersion) {
+    error = "its schema is version " + std::to_string(e.version) + ", older than this program's " +
+            std::to_string(kSchemaVersion) +
+            "; the first program that opens it for keeping brings it up to date";
     return false;
   }
   return true;
+}
+
+std::string ReadOnlyFile() {
+  return "the file or its folder is read-only for this program: it can be listed, exported and matched, not "
+         "kept in";
+}
+
+// Whether this login may keep: the database is not read-only, and the
+// record's tables take new rows.
+bool CheckRightToKeep(Library::Engine& e, std::string& error) {
+  if (!e.postgres) {
+    // A write that is rolled back: the one sure test of a file, whatever
+    // the permissions say (a file system mounted read-only). While another
+    // program holds the write lock it cannot be made, and the file is
+    // taken as writable: the keep itself waits for the lock, and tells.
+    Transaction t(e);
+    if (!t.begin(error) || !e.exec("UPDATE library_schema SET version = version", error)) {
+      if (e.busy) {
+        e.busy = false;
+        return true;
+      }
+      if (e.readOnly) error = ReadOnlyFile();
+      return false;
+    }
+    return true;
+  }
+  QSqlQuery q(e.db());
+  if (!q.exec(
+          "SELECT current_setting('transaction_read_only'), has_table_privilege('tube_records', 'INSERT'), "
+          "has_table_privilege('tube_points', 'INSERT'), has_table_privilege('tube_quicktest', 'INSERT')") ||
+      !q.next())
+    return e.failed(q.lastError(), error);
+  if (q.value(0).toString() == "on") {
+    error =
+        "the database is read-only (a standby server, or default_transaction_read_only): it can be listed, "
+        "exported and matched, not kept in";
+    return false;
+  }
+  if (!q.value(1).toBool() || !q.value(2).toBool() || !q.value(3).toBool()) {
+    error =
+        "this login may not keep in it (it lacks INSERT on tube_records, tube_points or tube_quicktest): it "
+        "can be listed, exported and matched";
+    return false;
+  }
+  return true;
+}
+
+// Opening for keeping: WAL (readers never wait for a writer, and a writer
+// not for readers), the schema created or brought up to date when it is not
+// this program's, and the right to keep.
+bool PrepareForKeeping(Library::Engine& e, std::string& error) {
+  if (!e.postgres && !e.exec("PRAGMA journal_mode=WAL", error)) {
+    if (e.readOnly) error = ReadOnlyFile();
+    return false;
+  }
+  if (!ReadVersion(e, e.version, error)) {
+    if (e.readOnly) error = ReadOnlyFile();
+    return false;
+  }
+  if (e.version > kSchemaVersion) {
+    error = NewerSchema(e.version);
+    return false;
+  }
+  if (e.version < kSchemaVersion && !Migrate(e, error)) {
+    if (e.readOnly) error = ReadOnlyFile();
+    return false;
+  }
+  return CheckRightToKeep(e, error);
+}
+
+// An SQLite file in WAL mode is read through its shared-memory file, which a
+// reader in a read-only folder can neither find nor make. With no
+// write-ahead log left beside it the file holds every record, and is read as
+// a file nobody changes.
+bool ReopenImmutable(Library::Engine& e, std::string& error) {
+  std::error_code ec;
+  const auto wal = std::filesystem::u8path(e.where.file + "-wal");
+  if (std::filesystem::exists(wal, ec) && std::filesystem::file_size(wal, ec) > 0) return false;
+  QSqlDatabase db = e.db();
+  db.close();
+  db.setDatabaseName(FileUri(e.where.file, "mode=ro&immutable=1"));
+  db.setConnectOptions(
+      QString("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI").arg(kLockTryMilliseconds));
+  if (!db.open()) return e.failed(db.lastError(), error);
+  return SetUpSession(e, error);
 }
 
 std::string Trimmed(const std::string& s) {
@@ -250,34 +545,62 @@ Library::Library(std::unique_ptr<Engine> engine, std::string name)
 Library::~Library() = default;
 
 bool Library::isPostgres() const { return engine_->postgres; }
+Access Library::access() const { return engine_->access; }
+const std::string& Library::notice() const { return engine_->notice; }
 int Library::schemaVersion() const { return engine_->version; }
 
 void Library::setPauseInKeepForTest(std::function<void()> atPause) { PauseHook() = std::move(atPause); }
+void Library::setAbortCheck(std::function<bool()> aborted) { AbortCheck() = std::move(aborted); }
 
-std::unique_ptr<Library> Library::open(const std::string& where, std::string& error) {
+Result<std::unique_ptr<Library>> Library::open(const std::string& where, Access access) {
   const std::string name = MaskedLocation(where);
   auto fail = [&](const std::string& why) {
-    error = "The library \"" + name + "\" could not be opened: " + why;
-    return nullptr;
+    return Fail("The library \"" + name + "\" could not be opened: " + why);
   };
   std::string why;
   const auto loc = ParseLocation(where, why);
   if (!loc) return fail(why);
+  if (!loc->postgres && access == Access::Read) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::u8path(loc->file), ec))
+      return fail(std::filesystem::exists(std::filesystem::u8path(loc->file), ec)
+                      ? "it is not a file"
+                      : "there is no library at that path (only keeping creates one)");
+  }
   static std::atomic<int> counter{0};
   auto engine = std::make_unique<Engine>();
   engine->connection = QString("kathrix-library-%1").arg(++counter);
   engine->postgres = loc->postgres;
-  if (!OpenConnection(*loc, engine->connection, why)) return fail(why);
+  engine->access = access;
+  engine->where = *loc;
+  if (!Connect(*engine, why)) return fail(why);
+  if (access == Access::Read) {
+    if (!PrepareForReading(*engine, why)) {
+      std::string again;
+      if (!engine->readOnly || !ReopenImmutable(*engine, again) || !PrepareForReading(*engine, why))
+        return fail(why);
+    }
+    return std::unique_ptr<Library>(new Library(std::move(engine), name));
+  }
   // A new SQLite file is set up by whichever program comes first; the
   // others find it busy for a moment, and some of those steps (the change of
   // the journal) do not wait by themselves.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockWaitSeconds);
   for (;;) {
-    if (Prepare(*engine, why)) break;
-    if (!engine->busy || std::chrono::steady_clock::now() > deadline) return fail(why);
+    if (PrepareForKeeping(*engine, why)) break;
+    if (!engine->busy || Aborted() || std::chrono::steady_clock::now() > deadline) return fail(why);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return std::unique_ptr<Library>(new Library(std::move(engine), name));
+}
+
+std::unique_ptr<Library> Library::open(const std::string& where, std::string& error) {
+  auto lib = open(where, Access::Keep);
+  if (!lib) {
+    error = lib.error();
+    return nullptr;
+  }
+  return std::move(*lib);
 }
 
 namespace {
@@ -297,6 +620,13 @@ bool CheckRecord(TubeRecord& r, std::string& error) {
   }
   if (r.takenAt.empty()) r.takenAt = UtcNow();
   return true;
+}
+
+// A library opened for reading is never written.
+bool CheckKeeping(const Library::Engine& e, std::string& error) {
+  if (e.access == Access::Keep) return true;
+  error = "the library was opened for reading only";
+  return false;
 }
 
 // Writes the record's rows inside the caller's transaction; its new id in `id`.
@@ -387,14 +717,17 @@ bool InsertRecord(const Library::Engine& e, const TubeRecord& r, std::int64_t& i
 }  // namespace
 
 bool Library::keep(TubeRecord& r, std::string& error) {
-  if (!CheckRecord(r, error)) return false;
-  const Engine& e = *engine_;
-  Transaction t(e);
-  if (!t.begin(error)) return false;
+  if (!CheckRecord(r, error) || !CheckKeeping(*engine_, error)) return false;
   std::int64_t id = 0;
-  if (!InsertRecord(e, r, id, error)) return false;
-  if (PauseHook()) PauseHook()();
-  if (!t.commit(error)) return false;
+  const bool kept = Run(
+      *engine_, Purpose::Write,
+      [&](std::string& why) {
+        if (!InsertRecord(*engine_, r, id, why)) return false;
+        if (PauseHook()) PauseHook()();
+        return true;
+      },
+      error);
+  if (!kept) return false;
   r.id = id;
   return true;
 }
@@ -406,13 +739,17 @@ bool Library::keepAll(std::vector<TubeRecord>& records, std::string& error) {
       return false;
     }
   }
-  const Engine& e = *engine_;
-  Transaction t(e);
-  if (!t.begin(error)) return false;
+  if (!CheckKeeping(*engine_, error)) return false;
   std::vector<std::int64_t> ids(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i)
-    if (!InsertRecord(e, records[i], ids[i], error)) return false;
-  if (!t.commit(error)) return false;
+  const bool kept = Run(
+      *engine_, Purpose::Write,
+      [&](std::string& why) {
+        for (std::size_t i = 0; i < records.size(); ++i)
+          if (!InsertRecord(*engine_, records[i], ids[i], why)) return false;
+        return true;
+      },
+      error);
+  if (!kept) return false;
   for (std::size_t i = 0; i < records.size(); ++i) records[i].id = ids[i];
   return true;
 }
@@ -440,12 +777,15 @@ RecordSummary ReadSummary(const QSqlQuery& q) {
   return s;
 }
 
-}  // namespace
-
-bool Library::list(const Filter& filter, std::vector<RecordSummary>& out, std::string& error) {
+bool ListOnce(const Library::Engine& e, const Filter& filter, std::vector<RecordSummary>& out,
+              std::string& error) {
   out.clear();
-  const Engine& e = *engine_;
-  QString sql = QString("SELECT %1 FROM tube_records WHERE 1 = 1").arg(kSummaryColumns);
+  // The beginning of the notes only: a note of a hundred megabytes would
+  // otherwise be copied for every listing.
+  const QString columns = QString(kSummaryColumns)
+                              .replace(QLatin1String(" notes,"),
+                                       QString(" substr(notes, 1, %1) AS notes,").arg(kListedNoteLength));
+  QString sql = QString("SELECT %1 FROM tube_records WHERE 1 = 1").arg(columns);
   const std::string tube = Trimmed(filter.tube);
   const std::string text = Trimmed(filter.text);
   if (!tube.empty()) sql += " AND upper(tube) = upper(?)";
@@ -471,8 +811,7 @@ bool Library::list(const Filter& filter, std::vector<RecordSummary>& out, std::s
   return true;
 }
 
-std::optional<TubeRecord> Library::load(std::int64_t id, std::string& error) {
-  const Engine& e = *engine_;
+std::optional<TubeRecord> LoadOnce(const Library::Engine& e, std::int64_t id, std::string& error) {
   TubeRecord r;
   {
     QSqlQuery q(e.db());
@@ -529,8 +868,7 @@ std::optional<TubeRecord> Library::load(std::int64_t id, std::string& error) {
   return r;
 }
 
-bool Library::remove(std::int64_t id, std::string& error) {
-  const Engine& e = *engine_;
+bool RemoveOnce(const Library::Engine& e, std::int64_t id, std::string& error) {
   // The points and quick-test results go with the record: the schema
   // cascades (foreign keys are switched on for every SQLite connection).
   QSqlQuery q(e.db());
@@ -544,19 +882,121 @@ bool Library::remove(std::int64_t id, std::string& error) {
   return true;
 }
 
-bool Library::loadType(const std::string& tube, std::vector<TubeRecord>& out, std::string& error) {
+// The records of one type with their points and quick-test texts, inside the
+// caller's read transaction: one query for each table, whatever the number of
+// records.
+bool LoadTypeOnce(const Library::Engine& e, const std::string& tube, std::vector<TubeRecord>& out,
+                  std::string& error) {
   out.clear();
-  std::vector<RecordSummary> summaries;
-  Filter f;
-  f.tube = tube;
-  if (!list(f, summaries, error)) return false;
-  out.reserve(summaries.size());
-  for (const RecordSummary& s : summaries) {
-    auto r = load(s.id, error);
-    if (!r) return false;
-    out.push_back(std::move(*r));
+  // The columns after the summary's.
+  const int more = static_cast<int>(QString(kSummaryColumns).count(',')) + 1;
+  {
+    QSqlQuery q(e.db());
+    q.setForwardOnly(true);
+    if (!e.prepare(
+            q,
+            QString("SELECT %1, setup, model_name, model_parameters FROM tube_records WHERE upper(tube) "
+                    "= upper(?) ORDER BY id")
+                .arg(kSummaryColumns),
+            error))
+      return false;
+    q.addBindValue(Q(Trimmed(tube)));
+    if (!e.exec(q, error)) return false;
+    while (q.next()) {
+      const RecordSummary s = ReadSummary(q);
+      TubeRecord r;
+      r.id = s.id;
+      r.tube = s.tube;
+      r.label = s.label;
+      r.section = s.section;
+      r.takenAt = s.takenAt;
+      r.kind = s.kind;
+      r.notes = s.notes;
+      r.key = s.key;
+      r.source = s.source;
+      r.recent = s.recent;
+      r.setup = S(q.value(more).toString());
+      if (!q.value(more + 1).isNull())
+        r.model = FittedModel{S(q.value(more + 1).toString()), S(q.value(more + 2).toString()),
+                              s.modelError.value_or(0)};
+      out.push_back(std::move(r));
+    }
+  }
+  // Ids ascend in `out`: a row finds its record by bisection.
+  auto recordOf = [&](qlonglong id) -> TubeRecord* {
+    const auto it = std::lower_bound(out.begin(), out.end(), id,
+                                     [](const TubeRecord& r, qlonglong v) { return r.id < v; });
+    return it != out.end() && it->id == id ? &*it : nullptr;
+  };
+  {
+    QSqlQuery q(e.db());
+    q.setForwardOnly(true);
+    if (!e.prepare(
+            q,
+            "SELECT p.record_id, p.curve, p.ia, p.is_current, p.vf, p.vg, p.vs, p.va FROM tube_points p "
+            "JOIN tube_records r ON r.id = p.record_id WHERE upper(r.tube) = upper(?) ORDER BY "
+            "p.record_id, p.seq",
+            error))
+      return false;
+    q.addBindValue(Q(Trimmed(tube)));
+    if (!e.exec(q, error)) return false;
+    TubeRecord* r = nullptr;
+    while (q.next()) {
+      const qlonglong id = q.value(0).toLongLong();
+      if (!r || r->id != id) r = recordOf(id);
+      if (!r) continue;
+      r->points.push_back({q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
+                           q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble(),
+                           q.value(7).toDouble()});
+    }
+  }
+  {
+    QSqlQuery q(e.db());
+    q.setForwardOnly(true);
+    if (!e.prepare(q,
+                   "SELECT t.record_id, t.name, t.value FROM tube_quicktest t JOIN tube_records r ON r.id = "
+                   "t.record_id WHERE upper(r.tube) = upper(?) ORDER BY t.record_id, t.seq",
+                   error))
+      return false;
+    q.addBindValue(Q(Trimmed(tube)));
+    if (!e.exec(q, error)) return false;
+    while (q.next())
+      if (TubeRecord* r = recordOf(q.value(0).toLongLong()))
+        r->quickTest.push_back({S(q.value(1).toString()), S(q.value(2).toString())});
   }
   return true;
+}
+
+}  // namespace
+
+bool Library::list(const Filter& filter, std::vector<RecordSummary>& out, std::string& error) {
+  return Run(
+      *engine_, std::nullopt, [&](std::string& why) { return ListOnce(*engine_, filter, out, why); }, error);
+}
+
+std::optional<TubeRecord> Library::load(std::int64_t id, std::string& error) {
+  std::optional<TubeRecord> r;
+  // A record read in one transaction: never half of one deleted meanwhile.
+  Run(
+      *engine_, Purpose::Snapshot,
+      [&](std::string& why) {
+        r = LoadOnce(*engine_, id, why);
+        return r.has_value();
+      },
+      error);
+  return r;
+}
+
+bool Library::remove(std::int64_t id, std::string& error) {
+  if (!CheckKeeping(*engine_, error)) return false;
+  return Run(
+      *engine_, Purpose::Write, [&](std::string& why) { return RemoveOnce(*engine_, id, why); }, error);
+}
+
+bool Library::loadType(const std::string& tube, std::vector<TubeRecord>& out, std::string& error) {
+  return Run(
+      *engine_, Purpose::Snapshot, [&](std::string& why) { return LoadTypeOnce(*engine_, tube, out, why); },
+      error);
 }
 
 }  // namespace kx::library

@@ -2,7 +2,10 @@
 // The tube library: kept measurements in an SQLite file or a PostgreSQL
 // database, through Qt SQL's drivers (one code path and one bound-parameter
 // interface for both engines). The schema carries its version; opening a
-// library brings an older schema up to date, and refuses a newer one.
+// library for keeping brings an older schema up to date, and refuses a newer
+// one. Opening it for reading changes nothing, so a read-only file, a
+// read-only database or a login that may only SELECT can list, export and
+// match.
 //
 // Every keep and every delete is one transaction: a record is there whole or
 // not at all, also when the program is killed in the middle, and several
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Result.h"
 #include "library/Record.h"
 
 namespace kx::library {
@@ -29,18 +33,37 @@ struct Filter {
   std::optional<RecordKind> kind;
 };
 
+// What a program does with a library it opens.
+enum class Access {
+  Read,  // list, load, match: nothing is written, a missing library is refused
+  Keep,  // also keep and delete: the library is created or brought up to date,
+         // and the right to keep in it is checked at once
+};
+
+// How long a keep waits for another program's lock on the library before it
+// gives up (a signal ends the wait at once).
+inline constexpr int kLockWaitSeconds = 30;
+// The characters of a record's notes that a listing carries (load has all).
+inline constexpr int kListedNoteLength = 200;
+
 class Library {
  public:
-  // Opens (and creates, or brings up to date) the library named by `where`: a
-  // file path or a postgresql:// URL. Empty, with the reason in `error`, when
-  // it cannot be opened. Needs a QCoreApplication.
+  // Opens the library named by `where`: a file path or a postgresql:// URL.
+  // The reason, with the library's name (its password masked), when it
+  // cannot be opened for that access. Needs a QCoreApplication.
+  static Result<std::unique_ptr<Library>> open(const std::string& where, Access access);
+  // The same for keeping; empty, with the reason in `error`.
   static std::unique_ptr<Library> open(const std::string& where, std::string& error);
   ~Library();
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
   bool isPostgres() const;
-  // The name for messages, a URL's password masked.
+  Access access() const;
+  // What the user should know about the connection (SSL asked for and not
+  // used); empty when nothing.
+  const std::string& notice() const;
+  // The name for messages: a URL's user part and password masked.
   const std::string& name() const { return name_; }
   int schemaVersion() const;
 
@@ -53,13 +76,17 @@ class Library {
   std::optional<TubeRecord> load(std::int64_t id, std::string& error);
   // False with the reason when there is no such record or it cannot be deleted.
   bool remove(std::int64_t id, std::string& error);
-  // All records of one type with their points, for matching.
+  // All records of one type with their points, for matching: one consistent
+  // read, in a few queries.
   bool loadType(const std::string& tube, std::vector<TubeRecord>& out, std::string& error);
 
   // Test hook: called inside a keep, after every row of the record is written
   // and before the transaction commits. A test that kills the process there
   // sees what a crash in the middle of a keep leaves.
   static void setPauseInKeepForTest(std::function<void()> atPause);
+  // Asked while a keep waits for another program's lock: true ends the wait
+  // (the program was told to end). Called from the waiting thread only.
+  static void setAbortCheck(std::function<bool()> aborted);
 
   struct Engine;
 

@@ -53,8 +53,10 @@ bool Decode(std::string_view in, std::string& out, std::string& error) {
 }
 
 bool ParsePort(const std::string& text, int& port, std::string& error) {
+  // The text itself is not shown: in a URL with an unencoded character in
+  // its password, what is taken for the port may be a piece of the password.
   const auto refuse = [&] {
-    error = "the port \"" + text + "\" is not a number from 1 to 65535";
+    error = "the port in the URL is not a number from 1 to 65535";
     return false;
   };
   if (text.empty() || text.size() > 5) return refuse();
@@ -95,6 +97,19 @@ std::optional<Location> ParseLocation(const std::string& where, std::string& err
   if (const auto slash = rest.find('/'); slash != std::string_view::npos) {
     authority = rest.substr(0, slash);
     path = rest.substr(slash + 1);
+  }
+  // A user name or password holding an unencoded / or ? ends the authority
+  // early, as libpq reads it too, and the rest would be taken for a host or a
+  // database; refused without naming any part of it.
+  if (authority.find('@') == std::string_view::npos) {
+    const std::string_view all = std::string_view(where).substr(scheme);
+    const auto at = all.find('@');
+    if (at != std::string_view::npos && all.substr(0, at).find('=') == std::string_view::npos) {
+      error =
+          "the user name or password in the URL holds a character that must be written encoded (/ as %2F, ? "
+          "as %3F, @ as %40, # as %23); better, give the password in PGPASSWORD or ~/.pgpass";
+      return std::nullopt;
+    }
   }
   PostgresTarget& t = loc.server;
   if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
@@ -150,8 +165,12 @@ std::optional<Location> ParseLocation(const std::string& where, std::string& err
     } else {
       bool known = false;
       for (auto k : kOptions) known = known || key == k;
+      // The name is not shown: it may be a piece of a password.
       if (!known) {
-        error = "the URL option \"" + key + "\" is not one this program passes on";
+        error =
+            "the URL holds an option this program does not pass on (it takes host, port, user, password, "
+            "dbname, sslmode, sslrootcert, sslcert, sslkey, connect_timeout, application_name, "
+            "target_session_attrs and options)";
         return std::nullopt;
       }
       // The driver takes its options as one text split at semicolons.
@@ -169,14 +188,21 @@ std::string MaskedLocation(const std::string& where) {
   const std::size_t scheme = SchemeLength(where);
   if (scheme == 0) return where;
   std::string out = where;
-  // A password in the user part: scheme user:PASSWORD@ (before the first / ? after the scheme).
-  const std::size_t end = std::min(out.find('/', scheme), out.find('?', scheme));
-  const std::size_t at = out.rfind('@', end == std::string::npos ? std::string::npos : end);
-  if (at != std::string::npos && at >= scheme) {
-    const std::size_t colon = out.find(':', scheme);
-    if (colon != std::string::npos && colon < at) out.replace(colon + 1, at - colon - 1, "***");
+  // The whole user part, up to the last @: a user name is no one's business
+  // in a message either, and a password may hold an unencoded / ? or @.
+  if (const std::size_t at = out.rfind('@'); at != std::string::npos && at >= scheme) {
+    out.replace(scheme, at - scheme, "***");
+  } else {
+    // No @: what follows a colon is a port when it is digits; anything else
+    // may be a password that lost its user name and @.
+    const std::size_t end = std::min(out.find('/', scheme), out.find('?', scheme));
+    const std::string_view authority = std::string_view(out).substr(scheme, end - scheme);
+    const std::size_t colon = authority.rfind(':');
+    if (!authority.empty() && authority.front() != '[' && colon != std::string_view::npos &&
+        authority.substr(colon + 1).find_first_not_of("0123456789") != std::string_view::npos)
+      out.replace(scheme + colon + 1, authority.size() - colon - 1, "***");
   }
-  // A password in the query.
+  // A password among the options.
   for (std::size_t q = out.find('?'); q != std::string::npos; q = out.find('&', q + 1)) {
     const std::size_t key = q + 1;
     if (out.compare(key, 9, "password=") == 0) {
@@ -186,6 +212,33 @@ std::string MaskedLocation(const std::string& where) {
     }
   }
   return out;
+}
+
+bool HidePasswordInPlace(char* text) {
+  if (text == nullptr) return false;
+  const std::string where(text);
+  const std::size_t scheme = SchemeLength(where);
+  if (scheme == 0) return false;
+  bool hidden = false;
+  auto blank = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) text[i] = '*';
+    hidden = hidden || to > from;
+  };
+  // user:PASSWORD@ (the last @, as MaskedLocation reads it)
+  std::size_t options = scheme;
+  if (const std::size_t at = where.rfind('@'); at != std::string::npos && at >= scheme) {
+    const std::size_t colon = where.find(':', scheme);
+    if (colon != std::string::npos && colon < at) blank(colon + 1, at);
+    options = at;
+  }
+  for (std::size_t q = where.find('?', options); q != std::string::npos; q = where.find('&', q + 1)) {
+    if (where.compare(q + 1, 9, "password=") == 0) {
+      const std::size_t value = q + 10;
+      const std::size_t stop = where.find('&', value);
+      blank(value, stop == std::string::npos ? where.size() : stop);
+    }
+  }
+  return hidden;
 }
 
 }  // namespace kx::library

@@ -28,7 +28,12 @@ struct Location {
 bool IsPostgresUrl(const std::string& where);
 // Empty, with the reason in `error`, when a URL cannot be understood.
 std::optional<Location> ParseLocation(const std::string& where, std::string& error);
-// The name for messages: a URL's password is replaced by "***".
+// The name for messages: a URL's user part (user name and password) and a
+// password option are replaced by "***".
 std::string MaskedLocation(const std::string& where);
+// Overwrites the password of a URL held in `text` (a program argument, as
+// the process listing shows it) with asterisks, in place; true when there was
+// one. The text keeps its length.
+bool HidePasswordInPlace(char* text);
 
 }  // namespace kx::library

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numeric>
 
@@ -28,11 +29,43 @@ bool SameSetPoint(const MeasuredPoint& a, const MeasuredPoint& b) {
   return near(a.va, b.va) && near(a.vs, b.vs) && near(a.vg, b.vg);
 }
 
-// Points grouped by curve number, each curve in measured order.
-std::map<long, std::vector<const MeasuredPoint*>> ByCurve(const std::vector<MeasuredPoint>& points) {
-  std::map<long, std::vector<const MeasuredPoint*>> curves;
-  for (const MeasuredPoint& p : points) curves[std::lround(p.curve)].push_back(&p);
-  return curves;
+// Points grouped by curve number (ascending), each curve in measured order:
+// made once for each tube, however many others it is compared with.
+using Curves = std::vector<std::pair<long, std::vector<MeasuredPoint>>>;
+Curves ByCurve(const std::vector<MeasuredPoint>& points) {
+  std::map<long, std::vector<MeasuredPoint>> curves;
+  for (const MeasuredPoint& p : points) curves[std::lround(p.curve)].push_back(p);
+  return {curves.begin(), curves.end()};
+}
+
+double CurveDifferenceOf(const Curves& ca, const Curves& cb) {
+  double diff2 = 0, a2 = 0, b2 = 0;
+  std::size_t common = 0;
+  auto ia = ca.begin();
+  auto ib = cb.begin();
+  while (ia != ca.end() && ib != cb.end()) {
+    if (ia->first != ib->first) {
+      (ia->first < ib->first ? ++ia : ++ib);
+      continue;
+    }
+    const auto& pa = ia->second;
+    const auto& pb = ib->second;
+    for (std::size_t k = 0; k < std::min(pa.size(), pb.size()); ++k) {
+      if (!SameSetPoint(pa[k], pb[k])) continue;
+      const double d = pa[k].ia - pb[k].ia;
+      diff2 += d * d;
+      a2 += pa[k].ia * pa[k].ia;
+      b2 += pb[k].ia * pb[k].ia;
+      ++common;
+    }
+    ++ia;
+    ++ib;
+  }
+  if (common == 0) return kNoDifference;
+  const double larger = std::sqrt(std::max(a2, b2) / static_cast<double>(common));
+  const double difference = std::sqrt(diff2 / static_cast<double>(common)) / larger * 100;
+  if (larger == 0 || !std::isfinite(difference)) return kNoDifference;
+  return difference;
 }
 
 // Spread of a set of tubes: its widest difference.
@@ -47,24 +80,59 @@ double Spread(const DifferenceTable& d, const std::vector<std::size_t>& members)
 // whole numbers); differences above the tolerance never become edges.
 constexpr double kWeightScale = 1e6;
 
+// The few edges of each tube first tried: its nearest others.
+constexpr std::size_t kNearestFirst = 6;
+
 // Pairs of nodes by an exact matching: the most pairs whose cost is within
 // the tolerance, and of those the smallest sum of costs.
+//
+// Each pair is worth a constant larger than any sum of costs can make up, less
+// its cost, so that the heaviest matching is the one wanted. It is found on
+// each node's nearest few edges, then proven the heaviest over every edge by
+// the matching's dual variables (an edge with a negative slack could make a
+// heavier one); such edges are added and it is found again, until none is
+// left. A dense table is so matched on a small part of its edges.
 std::vector<std::pair<std::size_t, std::size_t>> ExactPairs(const DifferenceTable& cost, double tolerance) {
   const std::size_t n = cost.size();
-  std::vector<WeightedEdge> edges;
+  auto weightOf = [&](std::size_t i, std::size_t j) -> std::int64_t {
+    if (!std::isfinite(cost[i][j]) || !(cost[i][j] <= tolerance)) return -1;
+    return static_cast<std::int64_t>(std::llround(cost[i][j] * kWeightScale));
+  };
   std::int64_t largest = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j) largest = std::max(largest, weightOf(i, j));
+  const std::int64_t pairWorth = (static_cast<std::int64_t>(n) / 2 + 1) * (largest + 1) + 1;
+  std::vector<WeightedEdge> edges;
+  std::vector<std::vector<bool>> given(n, std::vector<bool>(n, false));
+  auto give = [&](std::size_t i, std::size_t j) {
+    if (given[i][j]) return;
+    given[i][j] = given[j][i] = true;
+    edges.push_back({static_cast<int>(i), static_cast<int>(j), pairWorth - weightOf(i, j)});
+  };
   for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = i + 1; j < n; ++j) {
-      if (!std::isfinite(cost[i][j]) || !(cost[i][j] <= tolerance)) continue;
-      const auto w = static_cast<std::int64_t>(std::llround(cost[i][j] * kWeightScale));
-      edges.push_back({static_cast<int>(i), static_cast<int>(j), w});
-      largest = std::max(largest, w);
-    }
+    std::vector<std::pair<std::int64_t, std::size_t>> near;
+    for (std::size_t j = 0; j < n; ++j)
+      if (j != i && weightOf(i, j) >= 0) near.emplace_back(weightOf(i, j), j);
+    const std::size_t keep = std::min(kNearestFirst, near.size());
+    std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(keep), near.end());
+    for (std::size_t k = 0; k < keep; ++k) give(i, near[k].second);
   }
-  // Most pairs first (maxCardinality), then the greatest weight: the
-  // smallest sum of costs.
-  for (auto& e : edges) e.weight = largest + 1 - e.weight;
-  const std::vector<int> mate = MaxWeightMatching(static_cast<int>(n), edges, true);
+  std::vector<int> mate;
+  for (;;) {
+    MatchingDuals duals;
+    mate = MaxWeightMatching(static_cast<int>(n), edges, false, &duals);
+    std::vector<std::pair<std::size_t, std::size_t>> uncovered;
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = i + 1; j < n; ++j) {
+        const std::int64_t w = weightOf(i, j);
+        if (w < 0 || given[i][j]) continue;
+        if (duals.slack(static_cast<int>(i), static_cast<int>(j), pairWorth - w) < 0)
+          uncovered.emplace_back(i, j);
+      }
+    }
+    if (uncovered.empty()) break;
+    for (const auto& [i, j] : uncovered) give(i, j);
+  }
   std::vector<std::pair<std::size_t, std::size_t>> pairs;
   for (std::size_t i = 0; i < n; ++i)
     if (mate[i] > static_cast<int>(i)) pairs.emplace_back(i, static_cast<std::size_t>(mate[i]));
@@ -254,35 +322,134 @@ std::vector<std::vector<std::size_t>> HeuristicQuads(const DifferenceTable& d, d
   return best;
 }
 
+// Up to this many tubes that may form quads with each other are grouped
+// exactly; more are left to the heuristic.
+constexpr std::size_t kExactQuadTubes = 16;
+
+// The best grouping into quads of a few tubes: the most quads within the
+// tolerance, and of those the smallest sum of spreads. Each set of the tubes
+// still free either leaves its first tube out or puts it in one of the quads
+// it can be in, and the best of that is remembered for the set.
+std::vector<std::vector<std::size_t>> ExactQuads(const DifferenceTable& d, double tolerance) {
+  const std::size_t n = d.size();
+  struct Quad {
+    unsigned mask;
+    double spread;
+  };
+  std::vector<std::vector<Quad>> byFirst(n);
+  for (std::size_t a = 0; a < n; ++a)
+    for (std::size_t b = a + 1; b < n; ++b)
+      for (std::size_t c = b + 1; c < n; ++c)
+        for (std::size_t e = c + 1; e < n; ++e) {
+          const double spread = Spread(d, {a, b, c, e});
+          if (spread <= tolerance) byFirst[a].push_back({1u << a | 1u << b | 1u << c | 1u << e, spread});
+        }
+  struct Best {
+    int quads = -1;  // -1: not yet known
+    double sum = 0;
+    int choice = -1;  // the quad of the first tube, -1: left out
+  };
+  std::vector<Best> best(std::size_t{1} << n);
+  std::function<const Best&(unsigned)> solve = [&](unsigned free) -> const Best& {
+    Best& b = best[free];
+    if (b.quads >= 0) return b;
+    if (free == 0) {
+      b.quads = 0;
+      return b;
+    }
+    const auto first = static_cast<std::size_t>(std::countr_zero(free));
+    const Best& without = solve(free & (free - 1));
+    Best result{without.quads, without.sum, -1};
+    const auto& quads = byFirst[first];
+    for (std::size_t q = 0; q < quads.size(); ++q) {
+      if ((quads[q].mask & free) != quads[q].mask) continue;
+      const Best& rest = solve(free & ~quads[q].mask);
+      const int count = rest.quads + 1;
+      const double sum = rest.sum + quads[q].spread;
+      if (count > result.quads || (count == result.quads && sum < result.sum - 1e-9))
+        result = {count, sum, static_cast<int>(q)};
+    }
+    best[free] = result;
+    return best[free];
+  };
+  std::vector<std::vector<std::size_t>> out;
+  for (unsigned free = (1u << n) - 1; free != 0;) {
+    const Best& b = solve(free);
+    const auto first = static_cast<std::size_t>(std::countr_zero(free));
+    if (b.choice < 0) {
+      free &= free - 1;
+      continue;
+    }
+    const unsigned mask = byFirst[first][static_cast<std::size_t>(b.choice)].mask;
+    std::vector<std::size_t> quad;
+    for (std::size_t t = 0; t < n; ++t)
+      if (mask >> t & 1u) quad.push_back(t);
+    out.push_back(quad);
+    free &= ~mask;
+  }
+  return out;
+}
+
+// Tubes that may share a quad: the parts of the graph of differences within
+// the tolerance (a quad never spans two).
+std::vector<std::vector<std::size_t>> Parts(const DifferenceTable& d, double tolerance) {
+  const std::size_t n = d.size();
+  std::vector<int> part(n, -1);
+  std::vector<std::vector<std::size_t>> parts;
+  for (std::size_t s = 0; s < n; ++s) {
+    if (part[s] >= 0) continue;
+    parts.emplace_back();
+    std::vector<std::size_t> stack = {s};
+    part[s] = static_cast<int>(parts.size() - 1);
+    while (!stack.empty()) {
+      const std::size_t t = stack.back();
+      stack.pop_back();
+      parts.back().push_back(t);
+      for (std::size_t u = 0; u < n; ++u) {
+        if (part[u] >= 0 || !(d[t][u] <= tolerance)) continue;
+        part[u] = part[s];
+        stack.push_back(u);
+      }
+    }
+    std::sort(parts.back().begin(), parts.back().end());
+  }
+  return parts;
+}
+
+// Quads part by part: exactly where a part is small, by the heuristic where
+// it is not.
+std::vector<std::vector<std::size_t>> Quads(const DifferenceTable& d, double tolerance) {
+  std::vector<std::vector<std::size_t>> out;
+  for (const auto& part : Parts(d, tolerance)) {
+    if (part.size() < 4) continue;
+    DifferenceTable sub(part.size(), std::vector<double>(part.size(), 0));
+    for (std::size_t i = 0; i < part.size(); ++i)
+      for (std::size_t j = 0; j < part.size(); ++j) sub[i][j] = d[part[i]][part[j]];
+    const auto quads =
+        part.size() <= kExactQuadTubes ? ExactQuads(sub, tolerance) : HeuristicQuads(sub, tolerance);
+    for (const auto& q : quads) {
+      std::vector<std::size_t> members;
+      members.reserve(q.size());
+      for (std::size_t m : q) members.push_back(part[m]);
+      out.push_back(members);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 double QuickTestDifference(const KeyFigures& a, const KeyFigures& b) {
-  if (!a.iaOp || !b.iaOp || !a.gm || !b.gm) return kNoDifference;
+  // A figure that is not a number (an overflowing reading, a record written
+  // by hand) is no figure: it would match everything or nothing.
+  for (const auto& v : {a.iaOp, b.iaOp, a.gm, b.gm})
+    if (!v || !std::isfinite(*v)) return kNoDifference;
   if (std::max(std::fabs(*a.iaOp), std::fabs(*b.iaOp)) == 0) return kNoDifference;
   return std::max(RelativePercent(*a.iaOp, *b.iaOp), RelativePercent(*a.gm, *b.gm));
 }
 
 double CurveDifference(const std::vector<MeasuredPoint>& a, const std::vector<MeasuredPoint>& b) {
-  const auto ca = ByCurve(a), cb = ByCurve(b);
-  double diff2 = 0, a2 = 0, b2 = 0;
-  std::size_t common = 0;
-  for (const auto& [curve, pa] : ca) {
-    const auto it = cb.find(curve);
-    if (it == cb.end()) continue;
-    const auto& pb = it->second;
-    for (std::size_t k = 0; k < std::min(pa.size(), pb.size()); ++k) {
-      if (!SameSetPoint(*pa[k], *pb[k])) continue;
-      const double d = pa[k]->ia - pb[k]->ia;
-      diff2 += d * d;
-      a2 += pa[k]->ia * pa[k]->ia;
-      b2 += pb[k]->ia * pb[k]->ia;
-      ++common;
-    }
-  }
-  if (common == 0) return kNoDifference;
-  const double larger = std::sqrt(std::max(a2, b2) / static_cast<double>(common));
-  if (larger == 0) return kNoDifference;
-  return std::sqrt(diff2 / static_cast<double>(common)) / larger * 100;
+  return CurveDifferenceOf(ByCurve(a), ByCurve(b));
 }
 
 std::vector<MatchedSet> MatchSets(const DifferenceTable& d, int size, double tolerance) {
@@ -290,7 +457,7 @@ std::vector<MatchedSet> MatchSets(const DifferenceTable& d, int size, double tol
   if (size == 2) {
     for (const auto& [i, j] : ExactPairs(d, tolerance)) sets.push_back({i, j});
   } else if (size == 4) {
-    sets = HeuristicQuads(d, tolerance);
+    sets = Quads(d, tolerance);
   }
   std::vector<MatchedSet> out;
   for (auto& s : sets) {
@@ -320,10 +487,13 @@ std::vector<TubeRecord> MatchCandidates(const std::vector<TubeRecord>& records, 
 DifferenceTable Differences(const std::vector<TubeRecord>& tubes, MatchBy by) {
   const std::size_t n = tubes.size();
   DifferenceTable d(n, std::vector<double>(n, 0));
+  std::vector<Curves> curves;
+  if (by == MatchBy::Curves)
+    for (const TubeRecord& t : tubes) curves.push_back(ByCurve(t.points));
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = i + 1; j < n; ++j) {
       d[i][j] = d[j][i] = by == MatchBy::QuickTest ? QuickTestDifference(tubes[i].key, tubes[j].key)
-                                                   : CurveDifference(tubes[i].points, tubes[j].points);
+                                                   : CurveDifferenceOf(curves[i], curves[j]);
     }
   }
   return d;

@@ -8,11 +8,14 @@
 // spread of a set is the largest difference between two of its members.
 //
 // Every tube is in at most one set, and no set spreads wider than the
-// tolerance. Pairs are exact: a minimum-weight matching finds the most pairs
-// possible, and of those the smallest sum of spreads. Quads use a heuristic:
-// the exact pairs are themselves paired exactly (two pairs make a quad, its
-// spread the edge weight), then exchanges of members between two quads, and
-// with tubes left over, are made while they lower the sum of spreads.
+// tolerance. The best sets are the most sets possible, and of those the ones
+// with the smallest sum of spreads. Pairs are always the best: a
+// minimum-weight matching. Quads are the best among tubes that fall into
+// groups of up to 16 (tubes within the tolerance of each other, by way of
+// others); a larger group uses a heuristic: the exact pairs are themselves
+// paired exactly (two pairs make a quad, its spread the edge weight), then
+// exchanges of members between two quads, and with tubes left over, are made
+// while they lower the sum of spreads.
 
 #include <cstddef>
 #include <limits>

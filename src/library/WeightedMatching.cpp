@@ -4,7 +4,6 @@
 #include <functional>
 
 namespace kx::library {
-namespace {
 
 // Vertices are 0..n-1, blossoms n..2n-1. An edge k has the endpoints 2k
 // (its vertex a) and 2k+1 (its vertex b); endpoint p ^ 1 is the other end.
@@ -181,6 +180,11 @@ class Matcher {
     for (int v = 0; v < n_; ++v)
       if (mate_[v] >= 0) partner[v] = endpoint_[mate_[v]];
     return partner;
+  }
+
+  void duals(MatchingDuals& out) const {
+    out.dual_ = dualvar_;
+    out.parent_ = blossomparent_;
   }
 
  private:
@@ -450,12 +454,25 @@ class Matcher {
   std::vector<int> queue_;
 };
 
-}  // namespace
+std::int64_t MatchingDuals::slack(int a, int b, std::int64_t weight) const {
+  // Weights are doubled inside; each blossom holding both ends adds its dual
+  // twice.
+  std::int64_t s = dual_[static_cast<std::size_t>(a)] + dual_[static_cast<std::size_t>(b)] - 4 * weight;
+  std::vector<int> aUp, bUp;
+  for (int x = a; x != -1; x = parent_[static_cast<std::size_t>(x)]) aUp.push_back(x);
+  for (int x = b; x != -1; x = parent_[static_cast<std::size_t>(x)]) bUp.push_back(x);
+  for (auto i = aUp.rbegin(), j = bUp.rbegin(); i != aUp.rend() && j != bUp.rend() && *i == *j; ++i, ++j)
+    s += 2 * dual_[static_cast<std::size_t>(*i)];
+  return s;
+}
 
-std::vector<int> MaxWeightMatching(int vertices, const std::vector<WeightedEdge>& edges,
-                                   bool maxCardinality) {
+std::vector<int> MaxWeightMatching(int vertices, const std::vector<WeightedEdge>& edges, bool maxCardinality,
+                                   MatchingDuals* duals) {
   if (vertices <= 0) return {};
-  return Matcher(vertices, edges, maxCardinality).run();
+  Matcher m(vertices, edges, maxCardinality);
+  std::vector<int> mate = m.run();
+  if (duals) m.duals(*duals);
+  return mate;
 }
 
 }  // namespace kx::library

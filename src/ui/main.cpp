@@ -2,6 +2,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/PrintableText.h"
 #include "batch/BatchRun.h"
 #include "batch/CommandLine.h"
+#include "library/Location.h"
 #include "program/Startup.h"
 #include "ui/BatchHost.h"
 #include "ui/MainWindow.h"
@@ -47,6 +49,13 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args = kx::Utf8Arguments(argc, argv);
   const kx::batch::CommandLine cl = kx::batch::ParseCommandLine(
       std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
+  // A library URL's password has been read: the process listing shows it
+  // no longer (it did until here; KATHRIX_LIBRARY or ~/.pgpass never).
+  for (int i = 1; i < argc; ++i) {
+    char* arg = argv[i];
+    if (char* eq = std::strchr(arg, '='); eq != nullptr && std::strncmp(arg, "--", 2) == 0) arg = eq + 1;
+    kx::library::HidePasswordInPlace(arg);
+  }
   if (cl.help) {
     kx::batch::PrintUsage(cl.mode, stdout);
     return kx::batch::kExitOk;

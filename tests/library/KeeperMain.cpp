@@ -5,6 +5,12 @@
 // torn or mixed one. With --pause-in-keep it prints "paused" in the middle of
 // its first keep (every row written, nothing committed) and waits there to
 // be killed.
+//
+// library_keeper --read WHERE TUBE opens the library for reading and prints
+// "listed N", "loaded ID: P points" for its first record and "matched M"
+// (the pairs of TUBE); library_keeper --keep WHERE opens it for keeping and
+// prints "keeping" or the reason. The tests run these as another user, for
+// whom the library's file is read-only.
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
@@ -14,9 +20,52 @@
 
 #include "library/KeeperValues.h"
 #include "library/Library.h"
+#include "library/Matching.h"
+
+namespace {
+
+int Read(const std::string& where, const std::string& tube) {
+  auto lib = kx::library::Library::open(where, kx::library::Access::Read);
+  if (!lib) {
+    std::printf("%s\n", lib.error().c_str());
+    return 1;
+  }
+  std::string error;
+  std::vector<kx::library::RecordSummary> list;
+  if (!(*lib)->list({}, list, error)) {
+    std::printf("%s\n", error.c_str());
+    return 1;
+  }
+  std::printf("listed %zu\n", list.size());
+  if (!list.empty()) {
+    const auto r = (*lib)->load(list.front().id, error);
+    if (!r) {
+      std::printf("%s\n", error.c_str());
+      return 1;
+    }
+    std::printf("loaded %lld: %zu points\n", static_cast<long long>(r->id), r->points.size());
+  }
+  std::vector<kx::library::TubeRecord> records;
+  if (!(*lib)->loadType(tube, records, error)) {
+    std::printf("%s\n", error.c_str());
+    return 1;
+  }
+  const auto by = kx::library::MatchBy::QuickTest;
+  const auto tubes = kx::library::MatchCandidates(records, by);
+  std::printf("matched %zu\n", kx::library::MatchSets(kx::library::Differences(tubes, by), 2, 10).size());
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (argc == 4 && std::string(argv[1]) == "--read") return Read(argv[2], argv[3]);
+  if (argc == 3 && std::string(argv[1]) == "--keep") {
+    auto lib = kx::library::Library::open(argv[2], kx::library::Access::Keep);
+    std::printf("%s\n", lib ? "keeping" : lib.error().c_str());
+    return lib ? 0 : 1;
+  }
   if (argc < 5) {
     std::fprintf(stderr, "usage: library_keeper WHERE LABEL COUNT POINTS [--pause-in-keep]\n");
     return 2;

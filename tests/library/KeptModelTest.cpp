@@ -2,9 +2,12 @@
 // the stored curves is labelled with its own stepping values.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "library/Capture.h"
+#include "library/Keeping.h"
 #include "model/ModelActions.h"
 #include "support/SimFamily.h"
 
@@ -84,6 +87,24 @@ TEST(RestoredAsStored, ARecordWhoseSetupIsDamagedIsRefusedWithNothingChanged) {
   EXPECT_FALSE(library::RestoreRecord(t.app, *r, library::Into::Stored, error));
   EXPECT_NE(error.find("set-up"), std::string::npos) << error;
   EXPECT_EQ(t.app.s.dblMeasMX(kStoredRegion, kColCurve), before);
+}
+
+TEST(ExportRecord, ARecordWithoutPointsIsAnErrorAndWritesNoFile) {
+  test::SimTestApp t{"12AU7"};
+  test::Measure(t, {"12AU7", 300, {-2, -4}, 200});
+  std::string error;
+  auto r = library::CaptureCurves(t.app, KeepDetails{"12AU7", "T07", "", 1, {}}, error);
+  ASSERT_TRUE(r) << error;
+  const std::string path = testing::TempDir() + "/kathrix-export-no-points.csv";
+  std::remove(path.c_str());
+  EXPECT_TRUE(library::ExportRecord(t.app, *r, path, MeasuredFormat::Csv));
+  EXPECT_TRUE(std::ifstream(path).good());
+  std::remove(path.c_str());
+  r->points.clear();
+  for (auto format : {MeasuredFormat::Csv, MeasuredFormat::MeasMatrix}) {
+    EXPECT_FALSE(library::ExportRecord(t.app, *r, path, format));
+    EXPECT_FALSE(std::ifstream(path).good());
+  }
 }
 
 }  // namespace

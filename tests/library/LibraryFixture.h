@@ -115,6 +115,8 @@ class FreshLibrary {
   const std::string& where() const { return where_; }
   const std::string& why() const { return why_; }
   Engine engine() const { return engine_; }
+  // The test's database on the server; empty for SQLite.
+  const std::string& database() const { return db_; }
 
   std::unique_ptr<library::Library> open() {
     std::string error;

@@ -433,18 +433,25 @@ TEST(LibraryOpen, ReportsWhatCannotBeOpenedWithoutShowingAPassword) {
       {dir.path().toStdString(), dir.path().toStdString()},
       // A server that is not there, and a database that does not exist.
       {"postgresql://kx:s3cret-pw@/kathrix?host=" + dir.path().toStdString(),
-       "postgresql://kx:***@/kathrix?host=" + dir.path().toStdString()},
+       "postgresql://***@/kathrix?host=" + dir.path().toStdString()},
       {"postgresql://" + loc->server.user + ":s3cret-pw@/no_such_database?host=" + loc->server.host,
-       "postgresql://" + loc->server.user + ":***@/no_such_database"},
+       "postgresql://***@/no_such_database"},
       {"postgresql://host/db?password=s3cret-pw&frobnicate=1",
        "postgresql://host/db?password=***&frobnicate=1"},
+      {"postgresql://kx:s3cret/-pw@/db?host=" + loc->server.host, "postgresql://***@/db"},
+      {"postgresql://kx:s3cret?-pw@/db?host=" + loc->server.host, "postgresql://***@/db"},
+      {"postgresql:///no_such_database?host=" + loc->server.host + "&password=s3cret-pw", "password=***"},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(Library::open(c.where, error)) << c.where;
     EXPECT_NE(error.find("could not be opened"), std::string::npos) << error;
     EXPECT_NE(error.find(c.shown), std::string::npos) << error;
-    EXPECT_EQ(error.find("s3cret-pw"), std::string::npos) << error;
+    EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+    EXPECT_EQ(error.find("-pw"), std::string::npos) << error;
+    // One line, without the driver's empty parentheses.
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_EQ(error.find("()"), std::string::npos) << error;
   }
 }
 

@@ -2,6 +2,9 @@
 // libpq reads it; a password never shows in a message.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "library/Location.h"
 
 namespace kx::library {
@@ -61,29 +64,59 @@ TEST(Location, BadUrlsAreRefusedWithTheReason) {
       {"postgresql://h/db?port=", "port"},
       {"postgresql://h/d%zzb", "hexadecimal"},
       {"postgresql://[::1/db", "]"},
-      {"postgresql://h/db?frobnicate=1", "frobnicate"},
+      {"postgresql://h/db?frobnicate=1", "does not pass on"},
       {"postgresql://h/db?options=-c%20a%3D1%3Bb", "semicolon"},
+      // A password with an unencoded / or ? would leave its tail for a host,
+      // a database or an option, which messages then showed.
+      {"postgresql://kx:pw/SECRET@host/db", "encoded"},
+      {"postgresql://kx:pw?SECRET@host/db", "encoded"},
+      {"postgresql://kx:pw?SECRET=x@host/db", "port"},
+      {"postgresql://kx:SECRET/db", "port"},
   };
   for (const auto& [url, why] : cases) {
     std::string error;
     EXPECT_FALSE(ParseLocation(url, error)) << url;
     EXPECT_NE(error.find(why), std::string::npos) << url << ": " << error;
+    EXPECT_EQ(error.find("SECRET"), std::string::npos) << url << ": " << error;
+    EXPECT_EQ(MaskedLocation(url).find("SECRET"), std::string::npos) << MaskedLocation(url);
   }
 }
 
 TEST(Location, PasswordsAreMaskedInNames) {
   const std::pair<std::string, std::string> cases[] = {
-      {"postgresql://kx:secret@host/db", "postgresql://kx:***@host/db"},
+      {"postgresql://kx:secret@host/db", "postgresql://***@host/db"},
       {"postgresql://kx:se@cr:et@host:5432/db?sslmode=require",
-       "postgresql://kx:***@host:5432/db?sslmode=require"},
+       "postgresql://***@host:5432/db?sslmode=require"},
+      {"postgresql://kx:se/cr?et@host/db", "postgresql://***@host/db"},
       {"postgresql://kx@host/db?password=secret&sslmode=require",
-       "postgresql://kx@host/db?password=***&sslmode=require"},
+       "postgresql://***@host/db?password=***&sslmode=require"},
       {"postgresql://host/db?sslmode=require&password=secret",
        "postgresql://host/db?sslmode=require&password=***"},
-      {"postgresql://kx@host/db", "postgresql://kx@host/db"},
+      {"postgresql://kx@host/db", "postgresql://***@host/db"},
+      {"postgresql://host/db", "postgresql://host/db"},
       {"/home/me/my:secret@file.db", "/home/me/my:secret@file.db"},
   };
   for (const auto& [url, shown] : cases) EXPECT_EQ(MaskedLocation(url), shown);
+}
+
+TEST(Location, PasswordsInProgramArgumentsAreOverwrittenInPlace) {
+  struct Case {
+    std::string argument, after;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"postgresql://kx:secret@host/db", "postgresql://kx:******@host/db", true},
+      {"postgresql://kx:se/c?t@host/db?password=pw2", "postgresql://kx:******@host/db?password=***", true},
+      {"postgresql://kx@host/db", "postgresql://kx@host/db", false},
+      {"shop:secret@x.sqlite", "shop:secret@x.sqlite", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> buffer(c.argument.begin(), c.argument.end());
+    buffer.push_back('\0');
+    EXPECT_EQ(HidePasswordInPlace(buffer.data()), c.hidden) << c.argument;
+    EXPECT_EQ(std::string(buffer.data()), c.after);
+    EXPECT_EQ(buffer.size(), c.argument.size() + 1);
+  }
 }
 
 }  // namespace

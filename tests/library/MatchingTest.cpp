@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -242,6 +243,111 @@ TEST(MatchQuads, OnRandomTablesKeepTheRulesAndFindNearlyAllQuads) {
   EXPECT_LE(short_, kTrials / 50);
 }
 
+// Random tables of four kinds: values on a line, points in a plane (the
+// quick tests' Ia and gm), clusters, and differences with no geometry at all.
+DifferenceTable RandomTable(std::mt19937& rng, std::size_t n, int kind) {
+  std::uniform_real_distribution<> u(0, 10);
+  DifferenceTable d(n, std::vector<double>(n, 0));
+  std::vector<std::pair<double, double>> at;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double cluster = kind == 2 ? 4.0 * static_cast<double>(rng() % 3) : 0;
+    at.emplace_back(cluster + u(rng) / (kind == 2 ? 4 : 1), kind == 0 ? 0 : u(rng) / (kind == 2 ? 4 : 1));
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j)
+      d[i][j] = d[j][i] =
+          kind == 3 ? u(rng)
+                    : std::max(std::fabs(at[i].first - at[j].first), std::fabs(at[i].second - at[j].second));
+  return d;
+}
+
+TEST(MatchPairs, OnLargerTablesEqualTheMatchingOverEveryEdge) {
+  // The matching proven on a few edges a tube against the matching of the
+  // whole table at once.
+  std::mt19937 rng(29);
+  for (int trial = 0; trial < 40; ++trial) {
+    const std::size_t n = 20 + rng() % 100;
+    const DifferenceTable d = RandomTable(rng, n, trial % 4);
+    const double tolerance = 1 + trial % 3;
+    std::vector<WeightedEdge> edges;
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j)
+        if (d[i][j] <= tolerance)
+          edges.push_back({static_cast<int>(i), static_cast<int>(j),
+                           100'000'000 - static_cast<std::int64_t>(std::llround(d[i][j] * 1e6))});
+    const std::vector<int> mate = MaxWeightMatching(static_cast<int>(n), edges, true);
+    int count = 0;
+    double sum = 0;
+    for (std::size_t v = 0; v < n; ++v)
+      if (mate[v] > static_cast<int>(v)) {
+        ++count;
+        sum += d[v][static_cast<std::size_t>(mate[v])];
+      }
+    const auto sets = MatchSets(d, 2, tolerance);
+    double got = 0;
+    for (const auto& s : sets) got += s.spread;
+    EXPECT_EQ(static_cast<int>(sets.size()), count) << "trial " << trial;
+    EXPECT_NEAR(got, sum, 1e-4) << "trial " << trial;
+  }
+}
+
+// Every grouping of the tubes into quads and tubes left over: the most quads
+// within the tolerance, and of those the smallest sum of spreads.
+std::pair<int, double> BestQuads(const DifferenceTable& d, double tolerance) {
+  const std::size_t n = d.size();
+  std::pair<int, double> best = {0, 0};
+  std::vector<bool> used(n, false);
+  // Tube a, unless a quad before took it, is left out or the lowest member of
+  // a quad of tubes after it.
+  std::function<void(std::size_t, int, double)> go = [&](std::size_t a, int count, double sum) {
+    while (a < n && used[a]) ++a;
+    if (a == n) {
+      if (count > best.first || (count == best.first && sum < best.second - 1e-9)) best = {count, sum};
+      return;
+    }
+    go(a + 1, count, sum);
+    for (std::size_t b = a + 1; b < n; ++b) {
+      if (used[b]) continue;
+      for (std::size_t c = b + 1; c < n; ++c) {
+        if (used[c]) continue;
+        for (std::size_t e = c + 1; e < n; ++e) {
+          if (used[e]) continue;
+          const double spread = std::max({d[a][b], d[a][c], d[a][e], d[b][c], d[b][e], d[c][e]});
+          if (spread > tolerance) continue;
+          used[b] = used[c] = used[e] = true;
+          go(a + 1, count + 1, sum + spread);
+          used[b] = used[c] = used[e] = false;
+        }
+      }
+    }
+  };
+  go(0, 0, 0);
+  return best;
+}
+
+TEST(MatchQuads, OnEverySmallTableAreTheBestGroupingOfAll) {
+  std::mt19937 rng(12);
+  for (int trial = 0; trial < 400; ++trial) {
+    const std::size_t n = 4 + rng() % 9;  // up to 12
+    const DifferenceTable d = RandomTable(rng, n, trial % 4);
+    const double tolerance = trial % 4 == 3 ? 6 : 3;
+    const auto sets = MatchSets(d, 4, tolerance);
+    double sum = 0;
+    std::set<std::size_t> seen;
+    for (const auto& s : sets) {
+      sum += s.spread;
+      EXPECT_LE(s.spread, tolerance);
+      for (std::size_t m : s.members) EXPECT_TRUE(seen.insert(m).second) << "trial " << trial;
+    }
+    const auto [count, bestSum] = BestQuads(d, tolerance);
+    EXPECT_EQ(static_cast<int>(sets.size()), count) << "trial " << trial;
+    EXPECT_NEAR(sum, bestSum, 1e-9) << "trial " << trial;
+  }
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 TEST(Differences, QuickTestsCompareIaAndGmInPercentOfTheLarger) {
   struct Case {
     KeyFigures a, b;
@@ -254,6 +360,11 @@ TEST(Differences, QuickTestsCompareIaAndGmInPercentOfTheLarger) {
       {{{}, 1.6, {}, {}}, {1.0, 1.6, {}, {}}, kNoDifference},
       {{1.0, {}, {}, {}}, {1.0, 1.6, {}, {}}, kNoDifference},
       {{0.0, 1.0, {}, {}}, {0.0, 1.0, {}, {}}, kNoDifference},  // a dead pair is no match
+      // Figures that are not numbers are left out as absent ones are.
+      {{kInf, 1.6, {}, {}}, {kInf, 1.6, {}, {}}, kNoDifference},
+      {{1.0, kInf, {}, {}}, {1.0, 1.6, {}, {}}, kNoDifference},
+      {{1.0, -kInf, {}, {}}, {1.0, -kInf, {}, {}}, kNoDifference},
+      {{kNaN, 1.6, {}, {}}, {1.0, 1.6, {}, {}}, kNoDifference},
   };
   for (const Case& c : cases) {
     if (c.difference == kNoDifference) {
@@ -284,6 +395,10 @@ TEST(Differences, CurvesCompareTheRmsOfIaOverTheCommonSetPoints) {
   // Other set points have nothing in common.
   EXPECT_EQ(CurveDifference(Family(1, 3, 11, 25), Family(1, 3, 11, 30)), kNoDifference);
   EXPECT_EQ(CurveDifference(Family(1), {}), kNoDifference);
+  auto overflowing = Family(1);
+  overflowing[3].ia = kInf;
+  EXPECT_EQ(CurveDifference(Family(1), overflowing), kNoDifference);
+  EXPECT_EQ(CurveDifference(overflowing, overflowing), kNoDifference);
   // A small wander of the read-back voltages still meets.
   auto wandered = Family(1);
   for (auto& p : wandered) p.va += 0.3;
