@@ -54,6 +54,8 @@ QFont PlotFont(const Font& f) {
   q.setStyleHint(QFont::SansSerif);
   q.setPointSizeF(f.size > 0 ? f.size : 8.25);
   q.setBold(f.bold);
+  // Letters, not ligatures: the plot's texts come out of the document as typed.
+  q.setStyleStrategy(QFont::PreferNoShaping);
   return q;
 }
 

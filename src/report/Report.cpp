@@ -13,6 +13,7 @@
 #include <QPdfWriter>
 #include <QString>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -52,6 +53,11 @@ constexpr Rgb kSetColors[] = {{200, 0, 0},   {0, 60, 220},  {0, 140, 0},
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string Figure(const std::optional<double>& v) { return v ? ShortForm(*v) : "-"; }
+
+// A figure in a table of several tubes: three decimals.
+std::string Rounded(const std::optional<double>& v) {
+  return v ? ShortForm(std::round(*v * 1000) / 1000) : "-";
+}
 
 std::string Trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
 
@@ -100,6 +106,9 @@ class Pages {
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(pt);
     f.setBold(bold);
+    // No ligatures: a label or a word of the sheet must come out of the
+    // document as its letters ("fi", not one glyph), for searching and copying.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
   }
   double lineHeight(const QFont& f) const { return QFontMetricsF(f, &device_).height(); }
@@ -582,18 +591,18 @@ Status PaintSets(QPainter& p, QPagedPaintDevice& device, double marginMm, const 
     pg.y += pg.mm(1);
     (void)mid;
     std::vector<std::vector<std::string>> rows{
-        {"Tube", "Record", "Measured", "Ia (mA)", "gm (mA/V)", "mu", "Emission (%)", "Data from"}};
+        {"Tube", "Record", "Measured (UTC)", "Ia mA", "gm mA/V", "mu", "Emission %", "Data from"}};
     std::vector<QColor> colors{QColor()};
     for (std::size_t i = 0; i < members.size(); ++i) {
       const TubeRecord& t = *members[i];
-      rows.push_back({t.label, std::to_string(t.id), DateText(t.takenAt), Figure(t.key.iaOp),
-                      Figure(t.key.gm), Figure(t.key.mu), Figure(t.key.emission),
+      rows.push_back({t.label, std::to_string(t.id), DateText(t.takenAt).substr(0, 16), Rounded(t.key.iaOp),
+                      Rounded(t.key.gm), Rounded(t.key.mu), Rounded(t.key.emission),
                       t.source.empty()                       ? "-"
                       : library::IsSimulatedSource(t.source) ? "SIMULATED"
                                                              : t.source});
       colors.push_back(qcolor(kSetColors[i % std::size(kSetColors)]));
     }
-    pg.table(rows, {12, 8, 21, 10, 11, 8, 12, 18}, true, colors);
+    pg.table(rows, {12, 8, 19, 10, 11, 9, 12, 19}, true, colors);
     pg.y += pg.mm(1);
     pg.text(pg.content().left(), pg.y, "The set's curves, each tube in its own colour", pg.font(9, true),
             kGrey);
