@@ -44,8 +44,11 @@ constexpr double kPdfMarginMm = 15, kPrinterMarginMm = 6;
 // larger than the window's standard picture, for more detail), then drawn as
 // vectors over the page's width.
 constexpr double kPictureWidth = 620, kPictureHeight = 620.0 * 361 / 551;
+// A data sheet's plot leaves room for the figures on the first page.
+constexpr double kSheetPlotShare = 0.86;
 const QColor kInk(0, 0, 0), kGrey(90, 90, 90), kRule(150, 150, 150), kShade(232, 236, 242);
-const QColor kWatermark(255, 205, 205);
+// Over the page's content, which stays readable through it.
+const QColor kWatermark(230, 0, 0, 45);
 // The tubes of a set, each in its own colour on the plot and in the table.
 constexpr Rgb kSetColors[] = {{200, 0, 0},   {0, 60, 220},  {0, 140, 0},
                               {170, 0, 170}, {0, 140, 150}, {220, 120, 0}};
@@ -87,18 +90,29 @@ class Pages {
   // Room left above the foot.
   double room() const { return content_.bottom() - mm(8) - y; }
 
-  // The first page of the document or a new one.
-  void begin(const std::function<void()>& decorate) {
-    decorate_ = decorate;
+  // The first page of the document or a new one: `decorate` draws under
+  // what the page will hold, `overlay` over it once the page is full.
+  void begin(const std::function<void()>& decorate, const std::function<void()>& overlay = {}) {
+    end();
     if (started_) device_.newPage();
+    decorate_ = decorate;
+    overlay_ = overlay;
     started_ = true;
     ++page_;
     y = content_.top();
     if (decorate_) decorate_();
   }
+  // The page as it stands is done.
+  void end() {
+    if (overlay_) overlay_();
+    overlay_ = {};
+  }
   // A new page when the block of height h does not fit.
   void ensure(double h) {
-    if (room() < h) begin(decorate_);
+    if (room() < h) {
+      const auto overlay = overlay_;
+      begin(decorate_, overlay);
+    }
   }
 
   QFont font(double pt, bool bold = false) const {
@@ -166,7 +180,7 @@ class Pages {
         const double w = content_.width() * parts[c] / total;
         QColor color = kInk;
         if (c == 0 && r < rowColors.size() && rowColors[r].isValid()) color = rowColors[r];
-        p_.setFont(isHead || (c == 0 && !head) ? bold : plain);
+        p_.setFont(isHead || (c % 2 == 0 && !head) ? bold : plain);
         p_.setPen(color);
         p_.drawText(QRectF(x + pad, y, w - 2 * pad, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                     Q(rows[r][c]));
@@ -188,7 +202,7 @@ class Pages {
   QRectF content_;
   int page_ = 0;
   bool started_ = false;
-  std::function<void()> decorate_;
+  std::function<void()> decorate_, overlay_;
 };
 
 void Watermark(Pages& pg) {
@@ -391,7 +405,13 @@ void SetupSection(Pages& pg, const AppState& s) {
   rows.push_back({"Averaging", ListText(kAverageList, s.cboAverage)});
   rows.push_back({"Compliance", ListText(kComplianceList, s.cboCompliance)});
   rows.push_back({"Delay", ShortForm(s.dblDelay) + " s"});
-  pg.table(rows, {18, 82}, false);
+  // Two items a row: label, value, label, value.
+  std::vector<std::vector<std::string>> pairs;
+  for (std::size_t k = 0; k < rows.size(); k += 2) {
+    pairs.push_back(rows[k]);
+    if (k + 1 < rows.size()) pairs.back().insert(pairs.back().end(), rows[k + 1].begin(), rows[k + 1].end());
+  }
+  pg.table(pairs, {14, 36, 14, 36}, false);
 }
 
 void CalibrationSection(Pages& pg, const std::optional<CalibrationInUse>& cal) {
@@ -431,23 +451,27 @@ Status PaintTubes(QPainter& p, QPagedPaintDevice& device, double marginMm,
     const bool simulated = library::IsSimulatedSource(r.source);
     const std::string what = r.tube + " " + r.label + " data sheet";
     bool first = true;
-    pg.begin([&] {
+    const auto overlay = [&] {
       if (simulated) Watermark(pg);
-      Foot(pg, what);
-      if (!first) {
-        pg.text(pg.content().left(), pg.y, Q(r.tube + "  " + r.label + "  (continued)"), pg.font(9, true),
-                kGrey);
-        pg.y += pg.lineHeight(pg.font(9)) * 1.6;
-      }
-      first = false;
-    });
+    };
+    pg.begin(
+        [&] {
+          Foot(pg, what);
+          if (!first) {
+            pg.text(pg.content().left(), pg.y, Q(r.tube + "  " + r.label + "  (continued)"), pg.font(9, true),
+                    kGrey);
+            pg.y += pg.lineHeight(pg.font(9)) * 1.6;
+          }
+          first = false;
+        },
+        overlay);
     TubeHeader(pg, r);
     pg.text(pg.content().left(), pg.y,
             r.kind == RecordKind::Curves ? QString("Measured curves") + (r.model ? ", the model dashed" : "")
                                          : QString("Quick-test points"),
             pg.font(9, true), kGrey);
     pg.y += pg.lineHeight(pg.font(9)) * 1.2;
-    DrawRecordPlot(pg, **scratch, PlotArea(pg));
+    DrawRecordPlot(pg, **scratch, PlotArea(pg, kSheetPlotShare));
     const AppState& s = (*scratch)->app.s;
     QuickTestSection(pg, r, s);
     ModelSection(pg, r);
@@ -455,6 +479,7 @@ Status PaintTubes(QPainter& p, QPagedPaintDevice& device, double marginMm,
     SetupSection(pg, s);
     CalibrationSection(pg, sheet.calibration);
   }
+  pg.end();
   return Status::Ok();
 }
 
@@ -566,10 +591,10 @@ Status PaintSets(QPainter& p, QPagedPaintDevice& device, double marginMm, const 
       return library::IsSimulatedSource(t->source);
     });
     const std::string what = "matched " + SetName(match.setSize) + " of " + match.tube;
-    pg.begin([&] {
-      if (simulated) Watermark(pg);
-      Foot(pg, what);
-    });
+    pg.begin([&] { Foot(pg, what); },
+             [&] {
+               if (simulated) Watermark(pg);
+             });
     const QFont small = pg.font(8, true), big = pg.font(20, true), mid = pg.font(12);
     pg.text(pg.content().left(), pg.y, "MATCHED SET CERTIFICATE", small, kGrey);
     pg.text(
@@ -609,6 +634,7 @@ Status PaintSets(QPainter& p, QPagedPaintDevice& device, double marginMm, const 
     pg.y += pg.lineHeight(pg.font(9)) * 1.2;
     if (Status st = DrawSetPlot(pg, PlotArea(pg), members); !st) return st;
   }
+  pg.end();
   return Status::Ok();
 }
 

@@ -128,29 +128,29 @@ TEST_F(TubeReport, EveryPageRendersAndThePlotOnPageOneShowsTheCurves) {
   const int count = PdfPageCount(pdf);
   ASSERT_GE(count, 1);
   ASSERT_LE(count, 2);
-  const auto images = PdfImages(pdf, dir_.path(), 50);
+  const auto images = PdfImages(pdf, dir_.path(), 80);
   ASSERT_EQ(static_cast<int>(images.size()), count);
   for (const QImage& page : images) {
     ASSERT_FALSE(page.isNull());
-    // A4 at 50 dpi.
-    EXPECT_NEAR(page.width(), 413, 2);
-    EXPECT_NEAR(page.height(), 585, 2);
+    // A4 at 80 dpi.
+    EXPECT_NEAR(page.width(), 661, 2);
+    EXPECT_NEAR(page.height(), 935, 2);
   }
   QRect box;
   const int red = RedPixels(images[0], &box);
   EXPECT_GT(red, 150) << "the red curves are drawn";
   // Inside the plot: below the header, above the page's middle, within the
   // margins.
-  EXPECT_GT(box.top(), 585 * 0.12) << box.top();
-  EXPECT_LT(box.bottom(), 585 * 0.55) << box.bottom();
-  EXPECT_GT(box.left(), 413 * 0.07);
-  EXPECT_LT(box.right(), 413 * 0.93);
+  EXPECT_GT(box.top(), 935 * 0.12) << box.top();
+  EXPECT_LT(box.bottom(), 935 * 0.55) << box.bottom();
+  EXPECT_GT(box.left(), 661 * 0.07);
+  EXPECT_LT(box.right(), 661 * 0.93);
   // The same sheet without points has none: the red is the curves.
   r.points.clear();
   r.model.reset();
   const QString emptyPdf = Write({{r, {}, {}, {}}}, "empty.pdf");
   QTemporaryDir other;
-  const auto emptyImages = PdfImages(emptyPdf, other.path(), 50);
+  const auto emptyImages = PdfImages(emptyPdf, other.path(), 80);
   ASSERT_FALSE(emptyImages.empty());
   EXPECT_EQ(RedPixels(emptyImages[0]), 0);
 }
