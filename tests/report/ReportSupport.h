@@ -58,7 +58,7 @@ inline library::TubeRecord QuickTestTube(const std::string& label, double factor
 
 // Anode curves (Ia against Va, three grid voltages), the Koren model fitted
 // to them when `fit`.
-inline library::TubeRecord CurvesTube(const std::string& label, double factor, bool fit) {
+inline library::TubeRecord CurvesTube(const std::string& label, double factor, bool fit, int y2Var = 0) {
   SimTestApp t("12AX7");
   MakeTube(t, "12AX7", factor);
   HeaterOn(t);
@@ -74,6 +74,7 @@ inline library::TubeRecord CurvesTube(const std::string& label, double factor, b
   s.intVar2Count = 3;
   s.dblConst1 = 0;
   s.dblConst2 = 12.6;
+  s.cboY2Var = y2Var;         // what the graph's right axis shows
   cmdMeasStart_Click(t.app);  // the run
   EXPECT_EQ(s.intMeasStat, MeasStat::Ready);
   EXPECT_TRUE(t.dlg.shown.empty()) << t.dlg.shown.front().text;

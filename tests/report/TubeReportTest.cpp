@@ -155,6 +155,25 @@ TEST_F(TubeReport, EveryPageRendersAndThePlotOnPageOneShowsTheCurves) {
   EXPECT_EQ(RedPixels(emptyImages[0]), 0);
 }
 
+TEST_F(TubeReport, StoredCurvesAreDrawnWhenTheGraphShowsThem) {
+  // The right axis shows the stored Ia: a second family, half the current.
+  const library::TubeRecord r = CurvesTube("S1", 1.0, false, 6);
+  report::StoredCurves stored;
+  for (library::MeasuredPoint p : r.points) {
+    p.ia *= 0.5;
+    stored.points.push_back(p);
+  }
+  stored.steppingName = "Vg";
+  stored.steppingValues = {-1, -2, -3};
+  QTemporaryDir a, b;
+  const auto without = PdfImages(Write({{r, {}, {}, {}}}, "without.pdf"), a.path(), 80);
+  const auto with = PdfImages(Write({{r, {}, stored, {}}}, "with.pdf"), b.path(), 80);
+  ASSERT_FALSE(without.empty());
+  ASSERT_FALSE(with.empty());
+  EXPECT_GT(RedPixels(with[0]), RedPixels(without[0]) + 50) << "the stored family's red curves";
+  EXPECT_TRUE(Has(Joined(PdfPages(dir_.filePath("with.pdf"))), "stored")) << "the legend's heading";
+}
+
 TEST_F(TubeReport, LetterPaperIsLetterSized) {
   report::Options letter;
   letter.paper = report::Paper::Letter;
