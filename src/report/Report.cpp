@@ -451,7 +451,8 @@ Status PaintTubes(QPainter& p, QPagedPaintDevice& device, double marginMm,
     const bool simulated = library::IsSimulatedSource(r.source);
     const std::string what = r.tube + " " + r.label + " data sheet";
     bool first = true;
-    const auto overlay = [&] {
+    // Drawn when the sheet's page is full, also the last one: by value.
+    const auto overlay = [&pg, simulated] {
       if (simulated) Watermark(pg);
     };
     pg.begin(
@@ -478,8 +479,8 @@ Status PaintTubes(QPainter& p, QPagedPaintDevice& device, double marginMm,
     NoteSection(pg, sheet);
     SetupSection(pg, s);
     CalibrationSection(pg, sheet.calibration);
+    pg.end();  // the sheet's last page, while what it draws with stands
   }
-  pg.end();
   return Status::Ok();
 }
 
@@ -592,7 +593,7 @@ Status PaintSets(QPainter& p, QPagedPaintDevice& device, double marginMm, const 
     });
     const std::string what = "matched " + SetName(match.setSize) + " of " + match.tube;
     pg.begin([&] { Foot(pg, what); },
-             [&] {
+             [&pg, simulated] {
                if (simulated) Watermark(pg);
              });
     const QFont small = pg.font(8, true), big = pg.font(20, true), mid = pg.font(12);
@@ -633,8 +634,8 @@ Status PaintSets(QPainter& p, QPagedPaintDevice& device, double marginMm, const 
             kGrey);
     pg.y += pg.lineHeight(pg.font(9)) * 1.2;
     if (Status st = DrawSetPlot(pg, PlotArea(pg), members); !st) return st;
+    pg.end();
   }
-  pg.end();
   return Status::Ok();
 }
 
