@@ -372,16 +372,16 @@ void ModelSection(Pages& pg, const TubeRecord& r) {
   const bool pentode = m.parameters.find("kg2 ") != std::string::npos;
   pg.heading("Tube model" + (m.name.empty() ? std::string() : ": " + m.name) + " (Koren " +
              (pentode ? "pentode" : "triode") + ")");
-  std::vector<std::string> head{"Parameter"}, values{"Value"};
+  // Three parameters a row, each its name and its value as the model keeps it.
+  std::vector<std::vector<std::string>> rows;
   for (const std::string& line : SplitLines(m.parameters)) {
     const auto blank = line.find(' ');
     if (blank == std::string::npos) continue;
-    head.push_back(line.substr(0, blank));
-    values.push_back(line.substr(blank + 1));
+    if (rows.empty() || rows.back().size() == 6) rows.emplace_back();
+    rows.back().push_back(line.substr(0, blank));
+    rows.back().push_back(line.substr(blank + 1));
   }
-  std::vector<double> parts(head.size(), 16);
-  parts[0] = 12;
-  pg.table({head, values}, parts, true);
+  pg.table(rows, {7, 26, 7, 26, 7, 27}, false);
   pg.paragraph(Q("RMS error of the fit: " + ShortForm(Decimals(m.errorPercent, 2)) +
                  " % of the largest anode current. Dashed on the plot over the measured curves."),
                pg.font(8.5), kGrey);

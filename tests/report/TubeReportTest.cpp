@@ -80,18 +80,23 @@ TEST_F(TubeReport, TheTextHoldsTheHeaderAndTheQuickTestFiguresAsTheLibraryListsT
 
 TEST_F(TubeReport, TheModelsParametersAreThoseKeptWithTheRecord) {
   ASSERT_TRUE(curves_->model);
-  const std::string text = Joined(PdfPages(Write({{*curves_, {}, {}, {}}}, "model.pdf")));
-  EXPECT_TRUE(Has(text, "ECC83-T")) << text;
-  int values = 0;
-  for (const std::string& line : SplitLines(curves_->model->parameters)) {
-    const auto blank = line.find(' ');
-    if (blank == std::string::npos) continue;
-    ++values;
-    EXPECT_TRUE(Has(text, line.substr(0, blank))) << line;
-    EXPECT_TRUE(Has(text, line.substr(blank + 1))) << line << " not in\n" << text;
+  // On either paper every value is there whole.
+  for (const report::Paper paper : {report::Paper::A4, report::Paper::Letter}) {
+    report::Options options;
+    options.paper = paper;
+    const std::string text = Joined(PdfPages(Write({{*curves_, {}, {}, {}}}, "model.pdf", options)));
+    EXPECT_TRUE(Has(text, "ECC83-T")) << text;
+    int values = 0;
+    for (const std::string& line : SplitLines(curves_->model->parameters)) {
+      const auto blank = line.find(' ');
+      if (blank == std::string::npos) continue;
+      ++values;
+      EXPECT_TRUE(Has(text, line.substr(0, blank))) << line;
+      EXPECT_TRUE(Has(text, line.substr(blank + 1))) << line << " not in\n" << text;
+    }
+    EXPECT_EQ(values, 5) << "mu ex kg1 kp kvb";
+    EXPECT_TRUE(Has(text, ShortForm(Decimals(curves_->model->errorPercent, 2)) + " %")) << text;
   }
-  EXPECT_EQ(values, 5) << "mu ex kg1 kp kvb";
-  EXPECT_TRUE(Has(text, ShortForm(Decimals(curves_->model->errorPercent, 2)) + " %")) << text;
 }
 
 TEST_F(TubeReport, ASimulatedRecordSaysSoAndARecordWithoutSourceDoesNot) {
@@ -105,7 +110,8 @@ TEST_F(TubeReport, ASimulatedRecordSaysSoAndARecordWithoutSourceDoesNot) {
 }
 
 // Pixels of the curves' own colour (the second and third curve of a family
-// are drawn in pure red; nothing else on a sheet of a real instrument is).
+// are drawn in pure red; nothing else on these sheets is: no SIMULATED, no
+// Pmax overlay).
 int RedPixels(const QImage& page, QRect* box = nullptr) {
   int n = 0;
   QRect b;
