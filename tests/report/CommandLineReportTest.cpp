@@ -33,7 +33,8 @@ class ReportCommand : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    dir_.setAutoRemove(std::getenv("KEEPIT") == nullptr);
+    // KATHRIX_TEST_KEEP_REPORTS=1 leaves the documents for a look at them.
+    dir_.setAutoRemove(std::getenv("KATHRIX_TEST_KEEP_REPORTS") == nullptr);
   }
   QString Db() const { return dir_.filePath("tubes.sqlite"); }
   QString Path(const QString& name) const { return dir_.filePath(name); }

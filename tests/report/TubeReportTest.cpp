@@ -40,7 +40,8 @@ class TubeReport : public testing::Test {
     return all;
   }
 
-  void SetUp() override { dir_.setAutoRemove(std::getenv("KEEPIT") == nullptr); }
+  // KATHRIX_TEST_KEEP_REPORTS=1 leaves the documents for a look at them.
+  void SetUp() override { dir_.setAutoRemove(std::getenv("KATHRIX_TEST_KEEP_REPORTS") == nullptr); }
   QTemporaryDir dir_;
   static library::TubeRecord* quick_;
   static library::TubeRecord* curves_;
