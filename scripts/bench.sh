@@ -32,7 +32,7 @@ mkdir -p "$out"
 export QT_QPA_PLATFORM=offscreen
 export KATHRIX_BIN_DIR="$dir"  # where the link benchmark finds kathrix-sim
 
-for b in bench_window bench_link bench_redraw bench_fit bench_model bench_startup bench_library; do
+for b in bench_window bench_link bench_redraw bench_fit bench_model bench_startup bench_library bench_report; do
   if [ "$run" = 0 ]; then
     continue
   elif [ -x "$dir/$b" ]; then
@@ -144,6 +144,16 @@ pairsCurves="$(ms "$B" '^BM_ExactPairs/tubes:1000/curves:1/.*_mean$')"
 pairsMax="$(larger "$pairsQt" "$pairsCurves")"
 pairsRatio="$(value "$B" '^BM_ExactPairs/tubes:1000/curves:0/.*_mean$' ratio)"
 pairs2000="$(ms "$B" '^BM_ExactPairs/tubes:2000/curves:0/.*_mean$')"
+# Reports: a one-tube data sheet in the process and as a fresh `kathrix
+# report` (ms, and the sheet's kB), the certificates of a 50-set match (ms).
+P="$out/bench_report.json"
+sheet="$(ms "$P" '^BM_OneTubeReport/.*_mean$')"
+sheetMax="$(ms "$P" '^BM_OneTubeReport/.*_max$')"
+sheetKb="$(value "$P" '^BM_OneTubeReport/.*_max$' kB)"
+sheetCmd="$(ms "$P" '^BM_OneTubeReportCommand/.*_mean$')"
+sheetCmdMax="$(ms "$P" '^BM_OneTubeReportCommand/.*_max$')"
+sets="$(ms "$P" '^BM_FiftySetMatchReport/.*_mean$')"
+setsMax="$(ms "$P" '^BM_FiftySetMatchReport/.*_max$')"
 # Start-up to the first picture (s), peak memory (MB).
 startup="$(scale "$(ms "$S" '^BM_StartupToFirstPicture/.*_mean$')" 0.001)"
 startupMax="$(scale "$(ms "$S" '^BM_StartupToFirstPicture/.*_max$')" 0.001)"
@@ -167,6 +177,10 @@ rows=(
   "Tube library: quads among 200 tubes|by quick test $(fmt "$quadsQt" 0) ms, by curves $(fmt "$quadsCurves" 0) ms, spread $(fmt "$quadsSpread" 0) ms|<= 1000 ms|$(meets "$(larger "$quadsMax" "$quadsSpread")" "<=" 1000)"
   "Tube library: listing 100,000 records through a filter|by type $(fmt "$listType" 1) ms, by text $(fmt "$listText" 1) ms|<= 100 ms|$(meets "$listMax" "<=" 100)"
   "Tube library: exact pairs among 1,000 tubes|by quick test $(fmt "$pairsQt" 0) ms ($(fmt "$pairsRatio" 1) x its differences), by curves $(fmt "$pairsCurves" 0) ms; 2,000 tubes $(fmt "$pairs2000" 0) ms|<= 1000 ms|$(meets "$pairsMax" "<=" 1000)"
+  "Report: one tube's data sheet (PDF in memory)|$(fmt "$sheet" 1) ms (slowest $(fmt "$sheetMax" 1) ms)|<= 300 ms|$(meets "$sheetMax" "<=" 300)"
+  "Report: kathrix report ID, a fresh process|$(fmt "$sheetCmd" 1) ms (slowest $(fmt "$sheetCmdMax" 1) ms)|<= 300 ms|$(meets "$sheetCmdMax" "<=" 300)"
+  "Report: one tube's data sheet, size|$(fmt "$sheetKb" 1) kB|< 200 kB|$(meets "$sheetKb" "<" 200)"
+  "Report: certificates of a 50-set match (quads, curves)|$(fmt "$sets" 0) ms (slowest $(fmt "$setsMax" 0) ms)|<= 3000 ms|$(meets "$setsMax" "<=" 3000)"
   "Start-up to the first drawn picture|$(fmt "$startup" 3) s (slowest $(fmt "$startupMax" 3) s)|< 0.5 s|$(meets "$startup" "<" 0.5)"
   "Peak memory of the program (to its first picture)|$(fmt "$peak" 1) MB|< 120 MB|$(meets "$peak" "<" 120)"
 )
@@ -196,6 +210,11 @@ if [ -n "$markdown" ]; then
 
 Where each figure comes from (Google Benchmark programs in `bench/`, JSON in `build/bench/results/`):
 
+- Reports: `bench_report`. One data sheet of a 12AX7 family (three curves of 31 points measured on the
+  simulated instrument, its Koren model fitted), made whole in memory as A4 PDF (header, vector plot,
+  model, set-up, calibration and notes); the same record as `kathrix report ID --library DB --pdf FILE` in
+  a new process each time (start-up, the library, the fonts, the file written); and the certificates of
+  50 quads of such curve records, a page and an overlaid plot of four tubes each.
 - Tube library: `bench_library`. Listing: one listing (every record's type, label, date, kind and key
   figures) of an SQLite library of 10,000 quick-test records kept in one transaction. Quads: the
   differences of 200 tubes of one type (nine groups of emission 5 % apart, each tube within 1 % of its

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang-14 libclang-rt-14-dev clang-tidy-14 clang-format-14
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core poppler-utils
   libqt6sql6-sqlite libqt6sql6-psql postgresql
   libeigen3-dev ngspice locales)
 missing=()

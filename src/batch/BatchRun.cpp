@@ -12,6 +12,7 @@
 #include "batch/LibraryCommands.h"
 #include "batch/ModelRun.h"
 #include "batch/OutputChecks.h"
+#include "batch/ReportCommand.h"
 #include "batch/ResultPrinting.h"
 #include "batch/RunChecks.h"
 #include "batch/Signals.h"
@@ -93,6 +94,7 @@ void reportCompliance(const App& app, BatchPump& pump) {
 int RunBatch(Mode mode, const Args& args, Host& host) {
   if (mode == Mode::model) return RunModel(args);  // no instrument
   if (mode == Mode::library || mode == Mode::match) return RunLibraryMode(mode, args, host);
+  if (mode == Mode::report) return RunReportMode(args, host);
   // First of all, so that a signal at any later point ends the run as
   // "Abort !" would, with status 130.
   InstallSignalHandlers();

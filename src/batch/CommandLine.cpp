@@ -29,8 +29,10 @@ void usageWindow(std::FILE* out) {
       "  kathrix library list --library DB [--tube TYPE]\n"
       "  kathrix library export ID --library DB [--csv FILE] [--matrix FILE]\n"
       "  kathrix match pairs|quads --library DB --tube TYPE [--by quicktest|curves] [--tolerance PCT]\n"
+      "                [--pdf FILE [--paper a4|letter]]\n"
+      "  kathrix report ID... --library DB --pdf FILE [--paper a4|letter]\n"
       "  See kathrix measure --help, kathrix quicktest --help, kathrix model --help,\n"
-      "  kathrix library --help and kathrix match --help.\n",
+      "  kathrix library --help, kathrix match --help and kathrix report --help.\n",
       out);
 }
 
@@ -123,7 +125,7 @@ void usageLibrary(std::FILE* out) {
 void usageMatch(std::FILE* out) {
   std::fputs(
       "usage: kathrix match pairs|quads --library DB --tube TYPE [--by quicktest|curves]\n"
-      "                     [--tolerance PCT]\n"
+      "                     [--tolerance PCT] [--pdf FILE [--paper a4|letter]]\n"
       "  Matched sets of the tubes of one type: prints one set a line, its labels tab-separated,\n"
       "  then its spread in %, the closest sets first. Each tube (label) is in one set at most,\n"
       "  and its latest record of the kind compared is the one used.\n"
@@ -136,8 +138,23 @@ void usageMatch(std::FILE* out) {
       "  minimum-weight matching). Quads come from a heuristic: the exact pairs are paired again\n"
       "  exactly, and members are exchanged between quads (and with tubes left over) while the sum\n"
       "  of spreads falls; the best of several such starts is printed.\n"
-      "Exit status: 0 done (also when no set is found); 2 bad arguments or a library that cannot be\n"
-      "opened.\n",
+      "  --pdf      also a certificate of every set, one page each (its tubes, their figures, the\n"
+      "             spread, their curves in one plot); --paper letter for Letter instead of A4\n"
+      "Exit status: 0 done (also when no set is found, unless --pdf asked for their certificates);\n"
+      "2 bad arguments, a library that cannot be opened, or a --pdf that cannot be written.\n",
+      out);
+}
+
+void usageReport(std::FILE* out) {
+  std::fputs(
+      "usage: kathrix report ID... --library DB --pdf FILE [--paper a4|letter]\n"
+      "  A data sheet of each record ID of the tube library, one or two pages each, as one PDF\n"
+      "  document: the tube, its label and section, when and where it was measured (SIMULATED\n"
+      "  across the page for the simulator's data), the curves as a vector plot with the fitted\n"
+      "  model, the quick test's figures, the model's parameters, the set-up and the notes.\n"
+      "  --paper letter  Letter pages instead of A4\n"
+      "Exit status: 0 written; 2 bad arguments, a library that cannot be opened, no such record, or a\n"
+      "file that cannot be written (then no file is left behind).\n",
       out);
 }
 
@@ -188,10 +205,11 @@ constexpr OptionSpec kLibraryOptions[] = {{"--library", Takes::value},
                                           {"--tube", Takes::value},
                                           {"--csv", Takes::value},
                                           {"--matrix", Takes::value}};
-constexpr OptionSpec kMatchOptions[] = {{"--library", Takes::value},
-                                        {"--tube", Takes::value},
-                                        {"--by", Takes::value},
-                                        {"--tolerance", Takes::value}};
+constexpr OptionSpec kMatchOptions[] = {{"--library", Takes::value}, {"--tube", Takes::value},
+                                        {"--by", Takes::value},      {"--tolerance", Takes::value},
+                                        {"--pdf", Takes::value},     {"--paper", Takes::value}};
+constexpr OptionSpec kReportOptions[] = {
+    {"--library", Takes::value}, {"--pdf", Takes::value}, {"--paper", Takes::value}};
 
 struct Given {
   std::string_view name;
@@ -472,6 +490,15 @@ void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
   checkKeep(given, a, cl.error);
 }
 
+bool parsePaper(const std::string& value, Args& a, std::string& error) {
+  if (value != "a4" && value != "letter") {
+    error = "--paper wants a4 or letter, got \"" + value + "\"";
+    return false;
+  }
+  a.letter = value == "letter";
+  return true;
+}
+
 // kathrix library list|export ID ..., kathrix match pairs|quads ...
 void parseLibrary(const std::vector<std::string>& args, CommandLine& cl) {
   Args& a = cl.batch;
@@ -496,6 +523,8 @@ void parseLibrary(const std::vector<std::string>& args, CommandLine& cl) {
     if (g.name == "--tube") a.tube = g.value;
     if (g.name == "--csv") a.csv = g.value;
     if (g.name == "--matrix") a.matrix = g.value;
+    if (g.name == "--pdf") a.pdf = g.value;
+    if (g.name == "--paper" && !parsePaper(g.value, a, cl.error)) return;
     if (g.name == "--by") {
       if (g.value != "quicktest" && g.value != "curves") {
         cl.error = "--by wants quicktest or curves, got \"" + g.value + "\"";
@@ -539,6 +568,37 @@ void parseLibrary(const std::vector<std::string>& args, CommandLine& cl) {
     return;
   }
   if (match && a.tube.empty()) cl.error = "match wants --tube TYPE";
+  if (match && a.letter && a.pdf.empty()) cl.error = "--paper belongs to --pdf FILE";
+}
+
+// kathrix report ID... --library DB --pdf FILE [--paper a4|letter]
+void parseReport(const std::vector<std::string>& args, CommandLine& cl) {
+  Args& a = cl.batch;
+  std::vector<Given> given;
+  std::vector<std::string> positional;
+  if (!splitArguments(args, 1, kReportOptions, false, given, positional, cl.error)) return;
+  for (const Given& g : given) {
+    if (g.name == "--library") a.library = g.value;
+    if (g.name == "--pdf") a.pdf = g.value;
+    if (g.name == "--paper" && !parsePaper(g.value, a, cl.error)) return;
+  }
+  if (positional.empty()) {
+    cl.error = "report wants at least one record id";
+    return;
+  }
+  for (const std::string& p : positional) {
+    int id = 0;
+    if (!parseDigits(p, id) || id < 1) {
+      cl.error = "the record id \"" + p + "\" is not a whole number from 1";
+      return;
+    }
+    a.recordIds.push_back(id);
+  }
+  if (a.library.empty()) {
+    cl.error = "--library DB is required";
+  } else if (a.pdf.empty()) {
+    cl.error = "report wants --pdf FILE";
+  }
 }
 
 }  // namespace
@@ -550,6 +610,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (!args.empty() && args.front() == "model") cl.mode = Mode::model;
   if (!args.empty() && args.front() == "library") cl.mode = Mode::library;
   if (!args.empty() && args.front() == "match") cl.mode = Mode::match;
+  if (!args.empty() && args.front() == "report") cl.mode = Mode::report;
   // Help wins over everything else on the line.
   const std::size_t first = cl.mode == Mode::window ? 0 : 1;
   for (std::size_t i = first; i < args.size(); ++i) {
@@ -564,6 +625,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     parseWindow(args, cl);
   } else if (cl.mode == Mode::library || cl.mode == Mode::match) {
     parseLibrary(args, cl);
+  } else if (cl.mode == Mode::report) {
+    parseReport(args, cl);
   } else {
     parseBatch(args, cl);
   }
@@ -627,6 +690,9 @@ void PrintUsage(Mode mode, std::FILE* out) {
       break;
     case Mode::match:
       usageMatch(out);
+      break;
+    case Mode::report:
+      usageReport(out);
       break;
   }
 }

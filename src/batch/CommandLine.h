@@ -15,7 +15,7 @@
 
 namespace kx::batch {
 
-enum class Mode { window, measure, quicktest, model, library, match };
+enum class Mode { window, measure, quicktest, model, library, match, report };
 
 // The program's exit statuses.
 inline constexpr int kExitOk = 0;
@@ -68,6 +68,11 @@ struct Args {
   long long recordId = 0;
   bool byCurves = false;
   double tolerance = 10;  // % (match)
+  // Reports: kathrix report ID... --pdf FILE, kathrix match ... --pdf FILE;
+  // Letter paper instead of A4 (--paper letter).
+  std::vector<long long> recordIds;
+  std::string pdf;
+  bool letter = false;
 };
 
 struct CommandLine {

@@ -8,6 +8,7 @@
 #include "app/PrintableText.h"
 #include "batch/BatchAdapters.h"
 #include "batch/OutputChecks.h"
+#include "batch/ReportCommand.h"
 #include "batch/Signals.h"
 #include "library/Keeping.h"
 #include "library/Matching.h"
@@ -75,6 +76,7 @@ int Match(library::Library& lib, const Args& args) {
     std::printf("%s\n", ShortForm(Decimals(s.spread, 2)).c_str());
   }
   std::fflush(stdout);
+  if (!args.pdf.empty() && !WriteMatchReport(args, tubes, sets)) return kExitUsage;
   return kExitOk;
 }
 
@@ -106,7 +108,7 @@ bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest,
 }
 
 int RunLibraryMode(Mode mode, const Args& args, Host& host) {
-  if (!CheckOutputs(args, host.canWriteSvg())) return kExitUsage;
+  if (!CheckOutputs(args, host.canWriteSvg()) || !CheckPdfOutput(args)) return kExitUsage;
   host.start();  // the library's drivers need the application object
   auto lib = OpenLibraryOf(args, library::Access::Read);
   if (!lib) return kExitUsage;

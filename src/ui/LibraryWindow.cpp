@@ -22,6 +22,7 @@
 #include "library/Capture.h"
 #include "library/Keeping.h"
 #include "library/Location.h"
+#include "ui/ReportActions.h"
 
 namespace kx::ui {
 namespace {
@@ -206,11 +207,26 @@ LibraryWindow::LibraryWindow(UiHub& hub, QWidget* parent)
   auto* remove = Button(this, "cmdDeleteRecord", "Delete");
   auto* exportIt = Button(this, "cmdExportRecord", "Export...");
   auto* keep = Button(this, "cmdLibraryKeep", "Keep...");
+  // The selected record's data sheet.
+  auto* report =
+      ReportButton(hub_, this, "cmdRecordReport", [this](App& app) -> std::optional<ReportContent> {
+        library::Library* lib = selectedId() ? link_.get(app) : nullptr;
+        if (!lib) return std::nullopt;
+        std::string error;
+        auto r = lib->load(selectedId(), error);
+        if (!r) {
+          app.dlg.warning("Record " + std::to_string(selectedId()) + " could not be read: " + error);
+          return std::nullopt;
+        }
+        ReportContent content;
+        content.sheets.push_back({std::move(*r), {}, {}, {}});
+        return content;
+      });
   count_ = new QLabel(this);
   count_->setObjectName("lblRecordCount");
   for (QWidget* w :
        {static_cast<QWidget*>(current), static_cast<QWidget*>(stored), static_cast<QWidget*>(remove),
-        static_cast<QWidget*>(exportIt), static_cast<QWidget*>(keep)})
+        static_cast<QWidget*>(exportIt), static_cast<QWidget*>(report), static_cast<QWidget*>(keep)})
     buttons->addWidget(w);
   buttons->addStretch(1);
   buttons->addWidget(count_);

@@ -41,6 +41,7 @@
 #include "ui/LibraryWindow.h"
 #include "ui/QtCanvas.h"
 #include "ui/QtPlatform.h"
+#include "ui/ReportActions.h"
 #include "ui/WidgetSync.h"
 
 namespace kx::ui {
@@ -300,6 +301,9 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   mg->addWidget(button("cmdOpenData", "Open Data", cmdOpenData_Click), 0, 2);
   mg->addWidget(button("cmdKeep", "Keep", [](App&) { ShowLibraryWindow("frmKeep"); }), 1, 2);
   mg->addWidget(button("cmdLibrary", "Library", [](App&) { ShowLibraryWindow("frmLibrary"); }), 2, 2);
+  mg->addWidget(ReportButton(hub_, miscFrame, "cmdReport",
+                             [this](App& app) { return CurrentReport(app, hub_.simulatedTube()); }),
+                3, 2);
   top->addWidget(miscFrame, 1, 0);
 
   // ---- Curve Output ----------------------------------------------------------
