@@ -106,7 +106,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   // The library is opened before anything is measured, as the output files
   // are checked: a long run must not end with nowhere to keep it.
   std::unique_ptr<library::Library> lib;
-  if (!args.library.empty() && !(lib = OpenLibraryOf(args))) return kExitUsage;
+  if (!args.label.empty() && !(lib = OpenLibraryOf(args))) return kExitUsage;
   BatchDialogs dialogs;
   dialogs.progress = &progress;
   BatchPump pump;

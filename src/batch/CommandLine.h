@@ -22,6 +22,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitLinkFault = 1;
 inline constexpr int kExitUsage = 2;  // refused arguments, set-up file or output file
 inline constexpr int kExitNoFit = 3;  // a tube model could not be fitted
+inline constexpr int kExitNoSet = 3;  // match: no set within the tolerance
 inline constexpr int kExitInterrupted = 130;
 
 // The quantities of --param, in the order of the "Save Data" window's options.
@@ -63,6 +64,7 @@ struct Args {
   int section = 1;
   // kathrix library list|export ID, kathrix match pairs|quads.
   std::string action;  // "list" or "export"; "pairs" or "quads"
+  bool recent = false;  // list --recent: the journal's records
   long long recordId = 0;
   bool byCurves = false;
   double tolerance = 10;  // % (match)
@@ -74,6 +76,7 @@ struct CommandLine {
   std::string error;  // not empty: the command line is refused, for this reason
   Args batch;         // measure and quicktest
   PortChoice window;  // the windows: --simulate and --port N=DEVICE
+  std::string library;  // the windows: --library DB, the library in use
 };
 
 // `args` are the arguments after the program's name.

@@ -7,28 +7,34 @@
 #include "app/NumberText.h"
 #include "batch/BatchAdapters.h"
 #include "batch/OutputChecks.h"
+#include "instrument/PortNames.h"
+#include "library/Choice.h"
 #include "library/Keeping.h"
-#include "library/Matching.h"
+#include "library/Location.h"
+#include "library/MatchedTubes.h"
+#include "sim/TubeModel.h"
 
 namespace kx::batch {
 namespace {
 
 std::string Figure(const std::optional<double>& v) { return v ? ShortForm(*v) : "-"; }
+std::string Text(const std::string& s) { return s.empty() ? "-" : s; }
 
 int List(library::Library& lib, const Args& args) {
   std::vector<library::RecordSummary> records;
   std::string error;
   library::Filter filter;
   filter.tube = args.tube;
+  filter.recent = args.recent;
   if (!lib.list(filter, records, error)) {
     Report(lib.name() + ": " + error);
     return kExitUsage;
   }
   for (const auto& r : records) {
-    std::printf("%lld\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%d\n", static_cast<long long>(r.id),
-                r.tube.c_str(), r.label.c_str(), r.takenAt.c_str(), library::KindName(r.kind),
+    std::printf("%lld\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%d\t%s\n", static_cast<long long>(r.id),
+                Text(r.tube).c_str(), Text(r.label).c_str(), r.takenAt.c_str(), library::KindName(r.kind),
                 Figure(r.key.iaOp).c_str(), Figure(r.key.gm).c_str(), Figure(r.key.mu).c_str(),
-                Figure(r.key.emission).c_str(), Figure(r.modelError).c_str(), r.section);
+                Figure(r.key.emission).c_str(), Figure(r.modelError).c_str(), r.section, Text(r.source).c_str());
   }
   std::fflush(stdout);
   return kExitOk;
@@ -54,6 +60,8 @@ int Export(library::Library& lib, const Args& args, Host& host) {
   return ok ? kExitOk : kExitUsage;
 }
 
+std::string Rounded(const std::optional<double>& v) { return v ? ShortForm(Decimals(*v, 3)) : "-"; }
+
 int Match(library::Library& lib, const Args& args) {
   std::vector<library::TubeRecord> records;
   std::string error;
@@ -62,12 +70,25 @@ int Match(library::Library& lib, const Args& args) {
     return kExitUsage;
   }
   const auto by = args.byCurves ? library::MatchBy::Curves : library::MatchBy::QuickTest;
-  const auto tubes = library::MatchCandidates(records, by);
-  const auto sets =
-      library::MatchSets(library::Differences(tubes, by), args.action == "pairs" ? 2 : 4, args.tolerance);
-  for (const auto& s : sets) {
-    for (std::size_t m : s.members) std::printf("%s\t", tubes[m].label.c_str());
-    std::printf("%s\n", ShortForm(Decimals(s.spread, 2)).c_str());
+  const int size = args.action == "pairs" ? 2 : 4;
+  const library::MatchedTubes m = library::MatchKept(records, by, size, args.tolerance);
+  if (m.sets.empty()) {
+    Report("no " + std::string(size == 2 ? "pair" : "quad") + " of " + args.tube + " within " +
+           ShortForm(args.tolerance) + " % among " + std::to_string(m.tubes.size()) + " tubes");
+    return kExitNoSet;
+  }
+  std::printf("set\tlabel\tIa (mA)\tgm (mA/V)\tmu\temission (%%)\tsource\n");
+  for (std::size_t k = 0; k < m.sets.size(); ++k) {
+    const auto& set = m.sets[k];
+    for (std::size_t i : set.members) {
+      const library::TubeRecord& t = m.tubes[i];
+      std::printf("%zu\t%s\t%s\t%s\t%s\t%s\t%s\n", k + 1, t.label.c_str(), Rounded(t.key.iaOp).c_str(),
+                  Rounded(t.key.gm).c_str(), Rounded(t.key.mu).c_str(), Rounded(t.key.emission).c_str(),
+                  Text(t.source).c_str());
+    }
+    const std::string mark = library::SimulatedMark(m, set);
+    std::printf("%zu\tspread\t%s%s\n", k + 1, ShortForm(Decimals(set.spread, 2)).c_str(),
+                mark.empty() ? "" : ("\t" + mark).c_str());
   }
   std::fflush(stdout);
   return kExitOk;
@@ -77,14 +98,23 @@ int Match(library::Library& lib, const Args& args) {
 
 std::unique_ptr<library::Library> OpenLibraryOf(const Args& args) {
   std::string error;
-  auto lib = library::Library::open(args.library, error);
+  auto lib = library::Library::open(library::ChosenLibrary(args.library), error);
   if (!lib) Report(error);
   return lib;
 }
 
+std::string SourceOf(const Args& args) {
+  const PortChoice& p = args.port;
+  if (p.simulate) {
+    bool known = false;
+    return "simulated " + sim::TubeOrDefault(p.simTube, known).name;
+  }
+  return DeviceForPort(p.portNumber, p.portOverrides);
+}
+
 bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest,
              const std::optional<library::FittedModel>& model) {
-  const library::KeepDetails details{args.tube, args.label, "", args.section, model};
+  const library::KeepDetails details{args.tube, args.label, "", args.section, model, SourceOf(args)};
   std::string error;
   const auto record = library::KeepMeasurement(app, lib, details, quickTest, error);
   if (!record) {
@@ -98,6 +128,12 @@ bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest,
 int RunLibraryMode(Mode mode, const Args& args, Host& host) {
   if (!CheckOutputs(args, host.canWriteSvg())) return kExitUsage;
   host.start();  // the library's drivers need the application object
+  // Reading never makes a library: a mistyped name is told, not listed empty.
+  const std::string where = library::ChosenLibrary(args.library);
+  if (!library::LibraryExists(where)) {
+    Report("no library at " + library::MaskedLocation(where));
+    return kExitUsage;
+  }
   auto lib = OpenLibraryOf(args);
   if (!lib) return kExitUsage;
   if (mode == Mode::match) return Match(*lib, args);

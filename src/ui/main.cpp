@@ -9,6 +9,7 @@
 #include "program/Startup.h"
 #include "ui/BatchHost.h"
 #include "ui/MainWindow.h"
+#include "ui/Remembered.h"
 #include "ui/SignalClose.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
@@ -31,7 +32,13 @@ int main(int argc, char** argv) {
     return kx::batch::RunBatch(cl.mode, cl.batch, host);
   }
   QApplication qapp(argc, argv);
-  kx::ui::UiHub hub(kx::ui::OptionsFor(cl.window));
+  kx::ui::Options options = kx::ui::OptionsFor(cl.window);
+  // --library, else $KATHRIX_LIBRARY (taken when none is named here), else
+  // the one used last, else the data folder's.
+  options.library = cl.library;
+  if (options.library.empty() && qEnvironmentVariableIsEmpty("KATHRIX_LIBRARY"))
+    options.library = kx::ui::RememberedLibrary();
+  kx::ui::UiHub hub(options);
   kx::ui::MainWindow window(hub);
   kx::ui::SignalClose closeOnSignal(window);
   kx::ui::CreateSmallWindows(hub);
