@@ -63,7 +63,7 @@ struct Args {
   std::string tube, label;
   int section = 1;
   // kathrix library list|export ID, kathrix match pairs|quads.
-  std::string action;  // "list" or "export"; "pairs" or "quads"
+  std::string action;   // "list" or "export"; "pairs" or "quads"
   bool recent = false;  // list --recent: the journal's records
   long long recordId = 0;
   bool byCurves = false;
@@ -72,10 +72,10 @@ struct Args {
 
 struct CommandLine {
   Mode mode = Mode::window;
-  bool help = false;  // --help or -h: print the mode's help, do nothing else
-  std::string error;  // not empty: the command line is refused, for this reason
-  Args batch;         // measure and quicktest
-  PortChoice window;  // the windows: --simulate and --port N=DEVICE
+  bool help = false;    // --help or -h: print the mode's help, do nothing else
+  std::string error;    // not empty: the command line is refused, for this reason
+  Args batch;           // measure and quicktest
+  PortChoice window;    // the windows: --simulate and --port N=DEVICE
   std::string library;  // the windows: --library DB, the library in use
 };
 

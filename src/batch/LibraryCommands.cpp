@@ -34,7 +34,8 @@ int List(library::Library& lib, const Args& args) {
     std::printf("%lld\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%d\t%s\n", static_cast<long long>(r.id),
                 Text(r.tube).c_str(), Text(r.label).c_str(), r.takenAt.c_str(), library::KindName(r.kind),
                 Figure(r.key.iaOp).c_str(), Figure(r.key.gm).c_str(), Figure(r.key.mu).c_str(),
-                Figure(r.key.emission).c_str(), Figure(r.modelError).c_str(), r.section, Text(r.source).c_str());
+                Figure(r.key.emission).c_str(), Figure(r.modelError).c_str(), r.section,
+                Text(r.source).c_str());
   }
   std::fflush(stdout);
   return kExitOk;

@@ -2,7 +2,8 @@
 
 namespace kx::library {
 
-MatchedTubes MatchKept(const std::vector<TubeRecord>& records, MatchBy by, int size, double tolerancePercent) {
+MatchedTubes MatchKept(const std::vector<TubeRecord>& records, MatchBy by, int size,
+                       double tolerancePercent) {
   std::vector<TubeRecord> kept;
   kept.reserve(records.size());
   for (const TubeRecord& r : records)

@@ -42,8 +42,8 @@ QString Figure(const std::optional<double>& v) {
 QTableWidget* RecordTable(QWidget* parent, const char* name) {
   auto* t = new QTableWidget(0, 11, parent);
   t->setObjectName(name);
-  t->setHorizontalHeaderLabels({"Type", "Label", "Section", "Date (UTC)", "Kind", "Ia (mA)", "gm (mA/V)", "mu",
-                                "Emission (%)", "Model error (%)", "Source"});
+  t->setHorizontalHeaderLabels({"Type", "Label", "Section", "Date (UTC)", "Kind", "Ia (mA)", "gm (mA/V)",
+                                "mu", "Emission (%)", "Model error (%)", "Source"});
   t->setSelectionBehavior(QAbstractItemView::SelectRows);
   t->setSelectionMode(QAbstractItemView::SingleSelection);
   t->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -240,9 +240,10 @@ LibraryWindow::LibraryWindow(UiHub& hub, QWidget* parent)
   // ---- the journal: every measurement, newest last, until it is labelled
   auto* recentPage = new QWidget(pages_);
   auto* recent = new QVBoxLayout(recentPage);
-  recent->addWidget(new QLabel("Every run and quick test is kept here by itself; give one a type and a label "
-                               "to keep it for good.",
-                               recentPage));
+  recent->addWidget(
+      new QLabel("Every run and quick test is kept here by itself; give one a type and a label "
+                 "to keep it for good.",
+                 recentPage));
   recent_ = RecordTable(recentPage, "tblRecent");
   recent->addWidget(recent_, 1);
   auto* labelRow = new QHBoxLayout();
@@ -261,7 +262,8 @@ LibraryWindow::LibraryWindow(UiHub& hub, QWidget* parent)
   connect(giveLabel, &QPushButton::clicked, this, [this] { labelSelected(); });
   connect(recent_, &QTableWidget::itemSelectionChanged, this, [this] {
     const auto rows = recent_->selectionModel()->selectedRows();
-    if (!rows.isEmpty() && labelType_->text().isEmpty()) labelType_->setText(recent_->item(rows.front().row(), 0)->text());
+    if (!rows.isEmpty() && labelType_->text().isEmpty())
+      labelType_->setText(recent_->item(rows.front().row(), 0)->text());
   });
   pages_->addTab(recentPage, "Recent");
 
@@ -414,8 +416,9 @@ void LibraryWindow::deleteSelected() {
   QTableWidget* t = shownTable();
   const int row = t->selectionModel()->selectedRows().front().row();
   const std::string label = t->item(row, 1)->text().toStdString();
-  const std::string what = t->item(row, 0)->text().toStdString() + " " + (label.empty() ? "(recent)" : label) +
-                           " of " + t->item(row, 3)->text().toStdString();
+  const std::string what = t->item(row, 0)->text().toStdString() + " " +
+                           (label.empty() ? "(recent)" : label) + " of " +
+                           t->item(row, 3)->text().toStdString();
   hub_.call([&](App& app) {
     library::Library* lib = link_.get(app);
     if (!lib || !app.dlg.question("Delete the record of " + what + "? It cannot be brought back.")) return;
@@ -465,7 +468,8 @@ void LibraryWindow::match() {
   const char* end = tolText.data() + tolText.size();
   const auto [stop, ec] = std::from_chars(tolText.data(), end, tolerance);
   if (tube.empty() || ec != std::errc() || stop != end || !(tolerance >= 0)) {
-    matchStatus_->setText(tube.empty() ? "Give the tube type to match." : "The tolerance is a percentage of 0 or more.");
+    matchStatus_->setText(tube.empty() ? "Give the tube type to match."
+                                       : "The tolerance is a percentage of 0 or more.");
     return;
   }
   const auto by = matchBy_->currentIndex() == 1 ? library::MatchBy::Curves : library::MatchBy::QuickTest;
@@ -493,8 +497,9 @@ void LibraryWindow::match() {
     const auto& set = m.sets[k];
     for (std::size_t i : set.members) {
       const library::TubeRecord& t = m.tubes[i];
-      const QString cells[] = {QString::number(k + 1), Q(t.label),      Figure(t.key.iaOp),  Figure(t.key.gm),
-                               Figure(t.key.mu),       Figure(t.key.emission), "",      SourceText(t.source)};
+      const QString cells[] = {
+          QString::number(k + 1), Q(t.label), Figure(t.key.iaOp),  Figure(t.key.gm), Figure(t.key.mu),
+          Figure(t.key.emission), "",         SourceText(t.source)};
       for (int col = 0; col < 8; ++col) {
         auto* item = new QTableWidgetItem(cells[col]);
         item->setData(Qt::UserRole, static_cast<int>(k));
@@ -503,8 +508,14 @@ void LibraryWindow::match() {
       ++row;
     }
     const std::string mark = library::SimulatedMark(m, set);
-    const QString cells[] = {QString::number(k + 1), "spread", "", "", "", "",
-                             Q(ShortForm(Decimals(set.spread, 2))), mark.empty() ? QString() : Q(mark)};
+    const QString cells[] = {QString::number(k + 1),
+                             "spread",
+                             "",
+                             "",
+                             "",
+                             "",
+                             Q(ShortForm(Decimals(set.spread, 2))),
+                             mark.empty() ? QString() : Q(mark)};
     for (int col = 0; col < 8; ++col) {
       auto* item = new QTableWidgetItem(cells[col]);
       item->setData(Qt::UserRole, static_cast<int>(k));
@@ -513,9 +524,9 @@ void LibraryWindow::match() {
     ++row;
     setMembers_.push_back(set.members);
   }
-  matchStatus_->setText(m.sets.empty()
-                            ? QString("No set within %1 % among %2 tubes.").arg(Q(tolText)).arg(m.tubes.size())
-                            : QString("%1 sets of %2 tubes.").arg(m.sets.size()).arg(m.tubes.size()));
+  matchStatus_->setText(
+      m.sets.empty() ? QString("No set within %1 % among %2 tubes.").arg(Q(tolText)).arg(m.tubes.size())
+                     : QString("%1 sets of %2 tubes.").arg(m.sets.size()).arg(m.tubes.size()));
   matched_ = std::move(m.tubes);
 }
 

@@ -133,9 +133,10 @@ std::string QtDialogs::openFileName(const std::string& filter) {
   }
   if (gUnattended) return "";
   const DialogLayer layer;
-  const std::string name = QFileDialog::getOpenFileName(hub_.dialogParent(), "Open", RememberedFolder(filter),
-                                                        QString::fromStdString(QtFilterFromProgramFilter(filter)))
-                               .toStdString();
+  const std::string name =
+      QFileDialog::getOpenFileName(hub_.dialogParent(), "Open", RememberedFolder(filter),
+                                   QString::fromStdString(QtFilterFromProgramFilter(filter)))
+          .toStdString();
   RememberFolder(filter, name);
   return name;
 }

@@ -46,6 +46,8 @@ void RestoreGeometry(QWidget& w) {
   if (!g.isEmpty()) w.restoreGeometry(g);
 }
 
-void SaveGeometry(const QWidget& w) { OpenSettings()->setValue("geometry/" + w.objectName(), w.saveGeometry()); }
+void SaveGeometry(const QWidget& w) {
+  OpenSettings()->setValue("geometry/" + w.objectName(), w.saveGeometry());
+}
 
 }  // namespace kx::ui

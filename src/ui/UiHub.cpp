@@ -43,11 +43,10 @@ UiHub::UiHub(const Options& options)
   // where its data came from, the simulator above all.
   const std::string simulated = impl_->simulatedTube;
   const PortOverrides overrides = options.portOverrides;
-  journal_ = std::make_unique<Journal>(library::ChosenLibrary(options.library),
-                                       [simulated, overrides](const App& app) {
-                                         return simulated.empty() ? DeviceForPort(app.s.intCOMport, overrides)
-                                                                  : "simulated " + simulated;
-                                       });
+  journal_ = std::make_unique<Journal>(
+      library::ChosenLibrary(options.library), [simulated, overrides](const App& app) {
+        return simulated.empty() ? DeviceForPort(app.s.intCOMport, overrides) : "simulated " + simulated;
+      });
   journal_->setTube(simulated);
   app_->journal = journal_.get();
 }
