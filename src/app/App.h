@@ -47,6 +47,9 @@ struct App {
   Canvas& canvas;
   SerialPort& port;
   MeasurementJournal* journal = nullptr;
+  // "simulated 12AX7" when the instrument is the built-in simulator, else
+  // empty: the graph, its saved pictures and the model files say so.
+  std::string simulated;
 };
 
 // Whether the current measurement may be replaced: curves nobody has kept

@@ -113,6 +113,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   pump.progress = &progress;
   WatchedPort port(host.makePort(choice));
   App app(dialogs, pump, host.clock(), host.canvas(), port);
+  if (choice.simulate) app.simulated = SourceOf(args);
   pump.app = &app;
   if (Interrupted()) return kExitInterrupted;
 

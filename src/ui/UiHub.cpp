@@ -48,6 +48,7 @@ UiHub::UiHub(const Options& options)
         return simulated.empty() ? DeviceForPort(app.s.intCOMport, overrides) : "simulated " + simulated;
       });
   journal_->setTube(simulated);
+  if (!simulated.empty()) app_->simulated = "simulated " + simulated;
   app_->journal = journal_.get();
 }
 
