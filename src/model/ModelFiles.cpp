@@ -78,7 +78,8 @@ std::string SpiceSubcircuit(const FitResult& fit, const ModelSource& source) {
   t += "* " + name + ": Koren " + KindName(fit.kind) + " model fitted by Kathrix\n";
   t += "* Measurement: " + CommentText(source.title) + ", measured " + CommentText(source.date) + "\n";
   if (!source.simulated.empty())
-    t += "* Not a real tube: the curves came from the " + CommentText(source.simulated) + " of the simulator\n";
+    t += "* Not a real tube: the curves came from the " + CommentText(source.simulated) +
+         " of the simulator\n";
   t += "* Fitted to " + std::to_string(fit.points) + " points in " + std::to_string(fit.curves.size()) +
        " curves";
   if (fit.leftOut) t += " (" + std::to_string(fit.leftOut) + " left out at the compliance limit)";
