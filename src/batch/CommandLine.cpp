@@ -88,6 +88,8 @@ void usageQuicktest(std::FILE* out) {
   std::fputs(
       "usage: kathrix quicktest triode|pentode SETUP.kxs --port DEVICE [--tsv] [--quiet]\n"
       "                         [--tube TYPE --label LABEL [--section N] [--library DB]]\n"
+      "       kathrix quicktest triode|pentode SETUP.kxs --port DEVICE --repeat --tube TYPE\n"
+      "                         [--label FIRST] [--section N] [--library DB] [--tsv] [--quiet]\n"
       "  Loads the set-up file, checks the supply, ramps the heater up, runs the quick test with\n"
       "  the set-up file's quick-test set points and prints the results of the quick-test window\n"
       "  as a table; with --tsv one line per result label: its name, a tab, its text, in the\n"
@@ -100,6 +102,13 @@ void usageQuicktest(std::FILE* out) {
       "             library is opened before anything is measured; only a run that ends normally\n"
       "             is kept\n"
       "             A triode record's key figures (Ia, gm, mu, emission) are its section's.\n"
+      "  --repeat   grades a box of tubes of type TYPE, one after another: asks on standard error\n"
+      "             for each tube's label (a line of standard input; an empty line takes the next\n"
+      "             number, T01, T02, ..., or after --label FIRST), ramps the heater up, tests the\n"
+      "             tube, prints its results under a line \"== LABEL ==\", switches the heater off\n"
+      "             for the swap and keeps the record. The end of the input ends the box: then the\n"
+      "             matched pairs of the tubes tested (within 10 %) are printed as kathrix match\n"
+      "             prints them.\n"
       "Exit status: 0 test ended normally; 1 link fault; 2 bad arguments, unreadable or refused\n"
       "set-up file, or a library that cannot be opened or kept in; 130 interrupted (the results of\n"
       "the points measured are printed).\n",
@@ -191,7 +200,7 @@ constexpr OptionSpec kMeasureOptions[] = {
 constexpr OptionSpec kQuicktestOptions[] = {{"--port", Takes::value},    {"--tsv", Takes::nothing},
                                             {"--library", Takes::value}, {"--tube", Takes::value},
                                             {"--label", Takes::value},   {"--section", Takes::value},
-                                            {"--quiet", Takes::nothing}};
+                                            {"--quiet", Takes::nothing}, {"--repeat", Takes::nothing}};
 constexpr OptionSpec kModelOptions[] = {
     {"--spice", Takes::value}, {"--json", Takes::value}, {"--name", Takes::value}};
 // The picture of --plot-size: large enough to hold the graph's texts, small
@@ -426,6 +435,7 @@ void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
     if (g.name == "--plot") a.plot = g.value;
     if (g.name == "--no-text") a.addText = false;
     if (g.name == "--tsv") a.tsv = true;
+    if (g.name == "--repeat") a.repeat = true;
     if (g.name == "--quiet") a.quiet = true;
     if (g.name == "--plot-size" && !parsePlotSize(g.value, a.plotWidth, a.plotHeight)) {
       cl.error = "--plot-size wants WIDTHxHEIGHT in pixels, each " + std::to_string(kMinPlotSide) + " to " +
@@ -476,6 +486,12 @@ void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
   if (a.param >= kFirstStoredParam && (!a.list.empty() || !a.block.empty())) {
     // Stored curves are kept by the window's "Store" button only.
     cl.error = std::string("--param ") + kParams[a.param] + ": a batch run has no stored curves to write";
+    return;
+  }
+  if (a.repeat) {
+    // A box of tubes of one type: the labels come as the tubes do, the
+    // first from --label when given.
+    if (a.tube.empty()) cl.error = "--repeat wants --tube TYPE, the type of the tubes in the box";
     return;
   }
   checkKeep(given, a, cl.error);

@@ -65,6 +65,7 @@ struct Args {
   // kathrix library list|export ID, kathrix match pairs|quads.
   std::string action;   // "list" or "export"; "pairs" or "quads"
   bool recent = false;  // list --recent: the journal's records
+  bool repeat = false;  // quicktest --repeat: one tube after another
   long long recordId = 0;
   bool byCurves = false;
   double tolerance = 10;  // % (match)

@@ -113,17 +113,30 @@ std::string SourceOf(const Args& args) {
   return DeviceForPort(p.portNumber, p.portOverrides);
 }
 
-bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest,
-             const std::optional<library::FittedModel>& model) {
+namespace {
+
+std::optional<library::TubeRecord> Keep(App& app, library::Library& lib, const Args& args, bool quickTest,
+                                        const std::optional<library::FittedModel>& model) {
   const library::KeepDetails details{args.tube, args.label, "", args.section, model, SourceOf(args)};
   std::string error;
-  const auto record = library::KeepMeasurement(app, lib, details, quickTest, error);
+  auto record = library::KeepMeasurement(app, lib, details, quickTest, error);
   if (!record) {
     Report("the run was not kept in " + lib.name() + ": " + error);
-    return false;
+    return std::nullopt;
   }
   Report("kept as record " + std::to_string(record->id) + " in " + lib.name());
-  return true;
+  return record;
+}
+
+}  // namespace
+
+bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest,
+             const std::optional<library::FittedModel>& model) {
+  return Keep(app, lib, args, quickTest, model).has_value();
+}
+
+std::optional<library::TubeRecord> KeepRunRecord(App& app, library::Library& lib, const Args& args) {
+  return Keep(app, lib, args, true, std::nullopt);
 }
 
 int RunLibraryMode(Mode mode, const Args& args, Host& host) {

@@ -27,6 +27,8 @@ std::string SourceOf(const Args& args);
 // A fitted model (measure --model) is kept with the curves.
 bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest,
              const std::optional<library::FittedModel>& model = std::nullopt);
+// The same for a quick test, giving back the record kept.
+std::optional<library::TubeRecord> KeepRunRecord(App& app, library::Library& lib, const Args& args);
 
 // kathrix library ... and kathrix match ...; the process's exit status.
 int RunLibraryMode(Mode mode, const Args& args, Host& host);

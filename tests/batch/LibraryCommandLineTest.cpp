@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/CommandLine.h"
+#include "batch/Grading.h"
 #include "batch/Refusals.h"
 
 namespace kx::batch {
@@ -71,8 +72,21 @@ TEST(LibraryCommandLine, LibraryAndMatchModesReadTheirArguments) {
   EXPECT_EQ(window.mode, Mode::window);
   EXPECT_EQ(window.library, "shop.sqlite");
 
+  const CommandLine box = ParseCommandLine(
+      {"quicktest", "pentode", "s.kxs", "--port", "sim", "--repeat", "--tube", "EL34", "--label", "P07"});
+  ASSERT_EQ(box.error, "");
+  EXPECT_TRUE(box.batch.repeat);
+  EXPECT_EQ(box.batch.label, "P07") << "the first tube's label";
+
   EXPECT_TRUE(ParseCommandLine({"library", "--help"}).help);
   EXPECT_TRUE(ParseCommandLine({"match", "pairs", "-h"}).help);
+}
+
+TEST(Grading, TheNextLabelCountsOnAtTheSameWidth) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"T01", "T02"},         {"T09", "T10"}, {"T99", "T100"}, {"A9", "A10"},
+      {"box-007", "box-008"}, {"X", "X2"},    {"12", "13"}};
+  for (const auto& [label, next] : cases) EXPECT_EQ(NextLabel(label), next) << label;
 }
 
 TEST(LibraryCommandLine, RefusesWithTheReason) {
@@ -107,6 +121,9 @@ TEST(LibraryCommandLine, RefusesWithTheReason) {
       {{"match", "triples", "--library", "l", "--tube", "t"}, "match wants pairs or quads, got \"triples\""},
       {{"match", "pairs", "--library", "l"}, "match wants --tube TYPE"},
       {{"library", "export", "1", "--csv", "c", "--recent"}, "library export takes no --recent"},
+      {{"quicktest", "triode", "s.kxs", "--port", "sim", "--repeat"},
+       "--repeat wants --tube TYPE, the type of the tubes in the box"},
+      {{"measure", "s.kxs", "--port", "sim", "--repeat", "--tube", "t"}, "unknown option \"--repeat\""},
       {{"match", "pairs", "--library", "l", "--tube", "t", "--by", "gm"},
        "--by wants quicktest or curves, got \"gm\""},
       {{"match", "pairs", "--library", "l", "--tube", "t", "--tolerance", "-1"},
