@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -258,6 +260,19 @@ LibraryWindow::LibraryWindow(UiHub& hub, QWidget* parent)
   auto* giveLabel = Button(recentPage, "cmdLabelRecord", "Keep with this label");
   labelRow->addWidget(giveLabel);
   labelRow->addStretch(1);
+  // How many recent records stay (older ones go, oldest first): a setting
+  // of the user's, remembered.
+  labelRow->addWidget(new QLabel("Recent records kept:", recentPage));
+  recentLimit_ = new QSpinBox(recentPage);
+  recentLimit_->setObjectName("spnRecentLimit");
+  recentLimit_->setRange(0, 100000);
+  recentLimit_->setValue(OpenSettings()->value("journal/recentLimit", library::kDefaultJournalLimit).toInt());
+  link_.journal().setLimit(recentLimit_->value());
+  labelRow->addWidget(recentLimit_);
+  connect(recentLimit_, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int n) {
+    link_.journal().setLimit(n);
+    OpenSettings()->setValue("journal/recentLimit", n);
+  });
   recent->addLayout(labelRow);
   connect(giveLabel, &QPushButton::clicked, this, [this] { labelSelected(); });
   connect(recent_, &QTableWidget::itemSelectionChanged, this, [this] {

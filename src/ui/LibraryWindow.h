@@ -22,6 +22,7 @@
 #include "ui/UiHub.h"
 
 class QComboBox;
+class QSpinBox;
 class QTabWidget;
 class QLabel;
 class QLineEdit;
@@ -101,6 +102,7 @@ class LibraryWindow : public QWidget {
   QTableWidget* recent_ = nullptr;
   QLineEdit* labelType_ = nullptr;
   QLineEdit* labelText_ = nullptr;
+  QSpinBox* recentLimit_ = nullptr;
   QComboBox* matchSize_ = nullptr;
   QComboBox* matchBy_ = nullptr;
   QLineEdit* matchTolerance_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -21,17 +22,11 @@ class Remembered : public GuiFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(scratch.isValid());
-    old = qgetenv("KATHRIX_SETTINGS");
-    qputenv("KATHRIX_SETTINGS", settingsFile().toUtf8());
     GuiFixture::SetUp();
-  }
-  void TearDown() override {
-    GuiFixture::TearDown();
-    qputenv("KATHRIX_SETTINGS", old);
+    qputenv("KATHRIX_SETTINGS", settingsFile().toUtf8());
   }
   QString settingsFile() const { return scratch.path() + "/settings.ini"; }
   QTemporaryDir scratch;
-  QByteArray old;
 };
 
 TEST_F(Remembered, TheSettingsAreTheScratchFileOnly) {
@@ -65,6 +60,16 @@ TEST_F(Remembered, TheLibraryChosenInTheWindowIsTheNextStartsLibrary) {
   QApplication::processEvents();
   EXPECT_EQ(RememberedLibrary(), other.toStdString());
   EXPECT_EQ(hub->journal().where(), other.toStdString()) << "the journal keeps into it too";
+}
+
+TEST_F(Remembered, TheJournalsLimitIsASettingOfItsOwn) {
+  EXPECT_EQ(hub->journal().limit(), library::kDefaultJournalLimit) << "nothing set yet";
+  auto* limit = find<QSpinBox>("spnRecentLimit");
+  ASSERT_NE(limit, nullptr);
+  EXPECT_EQ(limit->value(), 200);
+  limit->setValue(50);
+  EXPECT_EQ(hub->journal().limit(), 50);
+  EXPECT_EQ(OpenSettings()->value("journal/recentLimit").toInt(), 50);
 }
 
 TEST_F(Remembered, AWindowComesBackWithItsSize) {
