@@ -137,6 +137,18 @@ TEST_F(JournalGui, TheRecentPageGivesARecordItsLabelAndTheMatchPageDrawsASetToge
   auto* recent = find<QTableWidget>("tblRecent");
   ASSERT_EQ(recent->rowCount(), 2);
   EXPECT_EQ(find<QLabel>("lblRecordCount")->text(), "2 recent records");
+  EXPECT_EQ(recent->item(0, 1)->text(), "") << "no label yet";
+  EXPECT_EQ(recent->item(0, 10)->text(), "/dev/ttyUSB0") << "the port the data came from";
+  // A recent record opens as the current measurement, and as the stored curves.
+  const auto measured = std::make_unique<MeasMatrix>(hub->app().s.dblMeasMX);
+  ResetMeasMX(hub->app().s);
+  recent->selectRow(0);
+  click("cmdOpenCurrent");
+  click("cmdOpenStored");
+  for (int r = 0; r < 10; ++r) {
+    EXPECT_EQ(hub->app().s.dblMeasMX(r, kColIa), (*measured)(r, kColIa)) << r;
+    EXPECT_EQ(hub->app().s.dblMeasMX(kStoredRegion + r, kColIa), (*measured)(r, kColIa)) << r;
+  }
   // Both runs are labelled, newest first in the table.
   for (const char* label : {"T02", "T01"}) {
     recent->selectRow(0);
@@ -174,6 +186,31 @@ TEST_F(JournalGui, TheRecentPageGivesARecordItsLabelAndTheMatchPageDrawsASetToge
   click("cmdMatch");
   EXPECT_EQ(sets->rowCount(), 0);
   EXPECT_EQ(find<QLabel>("lblMatchStatus")->text(), "No set within 10 % among 2 tubes.");
+}
+
+// During a run the bar counts the points and the time left, as a batch run
+// does on a terminal; otherwise it shows the heater's level.
+TEST_F(JournalGui, TheProgressBarShowsThePointAndTheTimeLeftDuringARun) {
+  auto* bar = find<QProgressBar>("ProgressBar1");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->format(), "%p%");
+  EXPECT_EQ(bar->value(), 100) << "the heater at full";
+  MeasMatrix& mx = hub->app().s.dblMeasMX;
+  for (int r = 0; r < 8; ++r) mx(r, kColCurve) = r < 2 ? 1 : -1;  // two of eight measured
+  mx(8, kColCurve) = 0;
+  hub->app().s.intMeasStat = MeasStat::Measuring;
+  hub->syncAll();
+  EXPECT_EQ(bar->format(), "Point 3 of 8");
+  EXPECT_EQ(bar->value(), 25);
+  mx(2, kColCurve) = 1;
+  mx(3, kColCurve) = 1;
+  hub->syncAll();
+  EXPECT_EQ(bar->format().toStdString().rfind("Point 5 of 8, ", 0), 0u) << bar->format().toStdString();
+  EXPECT_TRUE(bar->format().endsWith(" left")) << bar->format().toStdString();
+  hub->app().s.intMeasStat = MeasStat::Ready;
+  hub->syncAll();
+  EXPECT_EQ(bar->format(), "%p%");
+  EXPECT_EQ(bar->value(), 100);
 }
 
 class JournalWithoutLibrary : public JournalGui {
