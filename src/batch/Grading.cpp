@@ -1,6 +1,5 @@
 #include "batch/Grading.h"
 
-#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -60,16 +59,6 @@ void PrintPairs(const std::vector<library::TubeRecord>& kept, const Args& args) 
 }
 
 }  // namespace
-
-std::string NextLabel(const std::string& label) {
-  std::size_t digits = label.size();
-  while (digits > 0 && std::isdigit(static_cast<unsigned char>(label[digits - 1]))) --digits;
-  if (digits == label.size()) return label + "2";
-  const std::string number = label.substr(digits);
-  std::string next = std::to_string(std::stoull(number) + 1);
-  if (next.size() < number.size()) next.insert(0, number.size() - next.size(), '0');
-  return label.substr(0, digits) + next;
-}
 
 int GradeTubes(App& app, library::Library& lib, const Args& args, std::istream& in,
                const std::function<Outcome(Outcome)>& note) {

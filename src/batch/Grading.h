@@ -11,12 +11,12 @@
 #include "app/App.h"
 #include "batch/CommandLine.h"
 #include "library/Library.h"
+#include "program/Grading.h"
 
 namespace kx::batch {
 
-// The label after `label`: its trailing number one up at the same width
-// (T01 -> T02, A9 -> A10); a label without one gets "2" added.
-std::string NextLabel(const std::string& label);
+// The labels count on as in the window's box: kx::NextLabel.
+using kx::NextLabel;
 
 // Runs the box with the labels read from `in` (a line each; empty: the next
 // number; the end of the input ends the box). `note` sees the outcome of

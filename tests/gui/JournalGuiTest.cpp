@@ -213,6 +213,49 @@ TEST_F(JournalGui, TheProgressBarShowsThePointAndTheTimeLeftDuringARun) {
   EXPECT_EQ(bar->value(), 100);
 }
 
+// A box of tubes from the quick-test window: each tube tested and kept under
+// its label, the heater off after each and ramped up again for the next.
+TEST_F(JournalGui, TheQuickTestWindowGradesABoxOfTubes) {
+  // From a cold tube, as a box starts: every tube gets the ramp. The set
+  // points of a 12AX7.
+  hub->call([](App& app) {
+    cmdMeasStop_Click(app);
+    AppState& s = app.s;
+    s.dblQTTVa1 = s.dblQTTVa2 = 250;
+    s.dblQTTVg = -2;
+    s.dblQTTVa1Proc = s.dblQTTVa2Proc = s.dblQTTVgProc = 10;
+    s.dblQTTIa1Nom = s.dblQTTIa2Nom = 1.2;
+    QTT_UpdateFields(app);
+    cmdQT_Click(app);
+  });
+  ASSERT_EQ(hub->app().s.intMeasStat, MeasStat::Idle);
+  auto* type = find<QLineEdit>("txtBoxType");
+  auto* label = find<QLineEdit>("txtBoxLabel");
+  auto* status = find<QLabel>("lblBoxStatus");
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(label->text(), "T01");
+  click("cmdBoxTest");
+  EXPECT_EQ(status->text(), "Give the type of the tubes and the label of the one in the socket.");
+  type->setText("12AX7");
+  click("cmdBoxTest");
+  EXPECT_EQ(status->text().toStdString().rfind("T01 kept as record ", 0), 0u) << status->text().toStdString();
+  EXPECT_TRUE(status->text().endsWith("Heater off: put in the next tube.")) << status->text().toStdString();
+  EXPECT_EQ(hub->app().s.intMeasStat, MeasStat::Idle) << "the heater is off for the swap";
+  EXPECT_EQ(label->text(), "T02");
+  click("cmdBoxTest");  // the ramp again first
+  EXPECT_EQ(status->text().toStdString().rfind("T02 kept as record ", 0), 0u) << status->text().toStdString();
+  EXPECT_EQ(hub->app().s.intMeasStat, MeasStat::Idle);
+  EXPECT_EQ(label->text(), "T03");
+  click("cmdBoxPairs");
+  EXPECT_EQ(status->text(), "T01 + T02: spread 0 %");
+  const auto kept = listed(false);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].label, "T01");
+  EXPECT_EQ(kept[1].label, "T02");
+  EXPECT_EQ(kept[1].kind, library::RecordKind::TriodeQuickTest);
+  EXPECT_EQ(listed(true).size(), 2u) << "and the journal holds both tests";
+}
+
 class JournalWithoutLibrary : public JournalGui {
  protected:
   QString where() const override { return libDir.path() + "/no/such/folder/x.sqlite"; }
