@@ -191,7 +191,8 @@ TEST_F(JournalGui, TheRecentPageGivesARecordItsLabelAndTheMatchPageDrawsASetToge
 // During a run the bar counts the points and the time left, as a batch run
 // does on a terminal; otherwise it shows the heater's level.
 TEST_F(JournalGui, TheProgressBarShowsThePointAndTheTimeLeftDuringARun) {
-  auto* bar = find<QProgressBar>("ProgressBar1");
+  // The main window's: the quick-test windows have bars of that name too.
+  auto* bar = window->findChild<QProgressBar*>("ProgressBar1");
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->format(), "%p%");
   EXPECT_EQ(bar->value(), 100) << "the heater at full";
