@@ -99,7 +99,8 @@ int Match(library::Library& lib, const Args& args) {
 
 std::unique_ptr<library::Library> OpenLibraryOf(const Args& args) {
   std::string error;
-  auto lib = library::Library::open(library::ChosenLibrary(args.library), error);
+  auto lib =
+      library::Library::open(library::ChosenLibrary(args.library, library::LibraryUse::Keeping), error);
   if (!lib) Report(error);
   return lib;
 }
@@ -143,7 +144,7 @@ int RunLibraryMode(Mode mode, const Args& args, Host& host) {
   if (!CheckOutputs(args, host.canWriteSvg())) return kExitUsage;
   host.start();  // the library's drivers need the application object
   // Reading never makes a library: a mistyped name is told, not listed empty.
-  const std::string where = library::ChosenLibrary(args.library);
+  const std::string where = library::ChosenLibrary(args.library, library::LibraryUse::Reading);
   if (!library::LibraryExists(where)) {
     Report("no library at " + library::MaskedLocation(where));
     return kExitUsage;

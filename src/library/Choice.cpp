@@ -9,19 +9,19 @@
 
 namespace kx::library {
 
-std::string DataFolderLibrary() {
+std::string DataFolderLibrary(LibraryUse use) {
   // One folder whatever the executable is called, so that the windows and
   // the command line find one library.
   QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   dir = dir.isEmpty() ? QDir::homePath() + "/.kathrix" : dir + "/kathrix";
-  QDir().mkpath(dir);
+  if (use == LibraryUse::Keeping) QDir().mkpath(dir);
   return (dir + "/library.sqlite").toStdString();
 }
 
-std::string ChosenLibrary(const std::string& given) {
+std::string ChosenLibrary(const std::string& given, LibraryUse use) {
   if (!given.empty()) return given;
   if (const char* env = std::getenv("KATHRIX_LIBRARY"); env && *env) return env;
-  return DataFolderLibrary();
+  return DataFolderLibrary(use);
 }
 
 bool LibraryExists(const std::string& where) {

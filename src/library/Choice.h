@@ -7,11 +7,15 @@
 
 namespace kx::library {
 
-// The data folder's library file; its folder is made when missing.
-std::string DataFolderLibrary();
+// What the library is chosen for: reading makes nothing, keeping makes the
+// data folder when it is missing.
+enum class LibraryUse { Reading, Keeping };
+
+// The data folder's library file.
+std::string DataFolderLibrary(LibraryUse use);
 // `given` when not empty, else $KATHRIX_LIBRARY when set, else the data
 // folder's library.
-std::string ChosenLibrary(const std::string& given);
+std::string ChosenLibrary(const std::string& given, LibraryUse use);
 // Whether a library is there to be read: an SQLite file that exists, or a
 // postgresql:// URL (whether its database is there only the server knows).
 bool LibraryExists(const std::string& where);

@@ -43,10 +43,11 @@ UiHub::UiHub(const Options& options)
   // where its data came from, the simulator above all.
   const std::string simulated = impl_->simulatedTube;
   const PortOverrides overrides = options.portOverrides;
-  journal_ = std::make_unique<Journal>(
-      library::ChosenLibrary(options.library), [simulated, overrides](const App& app) {
-        return simulated.empty() ? DeviceForPort(app.s.intCOMport, overrides) : "simulated " + simulated;
-      });
+  journal_ = std::make_unique<Journal>(library::ChosenLibrary(options.library, library::LibraryUse::Keeping),
+                                       [simulated, overrides](const App& app) {
+                                         return simulated.empty() ? DeviceForPort(app.s.intCOMport, overrides)
+                                                                  : "simulated " + simulated;
+                                       });
   journal_->setTube(simulated);
   if (!simulated.empty()) app_->simulated = "simulated " + simulated;
   app_->journal = journal_.get();

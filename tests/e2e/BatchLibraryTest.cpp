@@ -199,6 +199,7 @@ TEST_F(BatchLibrary, EveryVerbUsesTheLibraryInUseAndReadingNeverMakesOne) {
   EXPECT_NE(typo.err.find("no library at " + runPath("tubse.sqlite").toStdString()), std::string::npos);
   EXPECT_FALSE(QFile::exists(runPath("tubse.sqlite")));
   EXPECT_FALSE(QFile::exists(inData));
+  EXPECT_FALSE(QFile::exists(data + "/kathrix")) << "reading makes not even the folder";
 
   // A run with a type and a label keeps, into the data folder's library.
   const KathrixResult kept = RunKathrix({"quicktest", "triode", QString::fromStdString(setup), "--port",
