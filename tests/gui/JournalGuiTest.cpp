@@ -9,8 +9,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -122,6 +124,28 @@ TEST_F(JournalGui, ARunAndAQuickTestAreKeptByThemselvesAndNothingIsAskedBeforeTh
   EXPECT_EQ(recent[1].pointCount, 5);
   EXPECT_TRUE(recent[1].key.iaOp);
   EXPECT_TRUE(listed(false).empty()) << "nothing was kept under a label";
+
+  // The command line lists both, from the same library, and writes the run
+  // out with every point.
+  const QString bin =
+      qEnvironmentVariable("KATHRIX_BIN_DIR", QCoreApplication::applicationDirPath()) + "/kathrix";
+  QProcess list;
+  list.start(bin, {"library", "list", "--recent"});
+  ASSERT_TRUE(list.waitForFinished(30000));
+  EXPECT_EQ(list.exitCode(), 0) << list.readAllStandardError().toStdString();
+  const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+  EXPECT_EQ(lines[0].split('\t').value(4), "curves");
+  EXPECT_EQ(lines[1].split('\t').value(4), "triode test");
+  const QString csv = libDir.path() + "/run.csv";
+  QProcess exported;
+  exported.start(bin, {"library", "export", lines[0].split('\t').value(0), "--csv", csv});
+  ASSERT_TRUE(exported.waitForFinished(30000));
+  EXPECT_EQ(exported.exitCode(), 0) << exported.readAllStandardError().toStdString();
+  QFile f(csv);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts).size(), 1 + points)
+      << "a header and every point";
 }
 
 TEST_F(JournalGui, TheRecentPageGivesARecordItsLabelAndTheMatchPageDrawsASetTogether) {
