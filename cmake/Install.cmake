@@ -54,6 +54,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # The Qt libraries it was linked with, found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt SQL's drivers are plugins, loaded by name, which the scan of the linked
+# libraries cannot see: the tube library needs the SQLite driver (the journal
+# and every library file), and a shop's PostgreSQL library the other.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
 include(CPack)
 
 # The example tests read examples/ and the README of the source tree.

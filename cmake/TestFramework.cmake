@@ -51,7 +51,10 @@ function(kathrix_add_gtest target workdir)
   else()
     gtest_discover_tests(${target} WORKING_DIRECTORY ${workdir}
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                 ENVIRONMENT_MODIFICATION "KATHRIX_BIN_DIR=set:${CMAKE_BINARY_DIR}"
+                 # The tests' own data and settings folders: the user's library
+                 # and remembered settings are never read or written.
+                 ENVIRONMENT_MODIFICATION
+                   "KATHRIX_BIN_DIR=set:${CMAKE_BINARY_DIR};XDG_DATA_HOME=set:${workdir}/data;XDG_CONFIG_HOME=set:${workdir}/config;KATHRIX_SETTINGS=set:${workdir}/config/kathrix-test.ini"
       DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
   endif()
 endfunction()

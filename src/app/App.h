@@ -10,6 +10,21 @@
 
 namespace kx {
 
+struct App;
+
+// What a run measured, for the journal that keeps every measurement.
+enum class Measured { Curves, QuickTest };
+
+// Told at the end of every run that measured points (finished, aborted or
+// ended by a fault) and of every quick test, once the instrument is left
+// safe; it keeps what was measured. The windows and the batch runs install
+// one; none by default.
+class MeasurementJournal {
+ public:
+  virtual ~MeasurementJournal() = default;
+  virtual void measured(App& app, Measured what) = 0;
+};
+
 struct App {
   App(Dialogs& d, EventPump& p, Clock& c, Canvas& cv, SerialPort& sp)
       : dlg(d), pump(p), clock(c), canvas(cv), port(sp) {}
@@ -31,6 +46,10 @@ struct App {
   Clock& clock;
   Canvas& canvas;
   SerialPort& port;
+  MeasurementJournal* journal = nullptr;
+  // "simulated 12AX7" when the instrument is the built-in simulator, else
+  // empty: the graph, its saved pictures and the model files say so.
+  std::string simulated;
 };
 
 // Whether the current measurement may be replaced: curves nobody has kept

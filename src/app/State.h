@@ -175,6 +175,9 @@ struct AppState {
   bool blnMeasUnsaved = false;
 
   // ---- main window ----------------------------------------------------------
+  // The status line's word on the journal: where the last measurement was
+  // kept, or that the library could not be written.
+  std::string lblJournalStatus;
   bool mainVisible = false;
   bool mainClosed = false;
   // The program is to end once the ramp or run that was going when it was

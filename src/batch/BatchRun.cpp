@@ -1,6 +1,7 @@
 #include "batch/BatchRun.h"
 
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "app/NumberText.h"
 #include "app/State.h"
 #include "batch/BatchAdapters.h"
+#include "batch/Grading.h"
 #include "batch/LibraryCommands.h"
 #include "batch/ModelRun.h"
 #include "batch/OutputChecks.h"
@@ -109,7 +111,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   // The library is opened before anything is measured, as the output files
   // are checked: a long run must not end with nowhere to keep it.
   std::unique_ptr<library::Library> lib;
-  if (!args.library.empty() && !(lib = OpenLibraryOf(args)))
+  if ((!args.label.empty() || args.repeat) && !(lib = OpenLibraryOf(args)))
     return Interrupted() ? kExitInterrupted : kExitUsage;
   BatchDialogs dialogs;
   dialogs.progress = &progress;
@@ -117,6 +119,7 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
   pump.progress = &progress;
   WatchedPort port(host.makePort(choice));
   App app(dialogs, pump, host.clock(), host.canvas(), port);
+  if (choice.simulate) app.simulated = SourceOf(args);
   pump.app = &app;
   if (Interrupted()) return kExitInterrupted;
 
@@ -154,6 +157,9 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
       return finish(kExitUsage);  // nothing sent yet
     }
   }
+
+  // A box of tubes: each its own ramp, test and keep.
+  if (!measure && args.repeat) return finish(GradeTubes(app, *lib, args, std::cin, note));
 
   // Supply check and heater ramp, as the start button does them.
   if (note(cmdMeasStart_Click(app)) != Outcome::Completed) return finish(kExitLinkFault);

@@ -13,24 +13,28 @@ namespace {
 
 void usageWindow(std::FILE* out) {
   std::fputs(
-      "usage: kathrix [--simulate[=TUBE]] [--port N=DEVICE]...\n"
+      "usage: kathrix [--simulate[=TUBE]] [--port N=DEVICE]... [--library DB]\n"
       "  --simulate[=TUBE]  attach the built-in simulated instrument (default tube 12AX7)\n"
       "  --port N=DEVICE    use DEVICE for \"Com Port N\" (N = 1..10); also KATHRIX_PORT<N>=DEVICE\n"
+      "  --library DB       the tube library in use (else KATHRIX_LIBRARY, else the one used last,\n"
+      "                     else library.sqlite in the data folder); every run and quick test is\n"
+      "                     kept there by itself as a recent record\n"
       "\n"
       "Batch runs without a window:\n"
       "  kathrix measure SETUP.kxs --port DEVICE [--matrix FILE] [--list FILE] [--block FILE]\n"
       "                  [--csv FILE] [--csv-fit FILE] [--param NAME] [--no-text] [--plot FILE]\n"
       "                  [--plot-size WxH] [--quiet]\n"
       "  kathrix quicktest triode|pentode SETUP.kxs --port DEVICE [--tsv] [--quiet]\n"
-      "  (both also [--library DB --tube TYPE --label LABEL [--section N]] to keep the run)\n"
+      "  (both also [--tube TYPE --label LABEL [--section N] [--library DB]] to keep the run)\n"
       "  kathrix model triode|pentode DATA [--spice FILE] [--json FILE] [--name NAME]\n"
       "  DEVICE: a port number 1..10, a device path, or sim / sim:TUBE (the simulated instrument).\n"
-      "The tube library (DB: a file path or a postgresql:// URL):\n"
-      "  kathrix library list --library DB [--tube TYPE]\n"
-      "  kathrix library export ID --library DB [--csv FILE] [--matrix FILE]\n"
-      "  kathrix match pairs|quads --library DB --tube TYPE [--by quicktest|curves] [--tolerance PCT]\n"
+      "The tube library (DB: a file path or a postgresql:// URL; without --library DB the one of\n"
+      "KATHRIX_LIBRARY, else library.sqlite in the data folder, as the windows use):\n"
+      "  kathrix library list [--library DB] [--tube TYPE] [--recent]\n"
+      "  kathrix library export ID [--library DB] [--csv FILE] [--matrix FILE]\n"
+      "  kathrix match pairs|quads --tube TYPE [--library DB] [--by quicktest|curves] [--tolerance PCT]\n"
       "                [--pdf FILE [--paper a4|letter]]\n"
-      "  kathrix report ID... --library DB --pdf FILE [--paper a4|letter]\n"
+      "  kathrix report ID... [--library DB] --pdf FILE [--paper a4|letter]\n"
       "  See kathrix measure --help, kathrix quicktest --help, kathrix model --help,\n"
       "  kathrix library --help, kathrix match --help and kathrix report --help.\n",
       out);
@@ -42,7 +46,7 @@ void usageMeasure(std::FILE* out) {
       "                       [--csv FILE] [--csv-fit FILE] [--param NAME] [--no-text] [--plot FILE]\n"
       "                       [--plot-size WxH] [--model triode|pentode [--spice FILE] [--json FILE]]\n"
       "                       [--quiet]\n"
-      "                       [--library DB --tube TYPE --label LABEL [--section N]]\n"
+      "                       [--tube TYPE --label LABEL [--section N] [--library DB]]\n"
       "  Loads the set-up file (the calibration file Kathrix_3d10.cal of the current directory is\n"
       "  read, or created when missing), checks the supply, ramps the heater up (ten one-second\n"
       "  steps), measures the family of curves and writes the files asked for; then switches the\n"
@@ -67,8 +71,9 @@ void usageMeasure(std::FILE* out) {
       "  --quiet    no progress line (heater ramp, point n of N, time left) on a terminal\n"
       "  --model    fits the tube model to the family measured and prints it as kathrix model does;\n"
       "             --spice and --json save it (see kathrix model --help)\n"
-      "  --library DB  keep the run in the tube library DB (a file path, or a postgresql:// URL),\n"
-      "             as a record of tube type --tube TYPE, labelled --label LABEL, of section\n"
+      "  --tube TYPE --label LABEL  keep the run in the library in use (--library DB, a file path\n"
+      "             or a postgresql:// URL; else KATHRIX_LIBRARY, else the data folder's), as a\n"
+      "             record of tube type TYPE labelled LABEL, of section\n"
       "             --section N (1, or 2 for a double triode's second section; default 1). The\n"
       "             library is opened before anything is measured; only a run that ends normally\n"
       "             is kept\n"
@@ -85,18 +90,28 @@ void usageMeasure(std::FILE* out) {
 void usageQuicktest(std::FILE* out) {
   std::fputs(
       "usage: kathrix quicktest triode|pentode SETUP.kxs --port DEVICE [--tsv] [--quiet]\n"
-      "                         [--library DB --tube TYPE --label LABEL [--section N]]\n"
+      "                         [--tube TYPE --label LABEL [--section N] [--library DB]]\n"
+      "       kathrix quicktest triode|pentode SETUP.kxs --port DEVICE --repeat --tube TYPE\n"
+      "                         [--label FIRST] [--section N] [--library DB] [--tsv] [--quiet]\n"
       "  Loads the set-up file, checks the supply, ramps the heater up, runs the quick test with\n"
       "  the set-up file's quick-test set points and prints the results of the quick-test window\n"
       "  as a table; with --tsv one line per result label: its name, a tab, its text, in the\n"
       "  window's order. Then switches the heater off and closes the port.\n"
       "  DEVICE as for kathrix measure; --quiet: no progress line on a terminal.\n"
-      "  --library DB  keep the test in the tube library DB (a file path, or a postgresql:// URL),\n"
-      "             as a record of tube type --tube TYPE, labelled --label LABEL, of section\n"
+      "  --tube TYPE --label LABEL  keep the test in the library in use (--library DB, a file path\n"
+      "             or a postgresql:// URL; else KATHRIX_LIBRARY, else the data folder's), as a\n"
+      "             record of tube type TYPE labelled LABEL, of section\n"
       "             --section N (1, or 2 for a double triode's second section; default 1). The\n"
       "             library is opened before anything is measured; only a run that ends normally\n"
       "             is kept\n"
       "             A triode record's key figures (Ia, gm, mu, emission) are its section's.\n"
+      "  --repeat   grades a box of tubes of type TYPE, one after another: asks on standard error\n"
+      "             for each tube's label (a line of standard input; an empty line takes the next\n"
+      "             number, T01, T02, ..., or after --label FIRST), ramps the heater up, tests the\n"
+      "             tube, prints its results under a line \"== LABEL ==\", switches the heater off\n"
+      "             for the swap and keeps the record. The end of the input ends the box: then the\n"
+      "             matched pairs of the tubes tested (within 10 %) are printed as kathrix match\n"
+      "             prints them.\n"
       "Exit status: 0 test ended normally; 1 link fault; 2 bad arguments, unreadable or refused\n"
       "set-up file, or a library that cannot be opened or kept in; 4 the test ended normally but\n"
       "the library did not keep it; 130 interrupted (the results of the points measured are printed).\n",
@@ -105,16 +120,21 @@ void usageQuicktest(std::FILE* out) {
 
 void usageLibrary(std::FILE* out) {
   std::fputs(
-      "usage: kathrix library list --library DB [--tube TYPE]\n"
-      "       kathrix library export ID --library DB [--csv FILE] [--matrix FILE]\n"
-      "  DB is a file path (an SQLite file; only a keep creates one) or a postgresql:// URL\n"
-      "  (postgresql://user@host:port/database?sslmode=require; ?host=/socket/dir too). A password\n"
-      "  is best kept in ~/.pgpass or PGPASSWORD: in the URL, the process listing shows it.\n"
+      "usage: kathrix library list [--library DB] [--tube TYPE] [--recent]\n"
+      "       kathrix library export ID [--library DB] [--csv FILE] [--matrix FILE]\n"
+      "  DB is a file path (an SQLite file) or a postgresql:// URL\n"
+      "  (postgresql://user@host:port/database?sslmode=require; ?host=/socket/dir too); without it,\n"
+      "  KATHRIX_LIBRARY, else library.sqlite in the data folder (on Linux ~/.local/share/kathrix/),\n"
+      "  the library the windows use. A file that is not there is refused (\"no library at ...\"):\n"
+      "  only keeping a run makes one. A password is best kept in ~/.pgpass or PGPASSWORD: in the\n"
+      "  URL, the process listing shows it.\n"
       "  list    prints one record a line, tab-separated: id, tube type, label, date and time (UTC),\n"
       "          kind (curves, triode test, pentode test), then the key results: Ia at the\n"
       "          operating point (mA), gm (mA/V), mu, emission (%), the fitted model's error (%),\n"
-      "          and last the section; \"-\" where a record has none. --tube shows one type only\n"
-      "          (its case does not matter).\n"
+      "          the section, and last where the data came from (the port, or \"simulated 12AX7\":\n"
+      "          no real tube); \"-\" where a record has none. --tube shows one type only (its case\n"
+      "          does not matter). The kept records; --recent the journal's instead: every run and\n"
+      "          quick test of the windows, kept by itself without a label (the last 200).\n"
       "  export  writes record ID as the program's data files: --csv every point at full\n"
       "          precision, --matrix the measurement matrix file (at least one of the two).\n"
       "Exit status: 0 done; 2 bad arguments, a library that cannot be opened, no such record, a\n"
@@ -124,11 +144,14 @@ void usageLibrary(std::FILE* out) {
 
 void usageMatch(std::FILE* out) {
   std::fputs(
-      "usage: kathrix match pairs|quads --library DB --tube TYPE [--by quicktest|curves]\n"
+      "usage: kathrix match pairs|quads --tube TYPE [--library DB] [--by quicktest|curves]\n"
       "                     [--tolerance PCT] [--pdf FILE [--paper a4|letter]]\n"
-      "  Matched sets of the tubes of one type: prints one set a line, its labels tab-separated,\n"
-      "  then its spread in %, the closest sets first. Each tube (label) is in one set at most,\n"
-      "  and its latest record of the kind compared is the one used.\n"
+      "  Matched sets of the kept tubes of one type, the closest sets first, tab-separated under a\n"
+      "  header line: one line per tube with its set's number, its label, Ia at the operating point\n"
+      "  (mA), gm (mA/V), mu, emission (%) and where its data came from; then a line of the set's\n"
+      "  number, \"spread\" and the spread in % (and \"simulated\" when a member's data came from\n"
+      "  the simulator). Each tube (label) is in one set at most, and its latest record of the kind\n"
+      "  compared is the one used. The library as for kathrix library.\n"
       "  --by quicktest (default): two tubes differ by the larger of the differences of Ia at the\n"
       "      operating point and of gm, each in % of the larger value; --by curves: by the RMS\n"
       "      difference of Ia over the set points both measured, in % of the larger RMS current.\n"
@@ -140,14 +163,14 @@ void usageMatch(std::FILE* out) {
       "  of spreads falls; the best of several such starts is printed.\n"
       "  --pdf      also a certificate of every set, one page each (its tubes, their figures, the\n"
       "             spread, their curves in one plot); --paper letter for Letter instead of A4\n"
-      "Exit status: 0 done (also when no set is found, unless --pdf asked for their certificates);\n"
-      "2 bad arguments, a library that cannot be opened, or a --pdf that cannot be written.\n",
+      "Exit status: 0 sets found; 2 bad arguments, no library there or one that cannot be opened, or a\n"
+      "--pdf that cannot be written; 3 no set within the tolerance (said on standard error).\n",
       out);
 }
 
 void usageReport(std::FILE* out) {
   std::fputs(
-      "usage: kathrix report ID... --library DB --pdf FILE [--paper a4|letter]\n"
+      "usage: kathrix report ID... [--library DB] --pdf FILE [--paper a4|letter]\n"
       "  A data sheet of each record ID of the tube library, one or two pages each, as one PDF\n"
       "  document: the tube, its label and section, when and where it was measured (SIMULATED\n"
       "  across the page for the simulator's data), the curves as a vector plot with the fitted\n"
@@ -184,7 +207,8 @@ struct OptionSpec {
   Takes takes;
 };
 
-constexpr OptionSpec kWindowOptions[] = {{"--simulate", Takes::optionalValue}, {"--port", Takes::value}};
+constexpr OptionSpec kWindowOptions[] = {
+    {"--simulate", Takes::optionalValue}, {"--port", Takes::value}, {"--library", Takes::value}};
 constexpr OptionSpec kMeasureOptions[] = {
     {"--port", Takes::value},    {"--matrix", Takes::value},    {"--list", Takes::value},
     {"--block", Takes::value},   {"--csv", Takes::value},       {"--plot", Takes::value},
@@ -195,7 +219,7 @@ constexpr OptionSpec kMeasureOptions[] = {
 constexpr OptionSpec kQuicktestOptions[] = {{"--port", Takes::value},    {"--tsv", Takes::nothing},
                                             {"--library", Takes::value}, {"--tube", Takes::value},
                                             {"--label", Takes::value},   {"--section", Takes::value},
-                                            {"--quiet", Takes::nothing}};
+                                            {"--quiet", Takes::nothing}, {"--repeat", Takes::nothing}};
 constexpr OptionSpec kModelOptions[] = {
     {"--spice", Takes::value}, {"--json", Takes::value}, {"--name", Takes::value}};
 // The picture of --plot-size: large enough to hold the graph's texts, small
@@ -204,7 +228,8 @@ constexpr int kMinPlotSide = 100, kMaxPlotSide = 10000;
 constexpr OptionSpec kLibraryOptions[] = {{"--library", Takes::value},
                                           {"--tube", Takes::value},
                                           {"--csv", Takes::value},
-                                          {"--matrix", Takes::value}};
+                                          {"--matrix", Takes::value},
+                                          {"--recent", Takes::nothing}};
 constexpr OptionSpec kMatchOptions[] = {{"--library", Takes::value}, {"--tube", Takes::value},
                                         {"--by", Takes::value},      {"--tolerance", Takes::value},
                                         {"--pdf", Takes::value},     {"--paper", Takes::value}};
@@ -314,15 +339,16 @@ bool parseSection(const std::string& value, int& section, std::string& error) {
   return true;
 }
 
-// Keeping a run needs the library and what the record is: all of --library,
-// --tube and --label, or none (--section only with them).
+// Keeping a run needs what the record is: --tube and --label together (into
+// --library DB, else the library in use); --library and --section only with
+// them.
 void checkKeep(const std::vector<Given>& given, const Args& a, std::string& error) {
   const bool section =
       std::any_of(given.begin(), given.end(), [](const Given& g) { return g.name == "--section"; });
-  if (a.library.empty() && (!a.tube.empty() || !a.label.empty() || section)) {
-    error = "--tube, --label and --section belong to --library DB";
-  } else if (!a.library.empty() && (a.tube.empty() || a.label.empty())) {
-    error = "--library wants --tube TYPE and --label LABEL for the record it keeps";
+  if (a.tube.empty() != a.label.empty()) {
+    error = "--tube TYPE and --label LABEL go together: they name the record the run keeps";
+  } else if (a.tube.empty() && (!a.library.empty() || section)) {
+    error = "--library and --section belong to --tube TYPE --label LABEL, the record the run keeps";
   }
 }
 
@@ -367,6 +393,8 @@ void parseWindow(const std::vector<std::string>& args, CommandLine& cl) {
         }
         cl.window.simTube = tube->name;
       }
+    } else if (g.name == "--library") {
+      cl.library = g.value;
     } else {
       std::pair<int, std::string> override;
       if (!ParsePortOverride(g.value, override, cl.error)) return;
@@ -435,6 +463,7 @@ void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
     if (g.name == "--plot") a.plot = g.value;
     if (g.name == "--no-text") a.addText = false;
     if (g.name == "--tsv") a.tsv = true;
+    if (g.name == "--repeat") a.repeat = true;
     if (g.name == "--quiet") a.quiet = true;
     if (g.name == "--plot-size" && !parsePlotSize(g.value, a.plotWidth, a.plotHeight)) {
       cl.error = "--plot-size wants WIDTHxHEIGHT in pixels, each " + std::to_string(kMinPlotSide) + " to " +
@@ -487,6 +516,12 @@ void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
     cl.error = std::string("--param ") + kParams[a.param] + ": a batch run has no stored curves to write";
     return;
   }
+  if (a.repeat) {
+    // A box of tubes of one type: the labels come as the tubes do, the
+    // first from --label when given.
+    if (a.tube.empty()) cl.error = "--repeat wants --tube TYPE, the type of the tubes in the box";
+    return;
+  }
   checkKeep(given, a, cl.error);
 }
 
@@ -525,6 +560,7 @@ void parseLibrary(const std::vector<std::string>& args, CommandLine& cl) {
     if (g.name == "--matrix") a.matrix = g.value;
     if (g.name == "--pdf") a.pdf = g.value;
     if (g.name == "--paper" && !parsePaper(g.value, a, cl.error)) return;
+    if (g.name == "--recent") a.recent = true;
     if (g.name == "--by") {
       if (g.value != "quicktest" && g.value != "curves") {
         cl.error = "--by wants quicktest or curves, got \"" + g.value + "\"";
@@ -562,10 +598,10 @@ void parseLibrary(const std::vector<std::string>& args, CommandLine& cl) {
       cl.error = "library export takes no --tube";
       return;
     }
-  }
-  if (a.library.empty()) {
-    cl.error = "--library DB is required";
-    return;
+    if (a.recent) {
+      cl.error = "library export takes no --recent";
+      return;
+    }
   }
   if (match && a.tube.empty()) cl.error = "match wants --tube TYPE";
   if (match && a.letter && a.pdf.empty()) cl.error = "--paper belongs to --pdf FILE";

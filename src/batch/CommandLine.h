@@ -24,6 +24,7 @@ inline constexpr int kExitUsage = 2;  // refused arguments, set-up file or outpu
 inline constexpr int kExitNoFit = 3;  // a tube model could not be fitted
 // The run ended normally and its files were written, but the library did not keep it.
 inline constexpr int kExitNotKept = 4;
+inline constexpr int kExitNoSet = 3;  // match: no set within the tolerance
 inline constexpr int kExitInterrupted = 130;
 
 // The quantities of --param, in the order of the "Save Data" window's options.
@@ -64,7 +65,9 @@ struct Args {
   std::string tube, label;
   int section = 1;
   // kathrix library list|export ID, kathrix match pairs|quads.
-  std::string action;  // "list" or "export"; "pairs" or "quads"
+  std::string action;   // "list" or "export"; "pairs" or "quads"
+  bool recent = false;  // list --recent: the journal's records
+  bool repeat = false;  // quicktest --repeat: one tube after another
   long long recordId = 0;
   bool byCurves = false;
   double tolerance = 10;  // % (match)
@@ -77,10 +80,11 @@ struct Args {
 
 struct CommandLine {
   Mode mode = Mode::window;
-  bool help = false;  // --help or -h: print the mode's help, do nothing else
-  std::string error;  // not empty: the command line is refused, for this reason
-  Args batch;         // measure and quicktest
-  PortChoice window;  // the windows: --simulate and --port N=DEVICE
+  bool help = false;    // --help or -h: print the mode's help, do nothing else
+  std::string error;    // not empty: the command line is refused, for this reason
+  Args batch;           // measure and quicktest
+  PortChoice window;    // the windows: --simulate and --port N=DEVICE
+  std::string library;  // the windows: --library DB, the library in use
 };
 
 // `args` are the arguments after the program's name.

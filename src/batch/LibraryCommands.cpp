@@ -10,19 +10,25 @@
 #include "batch/OutputChecks.h"
 #include "batch/ReportCommand.h"
 #include "batch/Signals.h"
+#include "instrument/PortNames.h"
+#include "library/Choice.h"
 #include "library/Keeping.h"
-#include "library/Matching.h"
+#include "library/Location.h"
+#include "library/MatchedTubes.h"
+#include "sim/TubeModel.h"
 
 namespace kx::batch {
 namespace {
 
 std::string Figure(const std::optional<double>& v) { return v ? ShortForm(*v) : "-"; }
+std::string Text(const std::string& s) { return s.empty() ? "-" : s; }
 
 int List(library::Library& lib, const Args& args) {
   std::vector<library::RecordSummary> records;
   std::string error;
   library::Filter filter;
   filter.tube = args.tube;
+  filter.recent = args.recent;
   if (!lib.list(filter, records, error)) {
     Report(lib.name() + ": " + error);
     return kExitUsage;
@@ -30,11 +36,11 @@ int List(library::Library& lib, const Args& args) {
   // A label or type holds what was typed, a line break or an escape
   // sequence included: on the terminal and to a script it is shown escaped.
   for (const auto& r : records) {
-    std::printf("%lld\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%d\n", static_cast<long long>(r.id),
-                Printable(r.tube).c_str(), Printable(r.label).c_str(), Printable(r.takenAt).c_str(),
-                library::KindName(r.kind), Figure(r.key.iaOp).c_str(), Figure(r.key.gm).c_str(),
-                Figure(r.key.mu).c_str(), Figure(r.key.emission).c_str(), Figure(r.modelError).c_str(),
-                r.section);
+    std::printf("%lld\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%d\t%s\n", static_cast<long long>(r.id),
+                Text(Printable(r.tube)).c_str(), Text(Printable(r.label)).c_str(),
+                Printable(r.takenAt).c_str(), library::KindName(r.kind), Figure(r.key.iaOp).c_str(),
+                Figure(r.key.gm).c_str(), Figure(r.key.mu).c_str(), Figure(r.key.emission).c_str(),
+                Figure(r.modelError).c_str(), r.section, Text(Printable(r.source)).c_str());
   }
   std::fflush(stdout);
   return kExitOk;
@@ -60,6 +66,8 @@ int Export(library::Library& lib, const Args& args, Host& host) {
   return ok ? kExitOk : kExitUsage;
 }
 
+std::string Rounded(const std::optional<double>& v) { return v ? ShortForm(Decimals(*v, 3)) : "-"; }
+
 int Match(library::Library& lib, const Args& args) {
   std::vector<library::TubeRecord> records;
   std::string error;
@@ -68,15 +76,28 @@ int Match(library::Library& lib, const Args& args) {
     return kExitUsage;
   }
   const auto by = args.byCurves ? library::MatchBy::Curves : library::MatchBy::QuickTest;
-  const auto tubes = library::MatchCandidates(records, by);
-  const auto sets =
-      library::MatchSets(library::Differences(tubes, by), args.action == "pairs" ? 2 : 4, args.tolerance);
-  for (const auto& s : sets) {
-    for (std::size_t m : s.members) std::printf("%s\t", Printable(tubes[m].label).c_str());
-    std::printf("%s\n", ShortForm(Decimals(s.spread, 2)).c_str());
+  const int size = args.action == "pairs" ? 2 : 4;
+  const library::MatchedTubes m = library::MatchKept(records, by, size, args.tolerance);
+  if (m.sets.empty()) {
+    Report("no " + std::string(size == 2 ? "pair" : "quad") + " of " + args.tube + " within " +
+           ShortForm(args.tolerance) + " % among " + std::to_string(m.tubes.size()) + " tubes");
+    return kExitNoSet;
+  }
+  std::printf("set\tlabel\tIa (mA)\tgm (mA/V)\tmu\temission (%%)\tsource\n");
+  for (std::size_t k = 0; k < m.sets.size(); ++k) {
+    const auto& set = m.sets[k];
+    for (std::size_t i : set.members) {
+      const library::TubeRecord& t = m.tubes[i];
+      std::printf("%zu\t%s\t%s\t%s\t%s\t%s\t%s\n", k + 1, Printable(t.label).c_str(),
+                  Rounded(t.key.iaOp).c_str(), Rounded(t.key.gm).c_str(), Rounded(t.key.mu).c_str(),
+                  Rounded(t.key.emission).c_str(), Text(Printable(t.source)).c_str());
+    }
+    const std::string mark = library::SimulatedMark(m, set);
+    std::printf("%zu\tspread\t%s%s\n", k + 1, ShortForm(Decimals(set.spread, 2)).c_str(),
+                mark.empty() ? "" : ("\t" + mark).c_str());
   }
   std::fflush(stdout);
-  if (!args.pdf.empty() && !WriteMatchReport(args, tubes, sets)) return kExitUsage;
+  if (!args.pdf.empty() && !WriteMatchReport(args, m.tubes, m.sets)) return kExitUsage;
   return kExitOk;
 }
 
@@ -85,7 +106,9 @@ int Match(library::Library& lib, const Args& args) {
 std::unique_ptr<library::Library> OpenLibraryOf(const Args& args, library::Access access) {
   // A keep waiting for another program's lock ends when the run is told to.
   library::Library::setAbortCheck(&Interrupted);
-  auto lib = library::Library::open(args.library, access);
+  const library::LibraryUse use =
+      access == library::Access::Read ? library::LibraryUse::Reading : library::LibraryUse::Keeping;
+  auto lib = library::Library::open(library::ChosenLibrary(args.library, use), access);
   if (!lib) {
     Report(lib.error());
     return nullptr;
@@ -94,22 +117,50 @@ std::unique_ptr<library::Library> OpenLibraryOf(const Args& args, library::Acces
   return std::move(*lib);
 }
 
-bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest,
-             const std::optional<library::FittedModel>& model) {
-  const library::KeepDetails details{args.tube, args.label, "", args.section, model};
+std::string SourceOf(const Args& args) {
+  const PortChoice& p = args.port;
+  if (p.simulate) {
+    bool known = false;
+    return "simulated " + sim::TubeOrDefault(p.simTube, known).name;
+  }
+  return DeviceForPort(p.portNumber, p.portOverrides);
+}
+
+namespace {
+
+std::optional<library::TubeRecord> Keep(App& app, library::Library& lib, const Args& args, bool quickTest,
+                                        const std::optional<library::FittedModel>& model) {
+  const library::KeepDetails details{args.tube, args.label, "", args.section, model, SourceOf(args)};
   std::string error;
-  const auto record = library::KeepMeasurement(app, lib, details, quickTest, error);
+  auto record = library::KeepMeasurement(app, lib, details, quickTest, error);
   if (!record) {
     Report("the run was not kept in " + lib.name() + ": " + error);
-    return false;
+    return std::nullopt;
   }
   Report("kept as record " + std::to_string(record->id) + " in " + lib.name());
-  return true;
+  return record;
+}
+
+}  // namespace
+
+bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest,
+             const std::optional<library::FittedModel>& model) {
+  return Keep(app, lib, args, quickTest, model).has_value();
+}
+
+std::optional<library::TubeRecord> KeepRunRecord(App& app, library::Library& lib, const Args& args) {
+  return Keep(app, lib, args, true, std::nullopt);
 }
 
 int RunLibraryMode(Mode mode, const Args& args, Host& host) {
   if (!CheckOutputs(args, host.canWriteSvg()) || !CheckPdfOutput(args)) return kExitUsage;
   host.start();  // the library's drivers need the application object
+  // Reading never makes a library: a mistyped name is told, not listed empty.
+  const std::string where = library::ChosenLibrary(args.library, library::LibraryUse::Reading);
+  if (!library::LibraryExists(where)) {
+    Report("no library at " + library::MaskedLocation(where));
+    return kExitUsage;
+  }
   auto lib = OpenLibraryOf(args, library::Access::Read);
   if (!lib) return kExitUsage;
   if (mode == Mode::match) return Match(*lib, args);

@@ -6,6 +6,7 @@
 
 #include "app/FileIO.h"
 #include "batch/BatchAdapters.h"
+#include "batch/LibraryCommands.h"
 #include "batch/OutputChecks.h"
 #include "export/DataReader.h"
 #include "model/ModelFiles.h"
@@ -85,11 +86,17 @@ int RunModel(const Args& args) {
   return FitAndReport(*family, args, {name, Stem(args.data), FileDate(args.data)});
 }
 
+namespace {
+// What the model files say of curves from the simulator.
+std::string SimulatedOf(const Args& args) { return args.port.simulate ? SourceOf(args) : std::string(); }
+}  // namespace
+
 int FitMeasurement(const AppState& s, const Args& args, std::optional<library::FittedModel>* kept) {
   std::string why;
   const auto family = model::FamilyFromMeasurement(s, why);
   if (!family) return NoFit(args, why);
-  return FitAndReport(*family, args, {Stem(args.setup), s.txtTitle, model::TodayText()}, kept);
+  return FitAndReport(*family, args, {Stem(args.setup), s.txtTitle, model::TodayText(), SimulatedOf(args)},
+                      kept);
 }
 
 }  // namespace kx::batch

@@ -53,6 +53,12 @@ LineStyle styleOf(int style) {
 
 void Logo(App& app) { print(app, 640, 1130, "Kathrix V3.10", shown(app, kBlue), kLogoFont); }
 
+// Curves of the simulator are no tube's: the picture says so, in the window
+// and in every saved copy of it.
+void SimulatedMark(App& app) {
+  if (!app.simulated.empty()) print(app, 1000, 1130, app.simulated, kRed, kWarningFont);
+}
+
 void PlotCompliance(App& app) {
   // Red whatever the colour switch says: it must not be missed.
   if (app.s.blnComplianceError) print(app, -100, -100, "Compliance Error", kRed, kWarningFont);
@@ -390,6 +396,7 @@ void DrawPicture(App& app) {
 
   if (!s.chkKeepPlot) app.canvas.clear(kWhite);
   Logo(app);
+  SimulatedMark(app);
   PlotCompliance(app);
   PlotTitle(app);
   PlotBox(app);

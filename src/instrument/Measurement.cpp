@@ -354,21 +354,15 @@ void MeasurePoints(App& app, bool redrawEachPoint, bool& blnFault) {
   }
 }
 
-Outcome DoMeasurement(App& app) {
+namespace {
+
+// The end of a curve run: the end-of-run command, or the fault path.
+Outcome EndRun(App& app, bool blnFault) {
   AppState& s = app.s;
-  bool blnFault = false;
-  s.blnComplianceError = false;
-  ResetMeasMX(s);
-  ComposeMatrix(app);
-  SndSettings(app, blnFault);
-  MeasurePoints(app, true, blnFault);
-  // Also the points of a run that was aborted or cut short by a fault.
-  s.blnMeasUnsaved = !WalkRegion(s.dblMeasMX, kMeasRegion).empty();
   if (blnFault) {
     FaultPath(app);
     return Outcome::LinkFault;
   }
-  blnFault = false;
   SndString(app, kCmdEndOfRun, blnFault);
   if (blnFault) {
     FaultPath(app);
@@ -379,6 +373,25 @@ Outcome DoMeasurement(App& app) {
   if (s.intMeasStat != Measuring) return Outcome::Aborted;
   cmdMeasStop_Click(app);
   return Outcome::Completed;
+}
+
+}  // namespace
+
+Outcome DoMeasurement(App& app) {
+  AppState& s = app.s;
+  bool blnFault = false;
+  s.blnComplianceError = false;
+  ResetMeasMX(s);
+  ComposeMatrix(app);
+  SndSettings(app, blnFault);
+  MeasurePoints(app, true, blnFault);
+  // Also the points of a run that was aborted or cut short by a fault.
+  const bool measured = !WalkRegion(s.dblMeasMX, kMeasRegion).empty();
+  s.blnMeasUnsaved = measured;
+  const Outcome outcome = EndRun(app, blnFault);
+  // The instrument is safe by now; what was measured goes to the journal.
+  if (measured && app.journal) app.journal->measured(app, Measured::Curves);
+  return outcome;
 }
 
 }  // namespace kx

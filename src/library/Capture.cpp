@@ -46,6 +46,8 @@ std::optional<TubeRecord> Base(const App& app, const KeepDetails& d, RecordKind 
   r.kind = kind;
   r.takenAt = UtcNow();
   r.setup = *setup;
+  r.source = d.source;
+  r.recent = d.recent;
   return r;
 }
 

@@ -17,6 +17,10 @@ struct KeepDetails {
   // The model fitted to these curves; when absent, the Model window's fit is
   // kept if it was made of the measurement as it stands.
   std::optional<FittedModel> model;
+  // Where the data came from: the instrument's port, or "simulated 12AX7".
+  std::string source = {};
+  // A journal record (no label needed).
+  bool recent = false;
 };
 
 // The measured curves of the current region with the set-up. Empty, with the

@@ -67,6 +67,11 @@ const std::vector<Migration>& Migrations() {
         "ALTER TABLE tube_records ADD COLUMN model_name TEXT",
         "ALTER TABLE tube_records ADD COLUMN model_parameters TEXT",
         "ALTER TABLE tube_records ADD COLUMN model_error DOUBLE PRECISION"}},
+      // Where the data came from, and the journal's recent records.
+      {3,
+       {"ALTER TABLE tube_records ADD COLUMN source TEXT NOT NULL DEFAULT ''",
+        "ALTER TABLE tube_records ADD COLUMN recent INTEGER NOT NULL DEFAULT 0",
+        "CREATE INDEX tube_records_by_recent ON tube_records (recent, id)"}},
   };
   return steps;
 }
@@ -605,12 +610,12 @@ std::unique_ptr<Library> Library::open(const std::string& where, std::string& er
 
 namespace {
 
-// A record as it may be kept: type and label trimmed and given, a section
-// of 1 or 2, a time.
+// A record as it may be kept: type and label trimmed and given (a recent
+// record may lack them), a section of 1 or 2, a time.
 bool CheckRecord(TubeRecord& r, std::string& error) {
   r.tube = Trimmed(r.tube);
   r.label = Trimmed(r.label);
-  if (r.tube.empty() || r.label.empty()) {
+  if (!r.recent && (r.tube.empty() || r.label.empty())) {
     error = "a kept measurement needs a tube type and a label";
     return false;
   }
@@ -635,10 +640,8 @@ bool InsertRecord(const Library::Engine& e, const TubeRecord& r, std::int64_t& i
     QSqlQuery q(e.db());
     QString sql =
         "INSERT INTO tube_records (tube, label, section, taken_at, kind, notes, setup, point_count, ia_op, "
-        "gm, "
-        "mu, emission, model_name, model_parameters, model_error) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, "
-        "?)";
+        "gm, mu, emission, model_name, model_parameters, model_error, source, recent) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     if (e.postgres) sql += " RETURNING id";
     if (!e.prepare(q, sql, error)) return false;
     q.addBindValue(Q(r.tube));
@@ -657,6 +660,8 @@ bool InsertRecord(const Library::Engine& e, const TubeRecord& r, std::int64_t& i
     q.addBindValue(r.model ? QVariant(Q(r.model->name)) : noText);
     q.addBindValue(r.model ? QVariant(Q(r.model->parameters)) : noText);
     q.addBindValue(Nullable(r.model ? std::optional<double>(r.model->errorPercent) : std::nullopt));
+    q.addBindValue(Q(r.source));
+    q.addBindValue(r.recent ? 1 : 0);
     if (!e.exec(q, error)) return false;
     if (e.postgres) {
       if (!q.next()) {
@@ -757,7 +762,8 @@ bool Library::keepAll(std::vector<TubeRecord>& records, std::string& error) {
 namespace {
 
 constexpr const char* kSummaryColumns =
-    "id, tube, label, section, taken_at, kind, notes, point_count, ia_op, gm, mu, emission, model_error";
+    "id, tube, label, section, taken_at, kind, notes, point_count, ia_op, gm, mu, emission, model_error, "
+    "source, recent";
 
 RecordSummary ReadSummary(const QSqlQuery& q) {
   RecordSummary s;
@@ -774,6 +780,8 @@ RecordSummary ReadSummary(const QSqlQuery& q) {
   s.key.mu = OptionalDouble(q.value(10));
   s.key.emission = OptionalDouble(q.value(11));
   s.modelError = OptionalDouble(q.value(12));
+  s.source = S(q.value(13).toString());
+  s.recent = q.value(14).toInt() != 0;
   return s;
 }
 
@@ -796,6 +804,7 @@ bool ListOnce(const Library::Engine& e, const Filter& filter, std::vector<Record
     sql += QString(" AND (label %1 ? ESCAPE '\\' OR notes %1 ? ESCAPE '\\')").arg(like);
   }
   if (filter.kind) sql += " AND kind = ?";
+  if (filter.recent) sql += *filter.recent ? " AND recent = 1" : " AND recent = 0";
   sql += " ORDER BY id";
   QSqlQuery q(e.db());
   q.setForwardOnly(true);
@@ -836,9 +845,11 @@ std::optional<TubeRecord> LoadOnce(const Library::Engine& e, std::int64_t id, st
     r.kind = s.kind;
     r.notes = s.notes;
     r.key = s.key;
-    r.setup = S(q.value(13).toString());
-    if (!q.value(14).isNull())
-      r.model = FittedModel{S(q.value(14).toString()), S(q.value(15).toString()), s.modelError.value_or(0)};
+    r.source = s.source;
+    r.recent = s.recent;
+    r.setup = S(q.value(15).toString());
+    if (!q.value(16).isNull())
+      r.model = FittedModel{S(q.value(16).toString()), S(q.value(17).toString()), s.modelError.value_or(0)};
   }
   {
     QSqlQuery q(e.db());
@@ -991,6 +1002,57 @@ bool Library::remove(std::int64_t id, std::string& error) {
   if (!CheckKeeping(*engine_, error)) return false;
   return Run(
       *engine_, Purpose::Write, [&](std::string& why) { return RemoveOnce(*engine_, id, why); }, error);
+}
+
+bool Library::label(std::int64_t id, const std::string& tube, const std::string& label, std::string& error) {
+  const std::string t = Trimmed(tube), l = Trimmed(label);
+  if (t.empty() || l.empty()) {
+    error = "a kept measurement needs a tube type and a label";
+    return false;
+  }
+  if (!CheckKeeping(*engine_, error)) return false;
+  const Engine& e = *engine_;
+  return Run(
+      *engine_, Purpose::Write,
+      [&](std::string& why) {
+        QSqlQuery q(e.db());
+        if (!e.prepare(q, "UPDATE tube_records SET tube = ?, label = ?, recent = 0 WHERE id = ?", why))
+          return false;
+        q.addBindValue(Q(t));
+        q.addBindValue(Q(l));
+        q.addBindValue(QVariant::fromValue<qlonglong>(id));
+        if (!e.exec(q, why)) return false;
+        if (q.numRowsAffected() == 0) {
+          why = "there is no record " + std::to_string(id);
+          return false;
+        }
+        return true;
+      },
+      error);
+}
+
+bool Library::trimRecent(int limit, int& removed, std::string& error) {
+  removed = 0;
+  if (!CheckKeeping(*engine_, error)) return false;
+  const Engine& e = *engine_;
+  return Run(
+      *engine_, Purpose::Write,
+      [&](std::string& why) {
+        // The newest `limit` stay; ids grow with every keep, so "newest" is
+        // the largest ids, whatever the clocks of the programs that kept them
+        // said.
+        QSqlQuery q(e.db());
+        if (!e.prepare(q,
+                       "DELETE FROM tube_records WHERE recent = 1 AND id NOT IN "
+                       "(SELECT id FROM tube_records WHERE recent = 1 ORDER BY id DESC LIMIT ?)",
+                       why))
+          return false;
+        q.addBindValue(std::max(limit, 0));
+        if (!e.exec(q, why)) return false;
+        removed = q.numRowsAffected();
+        return true;
+      },
+      error);
 }
 
 bool Library::loadType(const std::string& tube, std::vector<TubeRecord>& out, std::string& error) {

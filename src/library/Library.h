@@ -24,13 +24,15 @@
 namespace kx::library {
 
 // The schema version this program writes.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // Which records a listing shows. Empty fields do not filter.
 struct Filter {
   std::string tube;  // the type, compared without regard to case
   std::string text;  // a piece of the label or the notes, without regard to case
   std::optional<RecordKind> kind;
+  // Only the journal's recent records, or only the kept ones; both when unset.
+  std::optional<bool> recent = std::nullopt;
 };
 
 // What a program does with a library it opens.
@@ -45,6 +47,8 @@ enum class Access {
 inline constexpr int kLockWaitSeconds = 30;
 // The characters of a record's notes that a listing carries (load has all).
 inline constexpr int kListedNoteLength = 200;
+// How many recent records the journal holds unless told otherwise.
+inline constexpr int kDefaultJournalLimit = 200;
 
 class Library {
  public:
@@ -76,6 +80,12 @@ class Library {
   std::optional<TubeRecord> load(std::int64_t id, std::string& error);
   // False with the reason when there is no such record or it cannot be deleted.
   bool remove(std::int64_t id, std::string& error);
+  // Gives a record its type and label: a recent record becomes a kept one.
+  // False with the reason when there is no such record or either is empty.
+  bool label(std::int64_t id, const std::string& tube, const std::string& label, std::string& error);
+  // Deletes the recent records beyond the newest `limit`, oldest first; kept
+  // records are never touched. The number deleted in `removed`.
+  bool trimRecent(int limit, int& removed, std::string& error);
   // All records of one type with their points, for matching: one consistent
   // read, in a few queries.
   bool loadType(const std::string& tube, std::vector<TubeRecord>& out, std::string& error);

@@ -125,7 +125,8 @@ void Save(App& app, const char* filter, std::string (*text)(const FitResult&, co
   const std::string path = app.dlg.saveFileName(filter);
   if (path.empty()) return;
   std::string error;
-  if (!WriteFileAtomically(path, text(f->fit, {app.model.txtName, app.s.txtTitle, TodayText()}), error))
+  if (!WriteFileAtomically(
+          path, text(f->fit, {app.model.txtName, app.s.txtTitle, TodayText(), app.simulated}), error))
     app.dlg.warning("The model file \"" + path + "\" could not be written: " + error);
 }
 

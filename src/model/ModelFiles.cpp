@@ -79,6 +79,9 @@ std::string SpiceSubcircuit(const FitResult& fit, const ModelSource& source) {
   std::string t;
   t += "* " + name + ": Koren " + KindName(fit.kind) + " model fitted by Kathrix\n";
   t += "* Measurement: " + CommentText(source.title) + ", measured " + CommentText(source.date) + "\n";
+  if (!source.simulated.empty())
+    t += "* Not a real tube: the curves came from the " + CommentText(source.simulated) +
+         " of the simulator\n";
   t += "* Fitted to " + std::to_string(fit.points) + " points in " + std::to_string(fit.curves.size()) +
        " curves";
   if (fit.leftOut) t += " (" + std::to_string(fit.leftOut) + " left out at the compliance limit)";
@@ -117,6 +120,7 @@ std::string ParametersJson(const FitResult& fit, const ModelSource& source) {
   j += "  \"name\": " + JsonString(source.name) + ",\n";
   j += "  \"title\": " + JsonString(source.title) + ",\n";
   j += "  \"date\": " + JsonString(source.date) + ",\n";
+  if (!source.simulated.empty()) j += "  \"simulated\": " + JsonString(source.simulated) + ",\n";
   j += "  \"parameters\": {";
   for (std::size_t k = 0; k < names.size(); ++k)
     j += std::string(k ? ", " : "") + "\"" + std::string(names[k]) + "\": " + ExactNumber(values[k]);

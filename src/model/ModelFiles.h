@@ -15,6 +15,9 @@ struct ModelSource {
   std::string name;   // the subcircuit's name (made fit for SPICE by SpiceName)
   std::string title;  // the measurement's title
   std::string date;   // when it was measured, "YYYY-MM-DD"
+  // "simulated 12AX7" when the curves came from the built-in simulator:
+  // the files then say that no tube was measured.
+  std::string simulated = {};
 };
 
 // A name SPICE takes for a subcircuit: letters, digits and _ kept, every

@@ -60,6 +60,9 @@ Outcome RunQuickTest(App& app, void (*compose)(App&), void (*analyze)(App&), voi
   testCaption(app);
   // The matrix now holds the quick-test points only: so does the graph.
   DrawPicture(app);
+  // A test cut short by a fault has no results to keep; an aborted one is
+  // analysed like a finished one.
+  if (app.journal) app.journal->measured(app, Measured::QuickTest);
   return complete ? Outcome::Completed : Outcome::Aborted;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,16 +11,23 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <charconv>
 
 #include "app/NumberText.h"
 #include "app/PrintableText.h"
+#include "export/DataReader.h"
 #include "graph/PlotRenderer.h"
 #include "library/Capture.h"
 #include "library/Keeping.h"
 #include "library/Location.h"
+#include "library/MatchedTubes.h"
+#include "ui/Remembered.h"
 #include "ui/ReportActions.h"
 
 namespace kx::ui {
@@ -36,6 +42,46 @@ QString Figure(const std::optional<double>& v) {
   return v ? Q(ShortForm(Decimals(*v, 2))) : QStringLiteral("-");
 }
 
+// A table of records: one row each, the record's id in every cell.
+QTableWidget* RecordTable(QWidget* parent, const char* name) {
+  auto* t = new QTableWidget(0, 11, parent);
+  t->setObjectName(name);
+  t->setHorizontalHeaderLabels({"Type", "Label", "Section", "Date (UTC)", "Kind", "Ia (mA)", "gm (mA/V)",
+                                "mu", "Emission (%)", "Model error (%)", "Source"});
+  t->setSelectionBehavior(QAbstractItemView::SelectRows);
+  t->setSelectionMode(QAbstractItemView::SingleSelection);
+  t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  t->verticalHeader()->setVisible(false);
+  t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  t->setMinimumSize(760, 240);
+  return t;
+}
+
+// Where a record's data came from as the tables show it: a simulated one
+// says so, a record of before the library stored it says nothing.
+QString SourceText(const std::string& source) {
+  return library::IsSimulatedSource(source) ? Q(source) + " (not a real tube)" : Q(source);
+}
+
+void FillRecords(QTableWidget* t, const std::vector<library::RecordSummary>& records) {
+  t->setRowCount(0);
+  t->setRowCount(static_cast<int>(records.size()));
+  for (int row = 0; row < static_cast<int>(records.size()); ++row) {
+    const auto& r = records[static_cast<std::size_t>(row)];
+    // Control characters a label may hold are shown escaped; the record
+    // keeps them as typed.
+    const QString cells[] = {Q(Printable(r.tube)),    Q(Printable(r.label)),     QString::number(r.section),
+                             Q(Printable(r.takenAt)), library::KindName(r.kind), Figure(r.key.iaOp),
+                             Figure(r.key.gm),        Figure(r.key.mu),          Figure(r.key.emission),
+                             Figure(r.modelError),    SourceText(r.source)};
+    for (int col = 0; col < 11; ++col) {
+      auto* item = new QTableWidgetItem(cells[col]);
+      item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(r.id));
+      t->setItem(row, col, item);
+    }
+  }
+}
+
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(name);
@@ -44,15 +90,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 }
 
 }  // namespace
-
-std::string DefaultLibraryLocation() {
-  const QByteArray env = qgetenv("KATHRIX_LIBRARY");
-  if (!env.isEmpty()) return env.toStdString();
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  if (dir.isEmpty()) dir = QDir::homePath() + "/.kathrix";
-  QDir().mkpath(dir);
-  return (dir + "/library.sqlite").toStdString();
-}
 
 void ShowLibraryWindow(const char* objectName) {
   for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -66,18 +103,15 @@ void ShowLibraryWindow(const char* objectName) {
 }
 
 void LibraryLink::setWhere(const std::string& w) {
-  if (w == where_) return;
-  where_ = w;
-  lib_.reset();
+  journal_.setWhere(w);
+  RememberLibrary(w);
 }
 
 library::Library* LibraryLink::get(App& app) {
-  if (!lib_) {
-    std::string error;
-    lib_ = library::Library::open(where_, error);
-    if (!lib_) app.dlg.warning(error);
-  }
-  return lib_.get();
+  std::string error;
+  library::Library* lib = journal_.library(error);
+  if (!lib) app.dlg.warning(error);
+  return lib;
 }
 
 // ---- Keep ----------------------------------------------------------------
@@ -135,6 +169,7 @@ void KeepWindow::keep() {
   d.label = label_->text().trimmed().toStdString();
   d.notes = notes_->toPlainText().toStdString();
   d.section = section_->currentIndex() + 1;
+  d.source = link_.journal().sourceOf(hub_.app());
   const bool quickTest = quickTest_->isChecked();
   std::optional<library::TubeRecord> kept;
   hub_.call([&](App& app) {
@@ -145,6 +180,8 @@ void KeepWindow::keep() {
     if (!kept) app.dlg.warning("The measurement was not kept: " + error);
   });
   if (!kept) return;
+  // The journal's records of the next tubes carry this type.
+  link_.journal().setTube(kept->tube);
   // The type stays for the next tube of the batch; the label is the next
   // tube's to give.
   label_->clear();
@@ -156,7 +193,7 @@ void KeepWindow::keep() {
 // ---- Library -------------------------------------------------------------
 
 LibraryWindow::LibraryWindow(UiHub& hub, QWidget* parent)
-    : QWidget(parent, Qt::Window), hub_(hub), link_(DefaultLibraryLocation()) {
+    : QWidget(parent, Qt::Window), hub_(hub), link_(hub.journal()) {
   setObjectName("frmLibrary");
   setWindowTitle("Library");
   auto* top = new QVBoxLayout(this);
@@ -176,30 +213,116 @@ LibraryWindow::LibraryWindow(UiHub& hub, QWidget* parent)
   connect(open, &QPushButton::clicked, this, useLocation);
   connect(location_, &QLineEdit::returnPressed, this, useLocation);
 
+  pages_ = new QTabWidget(this);
+  pages_->setObjectName("tabLibrary");
+  top->addWidget(pages_, 1);
+
+  // ---- the kept records, filtered
+  auto* keptPage = new QWidget(pages_);
+  auto* kept = new QVBoxLayout(keptPage);
   auto* filter = new QHBoxLayout();
-  filter->addWidget(new QLabel("Type:", this));
-  filterType_ = new QLineEdit(this);
+  filter->addWidget(new QLabel("Type:", keptPage));
+  filterType_ = new QLineEdit(keptPage);
   filterType_->setObjectName("txtFilterType");
   filter->addWidget(filterType_);
-  filter->addWidget(new QLabel("Label or notes:", this));
-  filterText_ = new QLineEdit(this);
+  filter->addWidget(new QLabel("Label or notes:", keptPage));
+  filterText_ = new QLineEdit(keptPage);
   filterText_->setObjectName("txtFilterText");
   filter->addWidget(filterText_, 1);
-  top->addLayout(filter);
+  kept->addLayout(filter);
   connect(filterType_, &QLineEdit::textChanged, this, [this] { refresh(); });
   connect(filterText_, &QLineEdit::textChanged, this, [this] { refresh(); });
+  table_ = RecordTable(keptPage, "tblRecords");
+  kept->addWidget(table_, 1);
+  pages_->addTab(keptPage, "Kept");
 
-  table_ = new QTableWidget(0, 10, this);
-  table_->setObjectName("tblRecords");
-  table_->setHorizontalHeaderLabels({"Type", "Label", "Section", "Date (UTC)", "Kind", "Ia (mA)", "gm (mA/V)",
-                                     "mu", "Emission (%)", "Model error (%)"});
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setSelectionMode(QAbstractItemView::SingleSelection);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->verticalHeader()->setVisible(false);
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  table_->setMinimumSize(760, 260);
-  top->addWidget(table_, 1);
+  // ---- the journal: every measurement, newest last, until it is labelled
+  auto* recentPage = new QWidget(pages_);
+  auto* recent = new QVBoxLayout(recentPage);
+  recent->addWidget(
+      new QLabel("Every run and quick test is kept here by itself; give one a type and a label "
+                 "to keep it for good.",
+                 recentPage));
+  recent_ = RecordTable(recentPage, "tblRecent");
+  recent->addWidget(recent_, 1);
+  auto* labelRow = new QHBoxLayout();
+  labelRow->addWidget(new QLabel("Type:", recentPage));
+  labelType_ = new QLineEdit(recentPage);
+  labelType_->setObjectName("txtRecentType");
+  labelRow->addWidget(labelType_);
+  labelRow->addWidget(new QLabel("Label:", recentPage));
+  labelText_ = new QLineEdit(recentPage);
+  labelText_->setObjectName("txtRecentLabel");
+  labelRow->addWidget(labelText_);
+  auto* giveLabel = Button(recentPage, "cmdLabelRecord", "Keep with this label");
+  labelRow->addWidget(giveLabel);
+  labelRow->addStretch(1);
+  // How many recent records stay (older ones go, oldest first): a setting
+  // of the user's, remembered.
+  labelRow->addWidget(new QLabel("Recent records kept:", recentPage));
+  recentLimit_ = new QSpinBox(recentPage);
+  recentLimit_->setObjectName("spnRecentLimit");
+  recentLimit_->setRange(0, 100000);
+  recentLimit_->setValue(OpenSettings()->value("journal/recentLimit", library::kDefaultJournalLimit).toInt());
+  link_.journal().setLimit(recentLimit_->value());
+  labelRow->addWidget(recentLimit_);
+  connect(recentLimit_, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int n) {
+    link_.journal().setLimit(n);
+    OpenSettings()->setValue("journal/recentLimit", n);
+  });
+  recent->addLayout(labelRow);
+  connect(giveLabel, &QPushButton::clicked, this, [this] { labelSelected(); });
+  connect(recent_, &QTableWidget::itemSelectionChanged, this, [this] {
+    const auto rows = recent_->selectionModel()->selectedRows();
+    if (!rows.isEmpty() && labelType_->text().isEmpty())
+      labelType_->setText(recent_->item(rows.front().row(), 0)->text());
+  });
+  pages_->addTab(recentPage, "Recent");
+
+  // ---- matched sets
+  auto* matchPage = new QWidget(pages_);
+  auto* matchTop = new QVBoxLayout(matchPage);
+  auto* matchRow = new QHBoxLayout();
+  matchSize_ = new QComboBox(matchPage);
+  matchSize_->setObjectName("cboMatchSize");
+  matchSize_->addItems({"pairs", "quads"});
+  matchBy_ = new QComboBox(matchPage);
+  matchBy_->setObjectName("cboMatchBy");
+  matchBy_->addItems({"by quick test", "by curves"});
+  matchTolerance_ = new QLineEdit("10", matchPage);
+  matchTolerance_->setObjectName("txtMatchTolerance");
+  matchType_ = new QLineEdit(matchPage);
+  matchType_->setObjectName("txtMatchType");
+  auto* findSets = Button(matchPage, "cmdMatch", "Match");
+  matchRow->addWidget(new QLabel("Type:", matchPage));
+  matchRow->addWidget(matchType_);
+  matchRow->addWidget(matchSize_);
+  matchRow->addWidget(matchBy_);
+  matchRow->addWidget(new QLabel("Tolerance (%):", matchPage));
+  matchRow->addWidget(matchTolerance_);
+  matchRow->addWidget(findSets);
+  matchRow->addStretch(1);
+  matchTop->addLayout(matchRow);
+  sets_ = new QTableWidget(0, 8, matchPage);
+  sets_->setObjectName("tblSets");
+  sets_->setHorizontalHeaderLabels(
+      {"Set", "Label", "Ia (mA)", "gm (mA/V)", "mu", "Emission (%)", "Spread (%)", "Source"});
+  sets_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  sets_->setSelectionMode(QAbstractItemView::SingleSelection);
+  sets_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  sets_->verticalHeader()->setVisible(false);
+  sets_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  matchTop->addWidget(sets_, 1);
+  matchStatus_ = new QLabel(matchPage);
+  matchStatus_->setObjectName("lblMatchStatus");
+  matchTop->addWidget(matchStatus_);
+  connect(findSets, &QPushButton::clicked, this, [this] { match(); });
+  connect(sets_, &QTableWidget::itemSelectionChanged, this, [this] {
+    const auto rows = sets_->selectionModel()->selectedRows();
+    if (!rows.isEmpty()) showSet(sets_->item(rows.front().row(), 0)->data(Qt::UserRole).toInt());
+  });
+  pages_->addTab(matchPage, "Match");
+  connect(pages_, &QTabWidget::currentChanged, this, [this] { refresh(); });
 
   auto* buttons = new QHBoxLayout();
   auto* current = Button(this, "cmdOpenCurrent", "Open as Current");
@@ -244,7 +367,8 @@ LibraryWindow::~LibraryWindow() = default;
 
 void LibraryWindow::refresh() {
   if (!isVisible() && !keep_->isVisible()) return;  // listed when shown
-  std::vector<library::RecordSummary> records;
+  location_->setText(Q(link_.where()));
+  std::vector<library::RecordSummary> kept, recent;
   bool listed = false;
   hub_.call([&](App& app) {
     library::Library* lib = link_.get(app);
@@ -252,34 +376,33 @@ void LibraryWindow::refresh() {
     library::Filter f;
     f.tube = filterType_->text().toStdString();
     f.text = filterText_->text().toStdString();
+    f.recent = false;
+    library::Filter journal;
+    journal.recent = true;
     std::string error;
-    listed = lib->list(f, records, error);
+    listed = lib->list(f, kept, error) && lib->list(journal, recent, error);
     if (!listed) app.dlg.warning("The library \"" + lib->name() + "\" could not be listed: " + error);
   });
   table_->setRowCount(0);
+  recent_->setRowCount(0);
   if (!listed) return;
-  table_->setRowCount(static_cast<int>(records.size()));
-  for (int row = 0; row < static_cast<int>(records.size()); ++row) {
-    const auto& r = records[static_cast<std::size_t>(row)];
-    // Control characters a label may hold are shown escaped; the record
-    // keeps them as typed.
-    const QString cells[] = {Q(Printable(r.tube)),    Q(Printable(r.label)),     QString::number(r.section),
-                             Q(Printable(r.takenAt)), library::KindName(r.kind), Figure(r.key.iaOp),
-                             Figure(r.key.gm),        Figure(r.key.mu),          Figure(r.key.emission),
-                             Figure(r.modelError)};
-    for (int col = 0; col < 10; ++col) {
-      auto* item = new QTableWidgetItem(cells[col]);
-      item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(r.id));
-      table_->setItem(row, col, item);
-    }
-  }
-  count_->setText(QString("%1 records").arg(records.size()));
+  FillRecords(table_, kept);
+  // The newest measurement first: the one just replaced is at the top.
+  std::reverse(recent.begin(), recent.end());
+  FillRecords(recent_, recent);
+  pages_->setTabText(1, QString("Recent (%1)").arg(recent.size()));
+  count_->setText(pages_->currentIndex() == 1 ? QString("%1 recent records").arg(recent.size())
+                                              : QString("%1 records").arg(kept.size()));
 }
 
+QTableWidget* LibraryWindow::shownTable() const { return pages_->currentIndex() == 1 ? recent_ : table_; }
+
 std::int64_t LibraryWindow::selectedId() const {
-  const auto rows = table_->selectionModel()->selectedRows();
+  if (pages_->currentIndex() == 2) return 0;
+  QTableWidget* t = shownTable();
+  const auto rows = t->selectionModel()->selectedRows();
   if (rows.isEmpty()) return 0;
-  return table_->item(rows.front().row(), 0)->data(Qt::UserRole).toLongLong();
+  return t->item(rows.front().row(), 0)->data(Qt::UserRole).toLongLong();
 }
 
 void LibraryWindow::withSelectedRecord(const std::function<void(App&, const library::TubeRecord&)>& use) {
@@ -317,10 +440,12 @@ void LibraryWindow::openSelected(bool asStored) {
 void LibraryWindow::deleteSelected() {
   const std::int64_t id = selectedId();
   if (id == 0) return;
-  const int row = table_->selectionModel()->selectedRows().front().row();
-  const std::string what = table_->item(row, 0)->text().toStdString() + " " +
-                           table_->item(row, 1)->text().toStdString() + " of " +
-                           table_->item(row, 3)->text().toStdString();
+  QTableWidget* t = shownTable();
+  const int row = t->selectionModel()->selectedRows().front().row();
+  const std::string label = t->item(row, 1)->text().toStdString();
+  const std::string what = t->item(row, 0)->text().toStdString() + " " +
+                           (label.empty() ? "(recent)" : label) + " of " +
+                           t->item(row, 3)->text().toStdString();
   hub_.call([&](App& app) {
     library::Library* lib = link_.get(app);
     if (!lib || !app.dlg.question("Delete the record of " + what + "? It cannot be brought back.")) return;
@@ -338,6 +463,130 @@ void LibraryWindow::exportSelected() {
     // The dialog names the file; its ending picks the format.
     const bool matrix = Q(path).endsWith(".kxd", Qt::CaseInsensitive);
     library::ExportRecord(app, r, path, matrix ? MeasuredFormat::MeasMatrix : MeasuredFormat::Csv);
+  });
+}
+
+void LibraryWindow::labelSelected() {
+  const std::int64_t id = selectedId();
+  if (id == 0 || pages_->currentIndex() != 1) return;
+  const std::string tube = labelType_->text().trimmed().toStdString();
+  const std::string label = labelText_->text().trimmed().toStdString();
+  bool done = false;
+  hub_.call([&](App& app) {
+    library::Library* lib = link_.get(app);
+    if (!lib) return;
+    std::string error;
+    done = lib->label(id, tube, label, error);
+    if (!done) app.dlg.warning("Record " + std::to_string(id) + " was not kept: " + error);
+  });
+  if (!done) return;
+  link_.journal().setTube(tube);
+  labelText_->clear();
+  refresh();
+}
+
+void LibraryWindow::match() {
+  sets_->setRowCount(0);
+  matched_.clear();
+  setMembers_.clear();
+  const std::string tube = matchType_->text().trimmed().toStdString();
+  const std::string tolText = matchTolerance_->text().trimmed().toStdString();
+  double tolerance = 0;
+  const char* end = tolText.data() + tolText.size();
+  const auto [stop, ec] = std::from_chars(tolText.data(), end, tolerance);
+  if (tube.empty() || ec != std::errc() || stop != end || !(tolerance >= 0)) {
+    matchStatus_->setText(tube.empty() ? "Give the tube type to match."
+                                       : "The tolerance is a percentage of 0 or more.");
+    return;
+  }
+  const auto by = matchBy_->currentIndex() == 1 ? library::MatchBy::Curves : library::MatchBy::QuickTest;
+  const int size = matchSize_->currentIndex() == 1 ? 4 : 2;
+  library::MatchedTubes m;
+  bool loaded = false;
+  hub_.call([&](App& app) {
+    library::Library* lib = link_.get(app);
+    if (!lib) return;
+    std::vector<library::TubeRecord> records;
+    std::string error;
+    loaded = lib->loadType(tube, records, error);
+    if (!loaded) {
+      app.dlg.warning("The library \"" + lib->name() + "\" could not be read: " + error);
+      return;
+    }
+    m = library::MatchKept(records, by, size, tolerance);
+  });
+  if (!loaded) return;
+  int rows = 0;
+  for (const auto& set : m.sets) rows += static_cast<int>(set.members.size()) + 1;
+  sets_->setRowCount(rows);
+  int row = 0;
+  for (std::size_t k = 0; k < m.sets.size(); ++k) {
+    const auto& set = m.sets[k];
+    for (std::size_t i : set.members) {
+      const library::TubeRecord& t = m.tubes[i];
+      const QString cells[] = {
+          QString::number(k + 1), Q(t.label), Figure(t.key.iaOp),  Figure(t.key.gm), Figure(t.key.mu),
+          Figure(t.key.emission), "",         SourceText(t.source)};
+      for (int col = 0; col < 8; ++col) {
+        auto* item = new QTableWidgetItem(cells[col]);
+        item->setData(Qt::UserRole, static_cast<int>(k));
+        sets_->setItem(row, col, item);
+      }
+      ++row;
+    }
+    const std::string mark = library::SimulatedMark(m, set);
+    const QString cells[] = {QString::number(k + 1),
+                             "spread",
+                             "",
+                             "",
+                             "",
+                             "",
+                             Q(ShortForm(Decimals(set.spread, 2))),
+                             mark.empty() ? QString() : Q(mark)};
+    for (int col = 0; col < 8; ++col) {
+      auto* item = new QTableWidgetItem(cells[col]);
+      item->setData(Qt::UserRole, static_cast<int>(k));
+      sets_->setItem(row, col, item);
+    }
+    ++row;
+    setMembers_.push_back(set.members);
+  }
+  matchStatus_->setText(
+      m.sets.empty() ? QString("No set within %1 % among %2 tubes.").arg(Q(tolText)).arg(m.tubes.size())
+                     : QString("%1 sets of %2 tubes.").arg(m.sets.size()).arg(m.tubes.size()));
+  matched_ = std::move(m.tubes);
+}
+
+void LibraryWindow::showSet(int set) {
+  if (set < 0 || set >= static_cast<int>(setMembers_.size())) return;
+  const auto& members = setMembers_[static_cast<std::size_t>(set)];
+  hub_.call([&](App& app) {
+    if (!MayReplaceMeasurement(
+            app, "The curves measured last have not been saved. Showing the set replaces them. Go on?"))
+      return;
+    // The first tube's set-up, then every tube's curves one after another,
+    // numbered on so that each tube's curves stay apart.
+    library::TubeRecord together = matched_[members.front()];
+    together.points.clear();
+    double offset = 0;
+    for (std::size_t i : members) {
+      double last = 0;
+      for (const library::MeasuredPoint& p : matched_[i].points) {
+        if (static_cast<int>(together.points.size()) >= kMaxMeasuredPoints) break;
+        library::MeasuredPoint q = p;
+        q.curve = p.curve + offset;
+        last = std::max(last, p.curve);
+        together.points.push_back(q);
+      }
+      offset += last;
+    }
+    std::string error;
+    if (!library::RestoreRecord(app, together, library::Into::Current, error)) {
+      app.dlg.warning("The set was not shown: " + error);
+      return;
+    }
+    MarkMeasurementKept(app.s);
+    DrawPicture(app);
   });
 }
 

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "batch/Progress.h"
 #include "export/DataFiles.h"
 #include "graph/Fitting.h"
 #include "graph/GraphSettings.h"
@@ -41,6 +42,7 @@
 #include "ui/LibraryWindow.h"
 #include "ui/QtCanvas.h"
 #include "ui/QtPlatform.h"
+#include "ui/Remembered.h"
 #include "ui/ReportActions.h"
 #include "ui/WidgetSync.h"
 
@@ -431,6 +433,8 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
 
   // The read-out of the last click in words, beside the one drawn on the plot.
   statusBar()->addWidget(label("lblCursorStatus", &AppState::lblCursorStatus), 1);
+  // Where the journal kept the last measurement, or that it could not.
+  statusBar()->addPermanentWidget(label("lblJournalStatus", &AppState::lblJournalStatus));
 
   hub_.setDialogParent(this);
   hub_.registerWindow(this);
@@ -444,6 +448,7 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   // The first size is the one that shows the graph at its standard 551 x 361
   // pixels, on any screen; the user makes it larger.
   resize(minimumSizeHint());
+  RestoreGeometry(*this);
 }
 
 void MainWindow::syncFromModel() {
@@ -462,7 +467,25 @@ void MainWindow::syncFromModel() {
   cmdMeasStart_->setText(QString::fromStdString(s.cmdMeasStartCaption));
   cmdMeasStart_->setEnabled(s.cmdMeasStartEnabled);
   cmdMeasStart_->setVisible(s.cmdMeasStartVisible);
-  progressBar1_->setValue(std::clamp(s.ProgressBar1, 0, 100));
+  // During a run the bar counts the points, with the time left at the pace
+  // so far; otherwise it shows the heater's level.
+  const batch::RunProgress run = batch::ProgressOf(s);
+  if (run.stage == batch::RunProgress::Stage::measuring && run.total > 0) {
+    const double now = hub_.app().clock.now();
+    std::optional<double> left;
+    if (paceFrom_ < 0 || run.done < paceDone_) {
+      paceFrom_ = now;
+      paceDone_ = run.done;
+    } else if (run.done > paceDone_) {
+      left = (now - paceFrom_) / (run.done - paceDone_) * (run.total - run.done);
+    }
+    progressBar1_->setValue(std::clamp(run.done * 100 / run.total, 0, 100));
+    progressBar1_->setFormat(QString::fromStdString(batch::ProgressText(run, left)));
+  } else {
+    paceFrom_ = -1;
+    progressBar1_->setFormat("%p%");
+    progressBar1_->setValue(std::clamp(s.ProgressBar1, 0, 100));
+  }
   lblInProgress_->setVisible(s.lblInProgressVisible);
   for (QWidget* w : y1Controls_) w->setEnabled(s.y1ControlsEnabled);
   for (QWidget* w : y2Controls_) w->setEnabled(s.y2ControlsEnabled);
@@ -506,6 +529,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     return;
   }
   closing_ = true;
+  SaveGeometry(*this);
   hub_.setAfterHandlers(nullptr);
   hub_.call(Form1_Unload);
   for (QWidget* w : QApplication::topLevelWidgets())

@@ -71,6 +71,11 @@ class MainWindow : public QMainWindow, public SyncedWindow {
   bool closing_ = false;
   bool unattendedClose_ = false;
 
+  // The pace of the run shown: when its first point here was seen, and how
+  // many were done then.
+  double paceFrom_ = -1;
+  int paceDone_ = 0;
+
   PlotWidget* picScreen_ = nullptr;
   QPushButton* cmdMeasStart_ = nullptr;
   QProgressBar* progressBar1_ = nullptr;

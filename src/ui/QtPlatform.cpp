@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "ui/DialogLayer.h"
+#include "ui/Remembered.h"
 #include "ui/UiHub.h"
 
 namespace kx::ui {
@@ -114,12 +115,13 @@ std::string QtDialogs::saveFileNameWithFilter(const std::string& filter, int& se
   // The program's own dialog, so that the name is used exactly as typed (no
   // extension added) and an existing file is confirmed.
   const DialogLayer layer;
-  QFileDialog dlg(hub_.dialogParent(), "Save As", QDir::currentPath(),
+  QFileDialog dlg(hub_.dialogParent(), "Save As", RememberedFolder(filter),
                   QString::fromStdString(QtFilterFromProgramFilter(filter)));
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return "";
   selectedFilter = std::max(0, static_cast<int>(dlg.nameFilters().indexOf(dlg.selectedNameFilter())));
+  RememberFolder(filter, dlg.selectedFiles().front().toStdString());
   return dlg.selectedFiles().front().toStdString();
 }
 
@@ -131,9 +133,12 @@ std::string QtDialogs::openFileName(const std::string& filter) {
   }
   if (gUnattended) return "";
   const DialogLayer layer;
-  return QFileDialog::getOpenFileName(hub_.dialogParent(), "Open", QDir::currentPath(),
-                                      QString::fromStdString(QtFilterFromProgramFilter(filter)))
-      .toStdString();
+  const std::string name =
+      QFileDialog::getOpenFileName(hub_.dialogParent(), "Open", RememberedFolder(filter),
+                                   QString::fromStdString(QtFilterFromProgramFilter(filter)))
+          .toStdString();
+  RememberFolder(filter, name);
+  return name;
 }
 
 void QtEventPump::processEvents() { paint(QEventLoop::AllEvents); }

@@ -13,9 +13,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "program/Grading.h"
 #include "quicktest/QuickTest.h"
 #include "quicktest/ResultLabels.h"
 #include "ui/FieldConfirm.h"
@@ -251,6 +253,46 @@ void AddCurrentRow(QuickTestWindow<Panel>& w, QGridLayout* g, int r, const char*
   g->addWidget(w.value(voltage, frame), r, 3);
 }
 
+// "Box of tubes": one tube after another, each tested with a ramp of its
+// own, switched off for the swap and kept under its label, which then counts
+// on; the matched pairs of those tested on request.
+QGroupBox* MakeBox(UiHub& hub, QWidget* w) {
+  auto* frame = new QGroupBox("Box of tubes", w);
+  frame->setObjectName("frameBox");
+  auto* g = new QGridLayout(frame);
+  auto* type = new QLineEdit(frame);
+  type->setObjectName("txtBoxType");
+  auto* label = new QLineEdit("T01", frame);
+  label->setObjectName("txtBoxLabel");
+  auto* test = new QPushButton("Test and keep", frame);
+  test->setObjectName("cmdBoxTest");
+  test->setAutoDefault(false);
+  auto* pairs = new QPushButton("Matched pairs", frame);
+  pairs->setObjectName("cmdBoxPairs");
+  pairs->setAutoDefault(false);
+  auto* status = new QLabel(frame);
+  status->setObjectName("lblBoxStatus");
+  status->setWordWrap(true);
+  g->addWidget(Plain("Type:", frame), 0, 0);
+  g->addWidget(type, 0, 1);
+  g->addWidget(Plain("Label:", frame), 0, 2);
+  g->addWidget(label, 0, 3);
+  g->addWidget(test, 0, 4);
+  g->addWidget(pairs, 0, 5);
+  g->addWidget(status, 1, 0, 1, 6);
+  auto box = std::make_shared<BoxOfTubes>();
+  QObject::connect(test, &QPushButton::clicked, frame, [&hub, box, type, label, status] {
+    box->tube = type->text().trimmed().toStdString();
+    box->label = label->text().trimmed().toStdString();
+    hub.call([&hub, box](App& app) { GradeNextTube(app, hub.journal(), *box); });
+    label->setText(QString::fromStdString(box->label));
+    status->setText(QString::fromStdString(box->status));
+  });
+  QObject::connect(pairs, &QPushButton::clicked, frame,
+                   [box, status] { status->setText(QString::fromStdString(MatchedPairsText(*box))); });
+  return frame;
+}
+
 QWidget* MakeTriode(UiHub& hub, QWidget* parent) {
   using P = QTTriodePanel;
   auto* w = new QuickTestWindow<P>(hub, &App::qtt, "frmQTtriode", "Quick Test triode", frmQTtriode_Unload,
@@ -305,6 +347,7 @@ QWidget* MakeTriode(UiHub& hub, QWidget* parent) {
   noms->addStretch(1);
   cg->addLayout(noms, 4, 0, 1, 7);
   top->addWidget(cur, 1, 0, 1, 2);
+  top->addWidget(MakeBox(hub, w), 2, 0, 1, 2);
 
   w->bind();
   return w;
@@ -357,6 +400,7 @@ QWidget* MakePentode(UiHub& hub, QWidget* parent) {
   noms->addStretch(1);
   cg->addLayout(noms, 3, 0, 1, 7);
   top->addWidget(cur, 1, 0, 1, 2);
+  top->addWidget(MakeBox(hub, w), 2, 0, 1, 2);
 
   w->bind();
   return w;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "instrument/PortNames.h"
+#include "library/Choice.h"
 #include "sim/TubeModel.h"
 #include "ui/QtCanvas.h"
 #include "ui/QtPlatform.h"
@@ -37,6 +39,18 @@ UiHub::UiHub(const Options& options)
     bool known = false;
     impl_->simulatedTube = sim::TubeOrDefault(options.simTube, known).name;
   }
+  // Every run and quick test is kept in the library in use; a record names
+  // where its data came from, the simulator above all.
+  const std::string simulated = impl_->simulatedTube;
+  const PortOverrides overrides = options.portOverrides;
+  journal_ = std::make_unique<Journal>(library::ChosenLibrary(options.library, library::LibraryUse::Keeping),
+                                       [simulated, overrides](const App& app) {
+                                         return simulated.empty() ? DeviceForPort(app.s.intCOMport, overrides)
+                                                                  : "simulated " + simulated;
+                                       });
+  journal_->setTube(simulated);
+  if (!simulated.empty()) app_->simulated = "simulated " + simulated;
+  app_->journal = journal_.get();
 }
 
 const std::string& UiHub::simulatedTube() const { return impl_->simulatedTube; }
@@ -44,6 +58,7 @@ const std::string& UiHub::simulatedTube() const { return impl_->simulatedTube; }
 UiHub::~UiHub() {
   // Deleted here while the App still lives: a window unregisters itself.
   for (const QPointer<QWidget>& w : impl_->owned) delete w.data();
+  app_->journal = nullptr;
 }
 
 void UiHub::own(QWidget* w) { impl_->owned.emplace_back(w); }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "program/Journal.h"
 
 class QWidget;
 
@@ -46,6 +47,9 @@ struct Options {
   // A port of the caller's (tests, benchmarks) used instead of making one;
   // it must outlive the hub.
   SerialPort* port = nullptr;
+  // The library in use (--library, else $KATHRIX_LIBRARY, else the one
+  // remembered from the last use, else the data folder's).
+  std::string library;
 };
 
 class UiHub {
@@ -58,6 +62,8 @@ class UiHub {
   // that nobody takes a tube model's curves for a measurement.
   const std::string& simulatedTube() const;
   QtCanvas& canvas() { return *canvas_; }
+  // The journal of every measurement, and the library in use.
+  Journal& journal() { return *journal_; }
   // Runs a handler of the logic, then lets every window re-read its model.
   void call(const std::function<void(App&)>& handler);
   // How many handlers are running: above 0 while a ramp or run lets events
@@ -84,6 +90,7 @@ class UiHub {
   std::unique_ptr<SerialPort> port_;
   std::unique_ptr<QtCanvas> canvas_;
   std::unique_ptr<App> app_;
+  std::unique_ptr<Journal> journal_;
 };
 
 // Made by the serial-port code: the real port (QSerialPort), or the simulated

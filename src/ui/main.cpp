@@ -15,6 +15,7 @@
 #include "program/Startup.h"
 #include "ui/BatchHost.h"
 #include "ui/MainWindow.h"
+#include "ui/Remembered.h"
 #include "ui/SignalClose.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
@@ -78,7 +79,13 @@ int main(int argc, char** argv) {
   // Qt takes the whole locale from the environment; the files the window
   // writes keep the point whatever the user's locale writes.
   std::setlocale(LC_NUMERIC, "C");
-  kx::ui::UiHub hub(kx::ui::OptionsFor(cl.window));
+  kx::ui::Options options = kx::ui::OptionsFor(cl.window);
+  // --library, else $KATHRIX_LIBRARY (taken when none is named here), else
+  // the one used last, else the data folder's.
+  options.library = cl.library;
+  if (options.library.empty() && qEnvironmentVariableIsEmpty("KATHRIX_LIBRARY"))
+    options.library = kx::ui::RememberedLibrary();
+  kx::ui::UiHub hub(options);
   kx::ui::MainWindow window(hub);
   kx::ui::SignalClose closeOnSignal(window);
   kx::ui::CreateSmallWindows(hub);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/CommandLine.h"
+#include "batch/Grading.h"
 #include "batch/Refusals.h"
 
 namespace kx::batch {
@@ -55,20 +56,49 @@ TEST(LibraryCommandLine, LibraryAndMatchModesReadTheirArguments) {
   EXPECT_FALSE(plain.batch.byCurves) << "by the quick tests unless told";
   EXPECT_EQ(plain.batch.tolerance, 10);
 
+  // Without --library the library in use; --recent lists the journal.
+  const CommandLine recent = ParseCommandLine({"library", "list", "--recent"});
+  ASSERT_EQ(recent.error, "");
+  EXPECT_EQ(recent.batch.library, "");
+  EXPECT_TRUE(recent.batch.recent);
+  EXPECT_FALSE(list.batch.recent);
+  const CommandLine keep =
+      ParseCommandLine({"quicktest", "triode", "s.kxs", "--port", "sim", "--tube", "12AX7", "--label", "T1"});
+  ASSERT_EQ(keep.error, "");
+  EXPECT_EQ(keep.batch.library, "");
+  EXPECT_EQ(keep.batch.label, "T1");
+  const CommandLine window = ParseCommandLine({"--simulate", "--library", "shop.sqlite"});
+  ASSERT_EQ(window.error, "");
+  EXPECT_EQ(window.mode, Mode::window);
+  EXPECT_EQ(window.library, "shop.sqlite");
+
+  const CommandLine box = ParseCommandLine(
+      {"quicktest", "pentode", "s.kxs", "--port", "sim", "--repeat", "--tube", "EL34", "--label", "P07"});
+  ASSERT_EQ(box.error, "");
+  EXPECT_TRUE(box.batch.repeat);
+  EXPECT_EQ(box.batch.label, "P07") << "the first tube's label";
+
   EXPECT_TRUE(ParseCommandLine({"library", "--help"}).help);
   EXPECT_TRUE(ParseCommandLine({"match", "pairs", "-h"}).help);
+}
+
+TEST(Grading, TheNextLabelCountsOnAtTheSameWidth) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"T01", "T02"},         {"T09", "T10"}, {"T99", "T100"}, {"A9", "A10"},
+      {"box-007", "box-008"}, {"X", "X2"},    {"12", "13"}};
+  for (const auto& [label, next] : cases) EXPECT_EQ(NextLabel(label), next) << label;
 }
 
 TEST(LibraryCommandLine, RefusesWithTheReason) {
   const Refusal cases[] = {
       {{"measure", "s.kxs", "--port", "1", "--library", "l.db"},
-       "--library wants --tube TYPE and --label LABEL for the record it keeps"},
+       "--library and --section belong to --tube TYPE --label LABEL, the record the run keeps"},
       {{"measure", "s.kxs", "--port", "1", "--library", "l.db", "--tube", "12AX7"},
-       "--library wants --tube TYPE and --label LABEL for the record it keeps"},
-      {{"measure", "s.kxs", "--port", "1", "--tube", "12AX7", "--label", "T1"},
-       "--tube, --label and --section belong to --library DB"},
+       "--tube TYPE and --label LABEL go together: they name the record the run keeps"},
+      {{"measure", "s.kxs", "--port", "1", "--label", "T1"},
+       "--tube TYPE and --label LABEL go together: they name the record the run keeps"},
       {{"quicktest", "triode", "s.kxs", "--port", "1", "--section", "1"},
-       "--tube, --label and --section belong to --library DB"},
+       "--library and --section belong to --tube TYPE --label LABEL, the record the run keeps"},
       {{"measure", "s.kxs", "--port", "1", "--library", "l", "--tube", "t", "--label", "x", "--section", "3"},
        "--section wants 1 or 2, got \"3\""},
       {{"measure", "s.kxs", "--port", "1", "--library", "l", "--tube", "t", "--label", "x", "--section",
@@ -77,7 +107,6 @@ TEST(LibraryCommandLine, RefusesWithTheReason) {
       {{"measure", "s.kxs", "--port", "1", "--library", "a", "--library", "b"}, "--library is given twice"},
       {{"library"}, "library wants list or export"},
       {{"library", "show"}, "library wants list or export, got \"show\""},
-      {{"library", "list"}, "--library DB is required"},
       {{"library", "list", "--library", "l", "stray"}, "unknown argument \"stray\""},
       {{"library", "list", "--library", "l", "--by", "curves"}, "unknown option \"--by\""},
       {{"library", "export", "--library", "l", "--csv", "c"}, "library export wants one record id"},
@@ -91,7 +120,10 @@ TEST(LibraryCommandLine, RefusesWithTheReason) {
       {{"match"}, "match wants pairs or quads"},
       {{"match", "triples", "--library", "l", "--tube", "t"}, "match wants pairs or quads, got \"triples\""},
       {{"match", "pairs", "--library", "l"}, "match wants --tube TYPE"},
-      {{"match", "pairs", "--tube", "t"}, "--library DB is required"},
+      {{"library", "export", "1", "--csv", "c", "--recent"}, "library export takes no --recent"},
+      {{"quicktest", "triode", "s.kxs", "--port", "sim", "--repeat"},
+       "--repeat wants --tube TYPE, the type of the tubes in the box"},
+      {{"measure", "s.kxs", "--port", "sim", "--repeat", "--tube", "t"}, "unknown option \"--repeat\""},
       {{"match", "pairs", "--library", "l", "--tube", "t", "--by", "gm"},
        "--by wants quicktest or curves, got \"gm\""},
       {{"match", "pairs", "--library", "l", "--tube", "t", "--tolerance", "-1"},

@@ -70,7 +70,7 @@ TEST(ReportCommandLine, TheHelpNamesTheReport) {
   PrintUsage(Mode::window, f);
   std::fclose(f);
   const std::string help = text;
-  EXPECT_NE(help.find("usage: kathrix report ID... --library DB --pdf FILE"), std::string::npos) << help;
+  EXPECT_NE(help.find("usage: kathrix report ID... [--library DB] --pdf FILE"), std::string::npos) << help;
   const auto first = help.find("kathrix report ID...");
   EXPECT_NE(help.find("kathrix report ID...", first + 1), std::string::npos)
       << "the windows' help names it too";

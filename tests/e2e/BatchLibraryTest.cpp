@@ -63,7 +63,7 @@ TEST_F(BatchLibrary, AMeasuredFamilyIsKeptAndExportedAsTheSameFiles) {
   ASSERT_EQ(list.exitCode, 0) << list.err;
   const auto rows = TabRows(list.out);
   ASSERT_EQ(rows.size(), 1u) << list.out;
-  ASSERT_EQ(rows[0].size(), 11u) << list.out;
+  ASSERT_EQ(rows[0].size(), 12u) << list.out;
   EXPECT_EQ(rows[0][0], "1");
   EXPECT_EQ(rows[0][1], "12AU7");
   EXPECT_EQ(rows[0][2], "T07");
@@ -71,6 +71,7 @@ TEST_F(BatchLibrary, AMeasuredFamilyIsKeptAndExportedAsTheSameFiles) {
   EXPECT_EQ(rows[0][4], "curves");
   for (int k = 5; k <= 9; ++k) EXPECT_EQ(rows[0][k], "-") << "a curve family has no quick-test figures";
   EXPECT_EQ(rows[0][10], "1");
+  EXPECT_EQ(rows[0][11], "simulated 12AU7") << "no real tube";
 
   const KathrixResult exported = RunKathrix(
       {"library", "export", "1", "--library", library(), "--csv", "again.csv", "--matrix", "again.kxd"},
@@ -125,7 +126,7 @@ TEST_F(BatchLibrary, QuickTestsKeptAtOnceAreListedAndMatched) {
   ASSERT_EQ(rows.size(), 3u) << list.out;
   std::map<std::string, std::vector<std::string>> byLabel;
   for (const auto& row : rows) {
-    ASSERT_EQ(row.size(), 11u);
+    ASSERT_EQ(row.size(), 12u);
     EXPECT_EQ(row[4], "triode test");
     byLabel[row[2]] = row;
   }
@@ -139,17 +140,96 @@ TEST_F(BatchLibrary, QuickTestsKeptAtOnceAreListedAndMatched) {
   const KathrixResult pairs =
       RunKathrix({"match", "pairs", "--library", library(), "--tube", "12AU7", "--tolerance", "5"}, runDir);
   ASSERT_EQ(pairs.exitCode, 0) << pairs.err;
+  // A header, each tube's figures under its set's number, then the set's spread.
   const auto sets = TabRows(pairs.out);
-  ASSERT_EQ(sets.size(), 1u) << pairs.out;
-  ASSERT_EQ(sets[0].size(), 3u);
-  EXPECT_EQ(sets[0][0], "A");
-  EXPECT_EQ(sets[0][1], "B");
-  EXPECT_LE(ParseNumber(sets[0][2]).value_or(99), 5);
+  ASSERT_EQ(sets.size(), 4u) << pairs.out;
+  EXPECT_EQ(sets[0], (std::vector<std::string>{"set", "label", "Ia (mA)", "gm (mA/V)", "mu", "emission (%)",
+                                               "source"}));
+  for (int k = 1; k <= 2; ++k) {
+    ASSERT_EQ(sets[static_cast<std::size_t>(k)].size(), 7u) << pairs.out;
+    const auto& tube = sets[static_cast<std::size_t>(k)];
+    EXPECT_EQ(tube[0], "1");
+    EXPECT_EQ(tube[1], k == 1 ? "A" : "B");
+    EXPECT_NEAR(ParseNumber(tube[2]).value_or(0), ParseNumber(byLabel[tube[1]][5]).value_or(-1), 1e-3);
+    EXPECT_NEAR(ParseNumber(tube[3]).value_or(0), ParseNumber(byLabel[tube[1]][6]).value_or(-1), 1e-3);
+    EXPECT_NEAR(ParseNumber(tube[4]).value_or(0), ParseNumber(byLabel[tube[1]][7]).value_or(-1), 1e-3);
+    EXPECT_NE(tube[5], "-") << "the emission";
+    EXPECT_EQ(tube[6], "simulated 12AU7");
+  }
+  ASSERT_EQ(sets[3].size(), 4u) << pairs.out;
+  EXPECT_EQ(sets[3][0], "1");
+  EXPECT_EQ(sets[3][1], "spread");
+  EXPECT_LE(ParseNumber(sets[3][2]).value_or(99), 5);
+  EXPECT_EQ(sets[3][3], "simulated");
 
+  // Nothing within the tolerance: said on standard error, status 3.
   const KathrixResult quads =
       RunKathrix({"match", "quads", "--library", library(), "--tube", "12AU7"}, runDir);
-  ASSERT_EQ(quads.exitCode, 0) << quads.err;
+  EXPECT_EQ(quads.exitCode, 3) << quads.err;
   EXPECT_EQ(quads.out, "") << "three tubes make no quad";
+  EXPECT_NE(quads.err.find("no quad of 12AU7 within 10 % among 3 tubes"), std::string::npos) << quads.err;
+  const KathrixResult none = RunKathrix({"match", "pairs", "--library", library(), "--tube", "6L6"}, runDir);
+  EXPECT_EQ(none.exitCode, 3) << none.err;
+  EXPECT_NE(none.err.find("no pair of 6L6 within 10 % among 0 tubes"), std::string::npos) << none.err;
+}
+
+// Without --library every verb uses $KATHRIX_LIBRARY, else the data folder's
+// library; the reading verbs refuse a library that is not there and make none.
+TEST_F(BatchLibrary, EveryVerbUsesTheLibraryInUseAndReadingNeverMakesOne) {
+  const std::string setup = setupPath("qt.kxs");
+  ASSERT_TRUE(WriteSetup(setup, 2, nullptr));
+  const QString data = runPath("data");
+  const QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldLib = qgetenv("KATHRIX_LIBRARY");
+  qputenv("XDG_DATA_HOME", data.toUtf8());
+  qunsetenv("KATHRIX_LIBRARY");
+  const QString inData = data + "/kathrix/library.sqlite";
+  struct Reader {
+    QStringList args;
+  };
+  const Reader readers[] = {{{"library", "list"}},
+                            {{"library", "list", "--recent"}},
+                            {{"library", "export", "1", "--csv", "x.csv"}},
+                            {{"match", "pairs", "--tube", "12AX7"}}};
+  for (const Reader& r : readers) {
+    const KathrixResult res = RunKathrix(r.args, runDir);
+    EXPECT_EQ(res.exitCode, 2) << r.args.join(' ').toStdString() << ": " << res.err;
+    EXPECT_NE(res.err.find("no library at " + inData.toStdString()), std::string::npos) << res.err;
+  }
+  const KathrixResult typo = RunKathrix({"library", "list", "--library", runPath("tubse.sqlite")}, runDir);
+  EXPECT_EQ(typo.exitCode, 2);
+  EXPECT_NE(typo.err.find("no library at " + runPath("tubse.sqlite").toStdString()), std::string::npos);
+  EXPECT_FALSE(QFile::exists(runPath("tubse.sqlite")));
+  EXPECT_FALSE(QFile::exists(inData));
+  EXPECT_FALSE(QFile::exists(data + "/kathrix")) << "reading makes not even the folder";
+
+  // A run with a type and a label keeps, into the data folder's library.
+  const KathrixResult kept = RunKathrix({"quicktest", "triode", QString::fromStdString(setup), "--port",
+                                         "sim", "--tsv", "--tube", "12AX7", "--label", "T1"},
+                                        runDir);
+  ASSERT_EQ(kept.exitCode, 0) << kept.err;
+  EXPECT_NE(kept.err.find("kept as record 1 in " + inData.toStdString()), std::string::npos) << kept.err;
+  const KathrixResult list = RunKathrix({"library", "list"}, runDir);
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  ASSERT_EQ(TabRows(list.out).size(), 1u) << list.out;
+  EXPECT_EQ(TabRows(list.out)[0][2], "T1");
+  const KathrixResult recent = RunKathrix({"library", "list", "--recent"}, runDir);
+  ASSERT_EQ(recent.exitCode, 0) << recent.err;
+  EXPECT_EQ(recent.out, "") << "a labelled keep is no journal record";
+
+  // KATHRIX_LIBRARY before the data folder.
+  qputenv("KATHRIX_LIBRARY", library().toUtf8());
+  const KathrixResult env = RunKathrix({"library", "list"}, runDir);
+  EXPECT_EQ(env.exitCode, 2);
+  EXPECT_NE(env.err.find("no library at " + library().toStdString()), std::string::npos) << env.err;
+
+  if (oldData.isNull())
+    qunsetenv("XDG_DATA_HOME");
+  else
+    qputenv("XDG_DATA_HOME", oldData);
+  if (oldLib.isNull())
+    qunsetenv("KATHRIX_LIBRARY");
+  else
+    qputenv("KATHRIX_LIBRARY", oldLib);
 }
 
 // A label holds what was typed, a line break and an escape sequence
@@ -178,7 +258,7 @@ TEST_F(BatchLibrary, ControlCharactersOfALabelAreShownEscaped) {
   ASSERT_EQ(rows.size(), 2u) << list.out;
   std::vector<std::string> shown;
   for (const auto& row : rows) {
-    ASSERT_EQ(row.size(), 11u) << "a tab of a label splits no column";
+    ASSERT_EQ(row.size(), 12u) << "a tab of a label splits no column";
     shown.push_back(row[2]);
   }
   std::sort(shown.begin(), shown.end());
@@ -188,10 +268,16 @@ TEST_F(BatchLibrary, ControlCharactersOfALabelAreShownEscaped) {
   const KathrixResult pairs =
       RunKathrix({"match", "pairs", "--library", library(), "--tube", "12AU7", "--tolerance", "100"}, runDir);
   ASSERT_EQ(pairs.exitCode, 0) << pairs.err;
+  // Under the header: the pair's two tubes, then its spread; a tab or a
+  // line end of a label splits no line and no column.
   const auto sets = TabRows(pairs.out);
-  ASSERT_EQ(sets.size(), 1u) << pairs.out;
-  ASSERT_EQ(sets[0].size(), 3u);
-  std::vector<std::string> matched = {sets[0][0], sets[0][1]};
+  ASSERT_EQ(sets.size(), 4u) << pairs.out;
+  EXPECT_EQ(sets[3][1], "spread");
+  std::vector<std::string> matched;
+  for (std::size_t i = 1; i <= 2; ++i) {
+    ASSERT_EQ(sets[i].size(), 7u) << pairs.out;
+    matched.push_back(sets[i][1]);
+  }
   std::sort(matched.begin(), matched.end());
   EXPECT_EQ(matched, shown);
 }

@@ -237,6 +237,18 @@ TEST_F(Graph, ComplianceWarning) {
   EXPECT_EQ(w->font.size, 12);
 }
 
+TEST_F(Graph, CurvesOfTheSimulatorSaySoOnThePicture) {
+  draw();
+  EXPECT_EQ(findText("simulated 12AX7"), nullptr) << "a real instrument's curves carry no mark";
+  t.app.simulated = "simulated 12AX7";
+  draw();
+  const Op* mark = findText("simulated 12AX7");
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(mark->x1, 1000);
+  EXPECT_EQ(mark->y1, 1130);
+  EXPECT_EQ(mark->color, kRed) << "whatever the colour switch says";
+}
+
 TEST_F(Graph, LegendOfThreeCurves) {
   s.dblVar2[0] = -2;
   s.dblVar2[1] = -1.5;

@@ -28,6 +28,9 @@ class GuiFixture : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     oldCwd_ = QDir::currentPath();
     QDir::setCurrent(dir_.path());  // the calibration file lands here
+    // Settings of this test alone: a window's geometry saved by another test
+    // must not come back here.
+    qputenv("KATHRIX_SETTINGS", (dir_.path() + "/settings.ini").toUtf8());
     QtDialogs::installTestHook(&hook);
     Options o;
     o.port = port();

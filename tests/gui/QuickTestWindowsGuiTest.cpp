@@ -45,7 +45,8 @@ TEST_F(QuickTestGui, TriodeWindowHasEveryControlAndCaption) {
   EXPECT_EQ(w->windowTitle(), "Quick Test triode");
   QStringList frames;
   for (auto* g : w->findChildren<QGroupBox*>()) frames << g->title();
-  EXPECT_EQ(frames, (QStringList{"Settings", "Derivatives", "Currents"}));
+  // The window's own three, and the box of tubes graded one after another.
+  EXPECT_EQ(frames, (QStringList{"Settings", "Derivatives", "Currents", "Box of tubes"}));
 
   const char* fields[] = {"txtVa1", "txtVa1Proc", "txtVa1Step", "txtVa2",    "txtVa2Proc", "txtVa2Step",
                           "txtVg",  "txtVgProc",  "txtVgStep",  "txtIa1Nom", "txtIa2Nom"};
@@ -99,7 +100,8 @@ TEST_F(QuickTestGui, PentodeWindowHasEveryControlAndCaption) {
   EXPECT_EQ(w->windowTitle(), "Quick Test pentode");
   QStringList frames;
   for (auto* g : w->findChildren<QGroupBox*>()) frames << g->title();
-  EXPECT_EQ(frames, (QStringList{"Settings", "Derivatives", "Currents"}));
+  // The window's own three, and the box of tubes graded one after another.
+  EXPECT_EQ(frames, (QStringList{"Settings", "Derivatives", "Currents", "Box of tubes"}));
   for (const char* n : {"txtVa", "txtVaProc", "txtVaStep", "txtVs", "txtVsProc", "txtVsStep", "txtVg",
                         "txtVgProc", "txtVgStep", "txtIaNom"})
     EXPECT_NE(In<QLineEdit>(w, n), nullptr) << n;

@@ -73,6 +73,7 @@ TEST_P(LibraryTest, RecordComesBackExactlyAsKept) {
   r.key.mu = 100.0 / 3.0;
   r.key.emission = 97.5;
   r.model = library::FittedModel{"Koren triode", "mu 100.5\nex 1.4\n", 0.123456789};
+  r.source = "simulated 12AX7";
   std::string error;
   ASSERT_TRUE(lib->keep(r, error)) << error;
   EXPECT_GT(r.id, 0);
@@ -258,7 +259,7 @@ TEST_P(LibraryTest, OpeningAVersionOneLibraryBringsItUpToDateKeepingItsRecords) 
   }
   auto lib = fresh.open();
   ASSERT_TRUE(lib);
-  EXPECT_EQ(lib->schemaVersion(), 2);
+  EXPECT_EQ(lib->schemaVersion(), library::kSchemaVersion);
   std::string error;
   const auto old = lib->load(1, error);
   ASSERT_TRUE(old) << error;
@@ -269,6 +270,8 @@ TEST_P(LibraryTest, OpeningAVersionOneLibraryBringsItUpToDateKeepingItsRecords) 
   EXPECT_EQ(old->points[0], (library::MeasuredPoint{1, 8.5, 8.25, 6.3, -8, 250, 250}));
   EXPECT_TRUE(old->quickTest.empty());
   EXPECT_FALSE(old->model);
+  EXPECT_EQ(old->source, "");
+  EXPECT_FALSE(old->recent);
   // What version 2 added works, and the new record follows the old one.
   TubeRecord r = Record("6SN7", "new-1");
   r.quickTest = {{"lblMu1", "20"}};
@@ -279,8 +282,105 @@ TEST_P(LibraryTest, OpeningAVersionOneLibraryBringsItUpToDateKeepingItsRecords) 
   ASSERT_TRUE(back) << error;
   EXPECT_EQ(*back, r);
   RawConnection raw(fresh.where());
-  EXPECT_EQ(raw.scalar("SELECT version FROM library_schema"), "2");
+  EXPECT_EQ(raw.scalar("SELECT version FROM library_schema"), std::to_string(library::kSchemaVersion));
   EXPECT_EQ(raw.scalar("SELECT count(*) FROM library_schema"), "1");
+}
+
+TEST_P(LibraryTest, OpeningAVersionTwoLibraryKeepsItsRecordsAsKeptOnesOfNoKnownSource) {
+  {
+    RawConnection raw(fresh.where());
+    WriteVersionOneLibrary(GetParam(), raw);
+    // Version 2 as it was released.
+    raw.exec(std::string("CREATE TABLE tube_quicktest (record_id ") +
+             (GetParam() == Engine::PostgreSQL ? "BIGINT" : "INTEGER") +
+             " NOT NULL REFERENCES tube_records (id) ON DELETE CASCADE, seq INTEGER NOT NULL, name TEXT NOT "
+             "NULL, value TEXT NOT NULL, PRIMARY KEY (record_id, seq))");
+    raw.exec("ALTER TABLE tube_records ADD COLUMN model_name TEXT");
+    raw.exec("ALTER TABLE tube_records ADD COLUMN model_parameters TEXT");
+    raw.exec("ALTER TABLE tube_records ADD COLUMN model_error DOUBLE PRECISION");
+    raw.exec(
+        "UPDATE tube_records SET model_name = 'Koren triode', model_parameters = 'mu 20', model_error = 2");
+    raw.exec("INSERT INTO tube_quicktest (record_id, seq, name, value) VALUES (1, 0, 'lblMu1', '20')");
+    raw.exec("UPDATE library_schema SET version = 2");
+  }
+  auto lib = fresh.open();
+  ASSERT_TRUE(lib);
+  EXPECT_EQ(lib->schemaVersion(), 3);
+  std::string error;
+  const auto old = lib->load(1, error);
+  ASSERT_TRUE(old) << error;
+  EXPECT_EQ(old->label, "old-1");
+  EXPECT_EQ(old->quickTest, (std::vector<library::QuickTestResult>{{"lblMu1", "20"}}));
+  ASSERT_TRUE(old->model);
+  EXPECT_EQ(old->model->parameters, "mu 20");
+  EXPECT_EQ(old->source, "");
+  EXPECT_FALSE(old->recent);
+  std::vector<RecordSummary> kept;
+  ASSERT_TRUE(lib->list({"", "", std::nullopt, false}, kept, error)) << error;
+  EXPECT_EQ(Labels(kept), std::vector<std::string>{"old-1"});
+}
+
+TEST_P(LibraryTest, TheJournalKeepsUnlabelledRecentRecordsApartAndDropsTheOldestOnly) {
+  auto lib = fresh.open();
+  ASSERT_TRUE(lib);
+  std::string error;
+  TubeRecord kept = Record("12AX7", "K1");
+  ASSERT_TRUE(lib->keep(kept, error)) << error;
+  std::vector<std::int64_t> recentIds;
+  for (int i = 0; i < 5; ++i) {
+    TubeRecord r = Record(i == 0 ? "12AX7" : "", "");
+    r.recent = true;
+    r.source = i % 2 ? "/dev/ttyUSB0" : "simulated 12AX7";
+    r.notes = "run " + std::to_string(i);
+    ASSERT_TRUE(lib->keep(r, error)) << error;
+    recentIds.push_back(r.id);
+    const auto back = lib->load(r.id, error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(*back, r);
+  }
+  // A kept record still needs its type and label.
+  TubeRecord unlabelled = Record("12AX7", "");
+  EXPECT_FALSE(lib->keep(unlabelled, error));
+
+  auto ids = [&](std::optional<bool> recent) {
+    std::vector<RecordSummary> list;
+    EXPECT_TRUE(lib->list({"", "", std::nullopt, recent}, list, error)) << error;
+    std::vector<std::int64_t> out;
+    for (const auto& s : list) out.push_back(s.id);
+    return out;
+  };
+  EXPECT_EQ(ids(true), recentIds);
+  EXPECT_EQ(ids(false), std::vector<std::int64_t>{kept.id});
+  EXPECT_EQ(ids(std::nullopt).size(), 6u);
+
+  // Labelling makes a recent record a kept one, which the trimming spares.
+  ASSERT_TRUE(lib->label(recentIds[0], " 12AX7 ", " T01 ", error)) << error;
+  const auto labelled = lib->load(recentIds[0], error);
+  ASSERT_TRUE(labelled) << error;
+  EXPECT_EQ(labelled->label, "T01");
+  EXPECT_EQ(labelled->tube, "12AX7");
+  EXPECT_FALSE(labelled->recent);
+  EXPECT_EQ(labelled->source, "simulated 12AX7");
+  EXPECT_EQ(labelled->points.size(), 2u);
+  EXPECT_FALSE(lib->label(recentIds[1], "12AX7", "  ", error));
+  EXPECT_NE(error.find("label"), std::string::npos) << error;
+  EXPECT_FALSE(lib->label(99999, "12AX7", "T9", error));
+  EXPECT_NE(error.find("no record 99999"), std::string::npos) << error;
+
+  int removed = -1;
+  ASSERT_TRUE(lib->trimRecent(2, removed, error)) << error;
+  EXPECT_EQ(removed, 2);
+  EXPECT_EQ(ids(true), (std::vector<std::int64_t>{recentIds[3], recentIds[4]}));
+  EXPECT_EQ(ids(false), (std::vector<std::int64_t>{kept.id, recentIds[0]}));
+  ASSERT_TRUE(lib->trimRecent(2, removed, error)) << error;
+  EXPECT_EQ(removed, 0);
+  ASSERT_TRUE(lib->trimRecent(0, removed, error)) << error;
+  EXPECT_EQ(removed, 2);
+  EXPECT_TRUE(ids(true).empty());
+  EXPECT_EQ(ids(false).size(), 2u);
+  RawConnection raw(fresh.where());
+  // The points went with their records.
+  EXPECT_EQ(raw.scalar("SELECT count(*) FROM tube_points"), "4");
 }
 
 TEST_P(LibraryTest, ALibraryOfANewerProgramIsRefusedAndLeftAlone) {

@@ -147,6 +147,19 @@ TEST_F(ModelFiles, TheSubcircuitSaysWhatItIsAndWhereItComesFrom) {
   while (std::getline(in, line)) EXPECT_TRUE(line[0] == '*' || line[0] == '.' || line[0] == 'B') << line;
 }
 
+TEST_F(ModelFiles, FilesOfSimulatedCurvesSayThatNoTubeWasMeasured) {
+  const model::ModelSource real{"12AX7", "family", "2026-12-24"};
+  const model::ModelSource sim{"12AX7", "family", "2026-12-24", "simulated 12AX7"};
+  const std::string spice = model::SpiceSubcircuit(FittedPentode(), sim);
+  EXPECT_NE(spice.find("* Not a real tube: the curves came from the simulated 12AX7 of the simulator\n"),
+            std::string::npos)
+      << spice;
+  EXPECT_EQ(model::SpiceSubcircuit(FittedPentode(), real).find("Not a real tube"), std::string::npos);
+  const std::string json = model::ParametersJson(FittedPentode(), sim);
+  EXPECT_NE(json.find("\"simulated\": \"simulated 12AX7\",\n"), std::string::npos) << json;
+  EXPECT_EQ(model::ParametersJson(FittedPentode(), real).find("simulated"), std::string::npos);
+}
+
 TEST_F(ModelFiles, SpiceNames) {
   struct Case {
     const char* in;

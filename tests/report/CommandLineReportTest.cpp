@@ -105,16 +105,40 @@ TEST_F(ReportCommand, RefusalsLeaveNoFile) {
   EXPECT_TRUE(Has(RunTool("pdfinfo", {Path("l.pdf")}).out, "612 x 792 pts"));
 }
 
+// The sets `kathrix match` printed: under its header line, one line per tube
+// (set number, label, figures, source), then the set's "spread" line.
+struct PrintedSet {
+  std::vector<std::string> labels;
+  std::string spread;
+};
+
+std::vector<PrintedSet> PrintedSets(const std::string& out) {
+  std::vector<PrintedSet> sets;
+  const auto rows = TabRows(out);
+  for (std::size_t i = 1; i < rows.size(); ++i) {  // rows[0] is the header
+    const auto& row = rows[i];
+    if (row.size() < 3) continue;
+    const std::size_t k = static_cast<std::size_t>(std::stoul(row[0]));
+    if (sets.size() < k) sets.resize(k);
+    if (row[1] == "spread")
+      sets[k - 1].spread = row[2];
+    else
+      sets[k - 1].labels.push_back(row[1]);
+  }
+  return sets;
+}
+
 // Each page's set: the labels of its tubes and its spread, as printed.
 void ExpectPagesAreTheSets(const std::string& out, const std::vector<std::string>& pages) {
-  const auto sets = TabRows(out);
+  const auto sets = PrintedSets(out);
   ASSERT_FALSE(sets.empty());
   ASSERT_EQ(pages.size(), sets.size()) << out;
   for (std::size_t k = 0; k < sets.size(); ++k) {
     const auto& set = sets[k];
-    for (std::size_t m = 0; m + 1 < set.size(); ++m)
-      EXPECT_TRUE(Has(pages[k], set[m])) << set[m] << " not on page " << k + 1 << "\n" << pages[k];
-    EXPECT_TRUE(Has(pages[k], "Spread: " + set.back() + " %")) << set.back() << "\n" << pages[k];
+    ASSERT_FALSE(set.labels.empty()) << out;
+    for (const auto& label : set.labels)
+      EXPECT_TRUE(Has(pages[k], label)) << label << " not on page " << k + 1 << "\n" << pages[k];
+    EXPECT_TRUE(Has(pages[k], "Spread: " + set.spread + " %")) << set.spread << "\n" << pages[k];
     EXPECT_TRUE(Has(pages[k], "set " + std::to_string(k + 1) + " of " + std::to_string(sets.size())));
   }
 }
@@ -126,7 +150,7 @@ TEST_F(ReportCommand, AMatchReportNamesEverySetsTubesAndSpreadAsTheMatchPrintsTh
   const Ran match =
       Kathrix({"match", "pairs", "--library", Db(), "--tube", "12AX7", "--pdf", Path("pairs.pdf")});
   ASSERT_EQ(match.exitCode, 0) << match.err;
-  EXPECT_EQ(TabRows(match.out).size(), 3u) << match.out;
+  EXPECT_EQ(PrintedSets(match.out).size(), 3u) << match.out;
   ExpectPagesAreTheSets(match.out, PdfPages(Path("pairs.pdf")));
   // The same sets without --pdf.
   const Ran plain = Kathrix({"match", "pairs", "--library", Db(), "--tube", "12AX7"});
@@ -153,7 +177,7 @@ TEST_F(ReportCommand, AQuadsCurvesAreOverlaidEachTubeInItsColour) {
   const Ran match = Kathrix({"match", "quads", "--library", Db(), "--tube", "12AX7", "--by", "curves",
                              "--tolerance", "50", "--pdf", Path("quads.pdf")});
   ASSERT_EQ(match.exitCode, 0) << match.err;
-  ASSERT_EQ(TabRows(match.out).size(), 1u) << match.out;
+  ASSERT_EQ(PrintedSets(match.out).size(), 1u) << match.out;
   ExpectPagesAreTheSets(match.out, PdfPages(Path("quads.pdf")));
   const auto images = PdfImages(Path("quads.pdf"), dir_.path(), 60);
   ASSERT_EQ(images.size(), 1u);
@@ -166,8 +190,9 @@ TEST_F(ReportCommand, AMatchWithoutSetsWritesNoReport) {
   Keep({QuickTestTube("S1", 1.0), QuickTestTube("S2", 0.5)});
   const Ran match =
       Kathrix({"match", "pairs", "--library", Db(), "--tube", "12AX7", "--pdf", Path("no.pdf")});
-  EXPECT_EQ(match.exitCode, 2);
-  EXPECT_TRUE(Has(match.err, "no set")) << match.err;
+  // No pair within the tolerance: said, status 3, and no certificate.
+  EXPECT_EQ(match.exitCode, 3);
+  EXPECT_TRUE(Has(match.err, "no pair")) << match.err;
   EXPECT_FALSE(QFile::exists(Path("no.pdf")));
 }
 
