@@ -51,7 +51,7 @@ void BM_ModelFit(benchmark::State& state) {
     const auto fit = kx::model::FitModel(kind, family);
     if (!fit.fitted) state.SkipWithError("no fit");
     evaluations = fit.evaluations;
-    benchmark::DoNotOptimize(fit.params.mu);
+    benchmark::DoNotOptimize(fit.value("mu"));
   }
   state.counters["evaluations"] = evaluations;
 }

@@ -166,6 +166,7 @@ struct AppState {
   // later measurement with other steps cannot relabel the kept curves.
   std::array<double, kMaxSteppingValues> dblStoredVar2{};
   std::string strStoredNameVar2;
+  int16 intStoredMeasType = 0;  // the measurement type of the stored copy (0: not known)
   // A tube model drawn over the measured curves ("Show on graph" of the Model
   // window); emptied with the measurement it was fitted to.
   std::vector<ModelCurve> modelCurves;

@@ -24,6 +24,7 @@ SimPort::SimPort(SimPortOptions options)
       instrument_(TubeOrDefault(options_.tube, tubeKnown_), options_.supplyVolts) {
   instrument_.faults = options_.faults;
   instrument_.setNoise(options_.noisePercent, options_.noiseSeed);
+  instrument_.setWiring(options_.wiring);
 #if defined(__linux__)
   // Paced, the line times are kept by sleeping until each character is due:
   // with the default timer slack of 50 microseconds every echo would come late.

@@ -19,6 +19,7 @@ namespace kx::sim {
 struct SimPortOptions {
   std::string tube = "12AX7";
   Faults faults;
+  Wiring wiring = Wiring::Normal;
   double supplyVolts = 19.5;
   // Noise on the current readings in % (0: none) and its seed (Instrument::setNoise).
   double noisePercent = 0;

@@ -84,7 +84,7 @@ TEST_F(ModelWindowGui, OpensFromTheMiscellaneousFrame) {
   EXPECT_EQ(in<QLabel>("lblStatus")->text(), "There is no measured point to fit.");
   EXPECT_EQ(in<QTableWidget>("tblParams")->rowCount(), 0);
   click("optPentode");
-  EXPECT_TRUE(hub->app().model.optPentode);
+  EXPECT_EQ(hub->app().model.optLaw, 1);
   click("cmdFit");
   EXPECT_EQ(warnings().back(), "No pentode model could be fitted: There is no measured point to fit.");
 }

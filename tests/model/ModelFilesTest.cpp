@@ -86,7 +86,7 @@ TEST_F(ModelFiles, NgspiceRunsTheTriodeAsTheProgramComputesIt) {
   for (const auto& r : rows) {
     ASSERT_EQ(r.size(), 4u);
     const double va = r[0], ia = -r[1], vg = r[3];  // the source gives the current
-    ExpectClose(ia, model::TriodeAnodeCurrent(fit.params, va, vg),
+    ExpectClose(ia, model::TriodeAnodeCurrent(fit.koren(), va, vg),
                 "Va " + std::to_string(va) + " Vg " + std::to_string(vg));
   }
 }
@@ -103,7 +103,7 @@ TEST_F(ModelFiles, NgspiceRunsThePentodeAsTheProgramComputesIt) {
   for (const auto& r : rows) {
     ASSERT_EQ(r.size(), 6u);
     const double va = r[0], ia = -r[1], is = -r[3], vg = r[5];
-    const auto m = model::PentodeCurrent(fit.params, va, 250, vg);
+    const auto m = model::PentodeCurrent(fit.koren(), va, 250, vg);
     const std::string where = "Va " + std::to_string(va) + " Vg " + std::to_string(vg);
     ExpectClose(ia, m.anode, where);
     ExpectClose(is, m.screen, where);
@@ -114,7 +114,7 @@ model::FitResult FittedPentode() {
   model::FitResult f;
   f.fitted = true;
   f.kind = ModelKind::Pentode;
-  f.params = {11, 1.35, 650, 4200, 60, 24};
+  f.values = {11, 1.35, 650, 4200, 60, 24};
   f.points = 155;
   f.leftOut = 2;
   f.largestCurrent = 0.125;
@@ -131,7 +131,7 @@ model::FitResult FittedPentode() {
 TEST_F(ModelFiles, TheSubcircuitSaysWhatItIsAndWhereItComesFrom) {
   const std::string t = model::SpiceSubcircuit(FittedPentode(), {"EL34 (Mullard)", "My\nEL34", "2026-12-24"});
   for (const char* part :
-       {".subckt EL34__Mullard_ A S G K\n", ".param mu=11\n", ".param ex=1.35\n", ".param kg1=650\n",
+       {".subckt EL34__Mullard_ A S G K params: Cg1k=1.52e-11 Cg1a=1.1e-12 Cak=8.4e-12\n", ".param mu=11\n", ".param ex=1.35\n", ".param kg1=650\n",
         ".param kg2=4200\n", ".param kp=60\n", ".param kvb=24\n", ".ends EL34__Mullard_\n",
         "Measurement: My EL34, measured 2026-12-24", "155 points in 2 curves",
         "2 left out at the compliance limit", "RMS 0.25 %, largest 1.5 %", "125 mA", "Screen current error",
@@ -144,7 +144,7 @@ TEST_F(ModelFiles, TheSubcircuitSaysWhatItIsAndWhereItComesFrom) {
   // from the title's line break.
   std::istringstream in(t);
   std::string line;
-  while (std::getline(in, line)) EXPECT_TRUE(line[0] == '*' || line[0] == '.' || line[0] == 'B') << line;
+  while (std::getline(in, line)) EXPECT_TRUE(line[0] == '*' || line[0] == '.' || line[0] == 'B' || line[0] == 'C') << line;
 }
 
 TEST_F(ModelFiles, SpiceNames) {
@@ -191,6 +191,7 @@ TEST_F(ModelFiles, TheParametersFileHoldsEveryFigure) {
   EXPECT_FALSE(inString);
   model::FitResult triode = FittedPentode();
   triode.kind = ModelKind::Triode;
+  triode.values = {11, 1.35, 650, 60, 24};
   const std::string t = model::ParametersJson(triode, {"x", "", ""});
   EXPECT_NE(t.find("\"parameters\": {\"mu\": 11, \"ex\": 1.35, \"kg1\": 650, \"kp\": 60, \"kvb\": 24}"),
             std::string::npos)

@@ -128,7 +128,7 @@ TEST(ModelFit, RecoversTheParametersOfAnExactFamily) {
     SCOPED_TRACE(model::KindName(c.kind));
     const auto fit = model::FitModel(c.kind, MakeFamily(c.kind, c.truth, c.grids, 300, c.vs));
     ASSERT_TRUE(fit.fitted) << fit.why;
-    const auto got = model::ParameterVector(c.kind, fit.params);
+    const auto got = fit.values;
     const auto want = model::ParameterVector(c.kind, c.truth);
     for (std::size_t j = 0; j < got.size(); ++j)
       EXPECT_LE(Off(got[j], want[j]), 1e-3) << model::ParameterNames(c.kind)[j] << " " << got[j];
@@ -156,8 +156,8 @@ TEST(ModelFit, ZeroCurrentAndCompliancePointsDoNotMisleadIt) {
   ASSERT_TRUE(fit.fitted) << fit.why;
   EXPECT_EQ(fit.leftOut, cut);
   EXPECT_EQ(fit.points, static_cast<int>(f.points.size()) - cut);
-  EXPECT_LE(Off(fit.params.mu, 100), 1e-3);
-  EXPECT_LE(Off(fit.params.kg1, 1060), 1e-3);
+  EXPECT_LE(Off(fit.value("mu"), 100), 1e-3);
+  EXPECT_LE(Off(fit.value("kg1"), 1060), 1e-3);
   // Without the limit the clipped points pull the fit away.
   f.complianceAmps = 0;
   const auto blind = model::FitModel(ModelKind::Triode, f);
@@ -271,10 +271,16 @@ TEST(ModelFit, TheMeasurementBecomesAFamily) {
   s.cboCompliance = 8;  // "off !"
   EXPECT_EQ(model::FamilyFromMeasurement(s, why)->complianceAmps, 0);
 
+  // The "+Vg mode": the screen column is the positive grid, added to the
+  // applied grid voltage, and the screen current is the grid current.
   for (int measType : {6, 7}) {
     s.intMeasType = static_cast<int16>(measType);
-    EXPECT_FALSE(model::FamilyFromMeasurement(s, why).has_value());
-    EXPECT_NE(why.find("positive grid"), std::string::npos);
+    const auto g = model::FamilyFromMeasurement(s, why);
+    ASSERT_TRUE(g.has_value()) << why;
+    EXPECT_TRUE(g->points[3].positiveGrid);
+    EXPECT_DOUBLE_EQ(g->points[3].vg, 250 + model::AppliedGridVolts(-2, 1));
+    EXPECT_DOUBLE_EQ(g->points[3].is, 0.0004);
+    EXPECT_EQ(g->points[3].vs, 0);
   }
   s.intMeasType = 8;  // a heater sweep
   mx(1, kColVf) = 3.0;

@@ -119,7 +119,7 @@ TEST_F(ModelWindow, SavesTheShownModelAsSpiceAndJson) {
   std::string error;
   const auto lib = ReadWholeFile(Path("m.lib"), error);
   ASSERT_TRUE(lib.has_value()) << error;
-  EXPECT_NE(lib->find(".subckt 12AT7_left A G K\n"), std::string::npos);
+  EXPECT_NE(lib->find(".subckt 12AT7_left A G K params: Cgk=2.2e-12 Cga=1.5e-12 Cak=5e-13\n"), std::string::npos);
   EXPECT_NE(lib->find(".param mu="), std::string::npos);
   const auto json = ReadWholeFile(Path("m.json"), error);
   ASSERT_TRUE(json.has_value()) << error;
@@ -159,11 +159,12 @@ TEST_F(ModelWindow, WhatCannotBeFittedOrSavedSaysWhy) {
             std::vector<std::string>{
                 "The measurement has changed since the model was fitted: press \"Fit\" again."});
   EXPECT_FALSE(fs::exists(Path("x.lib")));
-  t.app.s.intMeasType = 6;  // a positive grid
+  t.app.s.intMeasType = 6;  // a positive grid: no screen for a pentode
+  model::optLaw_Click(t.app, 1);
   t.dlg.clear();
   model::cmdFit_Click(t.app);
   ASSERT_EQ(t.dlg.warnings().size(), 1u);
-  EXPECT_NE(t.dlg.warnings()[0].find("positive grid"), std::string::npos);
+  EXPECT_NE(t.dlg.warnings()[0].find("+Vg mode"), std::string::npos) << t.dlg.warnings()[0];
   EXPECT_TRUE(t.app.model.parameters.empty());
 }
 
