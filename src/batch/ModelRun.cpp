@@ -39,29 +39,26 @@ model::FitOptions OptionsOf(const Args& args) {
   return o;
 }
 
-std::string ErrorText(double v) {
-  if (std::isnan(v)) return "held";
-  if (!std::isfinite(v)) return "inf";
-  return model::ExactNumber(v);
-}
-
-// Every law's errors on the same family, one line each.
+// Every law's errors on the same family: compare.LAW.FIGURE lines, and on
+// standard error why a law could not be fitted.
 void PrintComparison(const model::Family& family, const Args& args) {
   for (const model::FitResult& f : model::FitAllLaws(family, OptionsOf(args))) {
-    std::string line = "compare\t" + std::string(tubelaw::LawName(f.kind));
+    const std::string law = "compare." + std::string(tubelaw::LawName(f.kind)) + ".";
     if (!f.fitted) {
-      line += "\tnot fitted: " + f.why;
-    } else {
-      line += "\trms_percent " + model::Figure(f.rmsPercent, 4) + "\tmax_percent " + model::Figure(f.maxPercent, 4);
-      if (f.gridPoints > 0)
-        line += "\tgrid_rms_percent " + model::Figure(f.gridRmsPercent, 4) + "\tgrid_max_percent " +
-                model::Figure(f.gridMaxPercent, 4);
-      line += "\tcurves";
-      for (std::size_t k = 0; k < f.curves.size(); ++k)
-        line += (k ? "," : " ") + model::Figure(f.curves[k].rmsPercent, 3);
-      if (f.doubtful) line += "\tdoubtful";
+      Report("compare: no " + std::string(tubelaw::LawName(f.kind)) + " model fitted: " + f.why);
+      continue;
     }
-    std::printf("%s\n", line.c_str());
+    const auto line = [&](const std::string& name, double v) {
+      std::printf("%s%s\t%s\n", law.c_str(), name.c_str(), model::ExactNumber(v).c_str());
+    };
+    line("rms_percent", f.rmsPercent);
+    line("max_percent", f.maxPercent);
+    if (f.gridPoints > 0) {
+      line("grid_rms_percent", f.gridRmsPercent);
+      line("grid_max_percent", f.gridMaxPercent);
+    }
+    for (const model::CurveError& c : f.curves) line("curve" + std::to_string(c.curve) + "_rms_percent", c.rmsPercent);
+    line("doubtful", f.doubtful ? 1 : 0);
   }
 }
 
@@ -86,17 +83,21 @@ int FitAndReport(const model::Family& family, const Args& args, const model::Mod
   if (!fit.fitted) return NoFit(args, fit.why);
   const auto& names = model::ParameterNames(fit.kind);
   for (std::size_t j = 0; j < names.size(); ++j)
-    std::printf("%s\t%s\t%s\n", std::string(names[j]).c_str(), model::ExactNumber(fit.values[j]).c_str(),
-                ErrorText(fit.standardErrors[j]).c_str());
+    std::printf("%s\t%s\n", std::string(names[j]).c_str(), model::ExactNumber(fit.values[j]).c_str());
+  // The standard errors of the fitted parameters; a held one has none, and
+  // one the data do not fix is said in the warnings.
+  for (std::size_t j = 0; j < names.size(); ++j)
+    if (std::isfinite(fit.standardErrors[j]))
+      std::printf("%s_se\t%s\n", std::string(names[j]).c_str(), model::ExactNumber(fit.standardErrors[j]).c_str());
   std::printf("rms_percent\t%s\n", model::ExactNumber(fit.rmsPercent).c_str());
   std::printf("max_percent\t%s\n", model::ExactNumber(fit.maxPercent).c_str());
   std::printf("points\t%d\n", fit.points);
   if (fit.gridPoints > 0) {
     std::printf("grid_rms_percent\t%s\n", model::ExactNumber(fit.gridRmsPercent).c_str());
     std::printf("grid_max_percent\t%s\n", model::ExactNumber(fit.gridMaxPercent).c_str());
+    std::printf("grid_points\t%d\n", fit.gridPoints);
   }
-  std::printf("weighting\t%s\n", model::WeightingName(fit.weighting));
-  for (const std::string& w : fit.warnings) std::printf("warning\t%s\n", w.c_str());
+  for (const std::string& w : fit.warnings) Report("warning: " + w);
   if (args.compare) PrintComparison(family, args);
   std::fflush(stdout);
   if (fit.leftOut)
