@@ -170,6 +170,7 @@ struct AppState {
   // A tube model drawn over the measured curves ("Show on graph" of the Model
   // window); emptied with the measurement it was fitted to.
   std::vector<ModelCurve> modelCurves;
+  std::string strModelLegend;  // the legend's name of the model drawn
   // The curves of the current measurement were measured after the last data
   // file or library record that kept them: a quick test, which replaces
   // them, asks first.

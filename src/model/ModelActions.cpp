@@ -302,6 +302,7 @@ void cmdFit_Click(App& app) {
   m.residuals = ResidualsOf(app.s, f->fit.kind, f->fit.values);
   if (m.chkShowOnGraph) {
     app.s.modelCurves = ModelCurvesOf(app.s, f->fit.kind, f->fit.values);
+    app.s.strModelLegend = std::string(tubelaw::LawTitle(f->fit.kind));
     DrawPicture(app);
   }
 }
@@ -314,6 +315,7 @@ void chkShowOnGraph_Click(App& app) {
       return;
     }
     app.s.modelCurves = ModelCurvesOf(app.s, f->fit.kind, f->fit.values);
+    app.s.strModelLegend = std::string(tubelaw::LawTitle(f->fit.kind));
   } else {
     app.s.modelCurves.clear();
   }
