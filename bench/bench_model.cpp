@@ -82,8 +82,8 @@ Family LawFamily(ModelKind kind) {
   for (int c = 1; c <= 15; ++c)
     for (int p = 0; p <= 30; ++p, ++i) {
       const bool positive = c > 10;
-      kx::model::FamilyPoint pt{c, positive ? 60.0 * (c - 10) : 10.0 * p, 0, positive ? -0.5 + 0.1 * p : -0.4 * (c - 1),
-                                0, 0};
+      kx::model::FamilyPoint pt{
+          c, positive ? 60.0 * (c - 10) : 10.0 * p, 0, positive ? -0.5 + 0.1 * p : -0.4 * (c - 1), 0, 0};
       pt.positiveGrid = positive;
       const auto cur = tubelaw::Evaluate(tubelaw::Law::Dempwolf, law, {pt.va, 0, pt.vg});
       pt.ia = std::max(0.0, cur.anode) * (1 + ReadingError(i));

@@ -53,8 +53,8 @@ struct Args {
   PortChoice port;
   // Tube models: the model (kathrix model's kind, or measure --model), the
   // data file of kathrix model, its output files and the model's name.
-  std::string model;  // "triode", "pentode", "triode-grid", "dempwolf", or empty: no model
-  std::string data;   // the first data file of kathrix model
+  std::string model;                   // "triode", "pentode", "triode-grid", "dempwolf", or empty: no model
+  std::string data;                    // the first data file of kathrix model
   std::vector<std::string> dataFiles;  // all of them: families of the same tube
   std::string spice, json, name;
   std::string weighting = "relative";  // --weight: relative, absolute or robust

@@ -57,7 +57,8 @@ void PrintComparison(const model::Family& family, const Args& args) {
       line("grid_rms_percent", f.gridRmsPercent);
       line("grid_max_percent", f.gridMaxPercent);
     }
-    for (const model::CurveError& c : f.curves) line("curve" + std::to_string(c.curve) + "_rms_percent", c.rmsPercent);
+    for (const model::CurveError& c : f.curves)
+      line("curve" + std::to_string(c.curve) + "_rms_percent", c.rmsPercent);
     line("doubtful", f.doubtful ? 1 : 0);
   }
 }
@@ -88,7 +89,8 @@ int FitAndReport(const model::Family& family, const Args& args, const model::Mod
   // one the data do not fix is said in the warnings.
   for (std::size_t j = 0; j < names.size(); ++j)
     if (std::isfinite(fit.standardErrors[j]))
-      std::printf("%s_se\t%s\n", std::string(names[j]).c_str(), model::ExactNumber(fit.standardErrors[j]).c_str());
+      std::printf("%s_se\t%s\n", std::string(names[j]).c_str(),
+                  model::ExactNumber(fit.standardErrors[j]).c_str());
   std::printf("rms_percent\t%s\n", model::ExactNumber(fit.rmsPercent).c_str());
   std::printf("max_percent\t%s\n", model::ExactNumber(fit.maxPercent).c_str());
   std::printf("points\t%d\n", fit.points);
@@ -117,7 +119,8 @@ int FitAndReport(const model::Family& family, const Args& args, const model::Mod
 
 int RunModel(const Args& args) {
   if (!CheckOutputs(args, false)) return kExitUsage;
-  const std::vector<std::string> files = args.dataFiles.empty() ? std::vector<std::string>{args.data} : args.dataFiles;
+  const std::vector<std::string> files =
+      args.dataFiles.empty() ? std::vector<std::string>{args.data} : args.dataFiles;
   std::vector<model::Family> families;
   for (const std::string& file : files) {
     DataReadError error;

@@ -8,8 +8,8 @@
 #include "app/NumberText.h"
 #include "export/DataReader.h"
 #include "graph/Fitting.h"
-#include "protocol/Circuit.h"
 #include "graph/PlotRenderer.h"
+#include "protocol/Circuit.h"
 
 namespace kx {
 
@@ -189,7 +189,8 @@ std::string CsvText(const AppState& s) {
     for (int r = c.first; r <= c.last; ++r) {
       text += std::to_string(c.ordinal) + "," + std::to_string(r - c.first + 1) + "," + stepValue;
       for (int col : {kColVa, kColVs, kColVg, kColVf, kColIa, kColIs}) text += "," + ExactForm(mx(r, col));
-      const double grid = AppliedGridVolts(mx(r, kColVg), s.dblCalVar[6]) + (positiveGrid ? mx(r, kColVs) : 0.0);
+      const double grid =
+          AppliedGridVolts(mx(r, kColVg), s.dblCalVar[6]) + (positiveGrid ? mx(r, kColVs) : 0.0);
       text += "," + ExactForm(grid);
       text += WithinCompliance(mx(r, kColIa), mx(r, kColIs), limitMa) ? ",1" : ",0";
       text += "," + (positiveGrid ? ExactForm(mx(r, kColIs)) : std::string());

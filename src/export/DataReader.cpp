@@ -130,8 +130,8 @@ struct Reader {
   bool csvHeader(std::string_view line) {
     std::vector<std::string> f;
     static const char* const kValueFields[] = {"Va (V)", "Vs (V)", "Vg (V)", "Vf (V)", "Ia (mA)", "Is (mA)"};
-    bool ok = SplitCsv(line, f) && (f.size() == 9 || f.size() == kCsvFields) && f[0] == "Curve" &&
-              f[1] == "Point";
+    bool ok =
+        SplitCsv(line, f) && (f.size() == 9 || f.size() == kCsvFields) && f[0] == "Curve" && f[1] == "Point";
     for (int k = 0; ok && k < 6; ++k) ok = f[static_cast<std::size_t>(k + 3)] == kValueFields[k];
     for (std::size_t k = 9; ok && k < f.size(); ++k) ok = f[k] == kCsvExtraFields[k - 9];
     const std::string_view step = ok ? std::string_view(f[2]) : std::string_view();
@@ -148,7 +148,8 @@ struct Reader {
     const auto vg = Value(f[9]);
     if (!vg) return fail(n, "the applied grid voltage \"" + f[9] + "\" is not a number");
     p.vgApplied = *vg;
-    if (f[10] != "0" && f[10] != "1") return fail(n, "the compliance mark \"" + f[10] + "\" is neither 1 nor 0");
+    if (f[10] != "0" && f[10] != "1")
+      return fail(n, "the compliance mark \"" + f[10] + "\" is neither 1 nor 0");
     p.withinCompliance = f[10] == "1";
     if (!f[11].empty()) {
       const auto ig = Value(f[11]);

@@ -7,7 +7,9 @@ std::vector<double> ParameterVector(ModelKind kind, const KorenParams& p) {
   return {p.mu, p.ex, p.kg1, p.kp, p.kvb};
 }
 
-KorenParams ParamsFromVector(ModelKind kind, const std::vector<double>& v) { return tubelaw::KorenOf(kind, v); }
+KorenParams ParamsFromVector(ModelKind kind, const std::vector<double>& v) {
+  return tubelaw::KorenOf(kind, v);
+}
 
 const char* KindName(ModelKind kind) { return tubelaw::LawName(kind).data(); }
 

@@ -18,7 +18,8 @@ namespace {
 constexpr int kBetweenPoints = 5;  // steps from one measured point to the next
 
 ModelKind KindOf(const ModelPanel& m) {
-  return tubelaw::kLaws[static_cast<std::size_t>(std::clamp(m.optLaw, 0, static_cast<int>(tubelaw::kLaws.size()) - 1))];
+  return tubelaw::kLaws[static_cast<std::size_t>(
+      std::clamp(m.optLaw, 0, static_cast<int>(tubelaw::kLaws.size()) - 1))];
 }
 
 Weighting WeightingOf(const ModelPanel& m) {
@@ -161,7 +162,8 @@ void Show(App& app, const FitResult& fit) {
     std::string line = "Curve " + std::to_string(c.curve) + SteppingText(app.s, c.curve) + ": RMS " +
                        Figure(c.rmsPercent, 3) + " %, largest " + Figure(c.maxPercent, 3) + " %";
     if (c.gridPoints > 0)
-      line += "; grid RMS " + Figure(c.gridRmsPercent, 3) + " %, largest " + Figure(c.gridMaxPercent, 3) + " %";
+      line +=
+          "; grid RMS " + Figure(c.gridRmsPercent, 3) + " %, largest " + Figure(c.gridMaxPercent, 3) + " %";
     m.curveErrors.push_back(line);
   }
 }
@@ -172,9 +174,11 @@ std::string ComparisonLine(const FitResult& fit) {
   if (!fit.fitted) return line + "not fitted: " + fit.why;
   line += "RMS " + Figure(fit.rmsPercent, 3) + " %, largest " + Figure(fit.maxPercent, 3) + " %";
   if (fit.gridPoints > 0)
-    line += "; grid RMS " + Figure(fit.gridRmsPercent, 3) + " %, largest " + Figure(fit.gridMaxPercent, 3) + " %";
+    line +=
+        "; grid RMS " + Figure(fit.gridRmsPercent, 3) + " %, largest " + Figure(fit.gridMaxPercent, 3) + " %";
   line += "; per curve RMS";
-  for (std::size_t k = 0; k < fit.curves.size(); ++k) line += (k ? ", " : " ") + Figure(fit.curves[k].rmsPercent, 2);
+  for (std::size_t k = 0; k < fit.curves.size(); ++k)
+    line += (k ? ", " : " ") + Figure(fit.curves[k].rmsPercent, 2);
   line += " %";
   if (fit.doubtful) line += " (not to be trusted)";
   return line;
@@ -221,7 +225,8 @@ std::vector<ModelCurve> ModelCurvesOf(const AppState& s, ModelKind kind, std::sp
   return out;
 }
 
-std::vector<ModelPanel::ResidualCurve> ResidualsOf(const AppState& s, ModelKind kind, std::span<const double> p) {
+std::vector<ModelPanel::ResidualCurve> ResidualsOf(const AppState& s, ModelKind kind,
+                                                   std::span<const double> p) {
   std::vector<ModelPanel::ResidualCurve> out;
   std::string why;
   const auto family = FamilyFromMeasurement(s, why);

@@ -34,7 +34,8 @@ void cmdSaveParams_Click(App& app);
 std::vector<ModelCurve> ModelCurvesOf(const AppState& s, ModelKind kind, std::span<const double> p);
 // Measured less model anode current (mA) at every fitted point of the
 // current measurement, against the X axis's quantity, curve by curve.
-std::vector<ModelPanel::ResidualCurve> ResidualsOf(const AppState& s, ModelKind kind, std::span<const double> p);
+std::vector<ModelPanel::ResidualCurve> ResidualsOf(const AppState& s, ModelKind kind,
+                                                   std::span<const double> p);
 
 // The fit the window shows, made again from the current measurement (the fit
 // is deterministic); none when nothing was fitted or the measurement has

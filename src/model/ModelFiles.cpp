@@ -53,8 +53,9 @@ struct Capacitances {
   double input, gridAnode, output;
 };
 constexpr Capacitances kCapacitances[] = {
-    {"12AX7", 1.6e-12, 1.7e-12, 0.46e-12}, {"12AU7", 1.6e-12, 1.5e-12, 0.5e-12}, {"12AT7", 2.2e-12, 1.5e-12, 0.5e-12},
-    {"300B", 8.5e-12, 15e-12, 4.3e-12},    {"2A3", 7.5e-12, 16.5e-12, 5.5e-12},  {"EL34", 15.2e-12, 1.1e-12, 8.4e-12},
+    {"12AX7", 1.6e-12, 1.7e-12, 0.46e-12}, {"12AU7", 1.6e-12, 1.5e-12, 0.5e-12},
+    {"12AT7", 2.2e-12, 1.5e-12, 0.5e-12},  {"300B", 8.5e-12, 15e-12, 4.3e-12},
+    {"2A3", 7.5e-12, 16.5e-12, 5.5e-12},   {"EL34", 15.2e-12, 1.1e-12, 8.4e-12},
     {"6L6GC", 10e-12, 0.6e-12, 6.5e-12},   {"KT88", 16e-12, 1.2e-12, 12e-12},
 };
 
@@ -62,7 +63,8 @@ constexpr Capacitances kCapacitances[] = {
 std::string PlainName(std::string_view s) {
   std::string out;
   for (const char c : s)
-    if (std::isalnum(static_cast<unsigned char>(c))) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -150,18 +152,20 @@ std::string SpiceSubcircuit(const FitResult& fit, const ModelSource& source) {
   if (pentode)
     t += "* Above 0 V the control grid counts as 0 V (the fit knows no positive grid), and with the screen "
          "at or below 0 V no current flows.\n";
-  t += std::string("* Capacitances (F): ") + (caps.tube ? "data-sheet values of the " + std::string(caps.tube)
-                                                            : std::string("typical values, not of this tube")) +
+  t += std::string("* Capacitances (F): ") +
+       (caps.tube ? "data-sheet values of the " + std::string(caps.tube)
+                  : std::string("typical values, not of this tube")) +
        "; give others on the instance line.\n";
   t += pentode ? "* Pins: anode screen grid cathode\n" : "* Pins: anode grid cathode\n";
-  t += (pentode ? ".subckt " + name + " A S G K" : ".subckt " + name + " A G K") + " params: " +
-       CapacitanceNames(kind, 0) + "=" + ExactNumber(caps.input) + " " + CapacitanceNames(kind, 1) + "=" +
-       ExactNumber(caps.gridAnode) + " " + CapacitanceNames(kind, 2) + "=" + ExactNumber(caps.output) + "\n";
+  t += (pentode ? ".subckt " + name + " A S G K" : ".subckt " + name + " A G K") +
+       " params: " + CapacitanceNames(kind, 0) + "=" + ExactNumber(caps.input) + " " +
+       CapacitanceNames(kind, 1) + "=" + ExactNumber(caps.gridAnode) + " " + CapacitanceNames(kind, 2) + "=" +
+       ExactNumber(caps.output) + "\n";
   for (std::size_t j = 0; j < names.size(); ++j)
     t += ".param " + std::string(names[j]) + "=" + ExactNumber(fit.values[j]) + "\n";
-  const std::string grid = HasGridCurrent(kind)
-                               ? "(Gg*" + PowerExpr("(" + SoftPlusExpr("(Cg*V(G,K))") + "/Cg)", "xi") + "+Ig0)"
-                               : "";
+  const std::string grid =
+      HasGridCurrent(kind) ? "(Gg*" + PowerExpr("(" + SoftPlusExpr("(Cg*V(G,K))") + "/Cg)", "xi") + "+Ig0)"
+                           : "";
   switch (kind) {
     case ModelKind::Triode:
     case ModelKind::TriodeGrid: {
@@ -207,8 +211,8 @@ std::string ParametersJson(const FitResult& fit, const ModelSource& source) {
   const auto object = [&](const std::vector<double>& v) {
     std::string o = "{";
     for (std::size_t k = 0; k < names.size(); ++k)
-      o += std::string(k ? ", " : "") + "\"" + std::string(names[k]) + "\": " +
-           (k < v.size() ? JsonNumber(v[k]) : std::string("null"));
+      o += std::string(k ? ", " : "") + "\"" + std::string(names[k]) +
+           "\": " + (k < v.size() ? JsonNumber(v[k]) : std::string("null"));
     return o + "}";
   };
   const bool koren = fit.kind != ModelKind::Dempwolf;

@@ -241,9 +241,12 @@ Selected Select(Law law, const Family& f) {
     if (finite && (std::abs(p.ia) > kAbsurdAmps || std::abs(p.is) > kAbsurdAmps)) {
       ++s.absurd;
       const bool anode = std::abs(p.ia) > kAbsurdAmps;
-      s.absurdPoints.push_back("curve " + std::to_string(p.curve) + ", point " + std::to_string(pointOfCurve) +
-                               ": " + (anode ? "Ia" : p.positiveGrid ? "Ig" : "Is") + " = " +
-                               Figure((anode ? p.ia : p.is) * 1000, 4) + " mA");
+      s.absurdPoints.push_back("curve " + std::to_string(p.curve) + ", point " +
+                               std::to_string(pointOfCurve) + ": " +
+                               (anode            ? "Ia"
+                                : p.positiveGrid ? "Ig"
+                                                 : "Is") +
+                               " = " + Figure((anode ? p.ia : p.is) * 1000, 4) + " mA");
       continue;
     }
     if (cut || !finite) {
@@ -543,7 +546,8 @@ void Uncertainty(const Problem& problem, const std::vector<Residual>& res, const
                              " is not fixed by the data: other parameters can make up for any value of it.");
   for (std::size_t a1 = 0; a1 < k; ++a1)
     for (std::size_t a2 = a1 + 1; a2 < k; ++a2) {
-      const double r = out.correlation[static_cast<std::size_t>(free[a1])][static_cast<std::size_t>(free[a2])];
+      const double r =
+          out.correlation[static_cast<std::size_t>(free[a1])][static_cast<std::size_t>(free[a2])];
       if (std::abs(r) > kCorrelationWarning)
         out.warnings.push_back(Name(out.kind, free[a1]) + " and " + Name(out.kind, free[a2]) +
                                " correlate at " + Figure(r, 4) +
@@ -568,8 +572,8 @@ void ErrorFiguresOf(const Selected& sel, FitResult& out) {
     }
     const ErrorFigures e = Errors(curve, sel.largest, anodeError);
     const ErrorFigures g = Errors(grid, sel.largestGrid, gridError);
-    out.curves.push_back({number, static_cast<int>(curve.size()), e.rms, e.max, static_cast<int>(grid.size()),
-                          g.rms, g.max});
+    out.curves.push_back(
+        {number, static_cast<int>(curve.size()), e.rms, e.max, static_cast<int>(grid.size()), g.rms, g.max});
   }
   if (IsPentode(law)) {
     out.screenPoints = static_cast<int>(sel.screen.size());
@@ -678,8 +682,8 @@ std::optional<Family> FamilyFromData(const MeasuredData& data, std::string& why)
   Family f;
   std::vector<double> heater;
   for (const MeasuredPoint& p : data.points) {
-    FamilyPoint q{p.curve, p.va, p.vs, p.vgApplied ? *p.vgApplied : AppliedGridVolts(p.vg, 1.0), p.ia * kMilli,
-                  p.is * kMilli};
+    FamilyPoint q{p.curve,       p.va,         p.vs, p.vgApplied ? *p.vgApplied : AppliedGridVolts(p.vg, 1.0),
+                  p.ia * kMilli, p.is * kMilli};
     if (p.ig) {
       q.positiveGrid = true;
       q.vs = 0;
@@ -792,8 +796,9 @@ FitResult FitModel(ModelKind kind, const Family& family, const FitOptions& optio
     const double t = bounds[j].fraction(out.values[static_cast<std::size_t>(free[j])]);
     if (t < kOnBound || t > 1.0 - kOnBound) {
       out.doubtful = true;
-      out.warnings.push_back(Name(kind, free[j]) + " = " + Figure(out.values[static_cast<std::size_t>(free[j])], 5) +
-                             " is on its " + (t < 0.5 ? "lower" : "upper") +
+      out.warnings.push_back(Name(kind, free[j]) + " = " +
+                             Figure(out.values[static_cast<std::size_t>(free[j])], 5) + " is on its " +
+                             (t < 0.5 ? "lower" : "upper") +
                              " bound: the data do not fix it, and the model is not to be trusted.");
     }
   }

@@ -61,7 +61,8 @@ class ResidualPlot : public QWidget {
                "measured - model, against the swept voltage (" + QString::number(x0, 'g', 3) + " .. " +
                    QString::number(x1, 'g', 3) + " V)");
     const auto at = [&](double x, double y) {
-      return QPointF(area.left() + (x - x0) / (x1 - x0) * area.width(), area.center().y() - y / r * area.height() / 2);
+      return QPointF(area.left() + (x - x0) / (x1 - x0) * area.width(),
+                     area.center().y() - y / r * area.height() / 2);
     };
     for (const auto& c : curves_) {
       const Rgb rgb = CurveColor(c.ordinal);
@@ -116,7 +117,8 @@ ModelWindow::ModelWindow(UiHub& hub, QWidget* parent)
     QRadioButton* o = optLaw_[static_cast<std::size_t>(k)] = new QRadioButton(kLawCaptions[k], kind);
     o->setObjectName(kLawNames[k]);
     kindRow->addWidget(o);
-    connect(o, &QRadioButton::clicked, this, [this, k] { hub_.call([k](App& app) { model::optLaw_Click(app, k); }); });
+    connect(o, &QRadioButton::clicked, this,
+            [this, k] { hub_.call([k](App& app) { model::optLaw_Click(app, k); }); });
   }
   kindRow->addWidget(new QLabel("Name:", kind));
   txtName_ = new QLineEdit(kind);
@@ -141,7 +143,8 @@ ModelWindow::ModelWindow(UiHub& hub, QWidget* parent)
   auto* actions = new QHBoxLayout();
   actions->addWidget(button("cmdFit", "Fit", model::cmdFit_Click, this));
   actions->addWidget(button("cmdCompare", "Compare laws", model::cmdCompare_Click, this));
-  actions->addWidget(check("chkShowOnGraph", "Show on graph", m.chkShowOnGraph, model::chkShowOnGraph_Click, this));
+  actions->addWidget(
+      check("chkShowOnGraph", "Show on graph", m.chkShowOnGraph, model::chkShowOnGraph_Click, this));
   actions->addStretch(1);
   top->addLayout(actions);
 
@@ -194,8 +197,9 @@ void ModelWindow::syncControls() {
   tblParams_->setRowCount(static_cast<int>(m.parameters.size()));
   for (int r = 0; r < static_cast<int>(m.parameters.size()); ++r) {
     const auto& [pname, value] = m.parameters[static_cast<std::size_t>(r)];
-    const std::string error =
-        static_cast<std::size_t>(r) < m.parameterErrors.size() ? m.parameterErrors[static_cast<std::size_t>(r)] : "";
+    const std::string error = static_cast<std::size_t>(r) < m.parameterErrors.size()
+                                  ? m.parameterErrors[static_cast<std::size_t>(r)]
+                                  : "";
     for (int c = 0; c < 3; ++c) {
       const QString text = QString::fromStdString(c == 0 ? pname : c == 1 ? value : error);
       QTableWidgetItem* item = tblParams_->item(r, c);

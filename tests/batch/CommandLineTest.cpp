@@ -245,7 +245,8 @@ TEST(CommandLine, ModelReadsItsKindDataAndOptions) {
 TEST(CommandLine, ModelRefusals) {
   const Refusal cases[] = {
       {{"model"}, "model wants triode, pentode, triode-grid or dempwolf"},
-      {{"model", "tetrode", "d.csv"}, "model wants triode, pentode, triode-grid or dempwolf, got \"tetrode\""},
+      {{"model", "tetrode", "d.csv"},
+       "model wants triode, pentode, triode-grid or dempwolf, got \"tetrode\""},
       {{"model", "triode"}, "a data file expected"},
       {{"model", "dempwolf", "a.csv", "--weight", "square"},
        "--weight wants relative, absolute or robust, got \"square\""},

@@ -47,8 +47,8 @@ std::vector<std::string> Names(const std::vector<std::pair<std::string, double>>
   return names;
 }
 
-const std::vector<std::string> kTriodeLines = {"mu",     "ex",     "kg1",         "kp",          "kvb",
-                                               "mu_se",  "ex_se",  "kg1_se",      "kp_se",       "kvb_se",
+const std::vector<std::string> kTriodeLines = {"mu",          "ex",          "kg1",    "kp",    "kvb",
+                                               "mu_se",       "ex_se",       "kg1_se", "kp_se", "kvb_se",
                                                "rms_percent", "max_percent", "points"};
 
 double Line(const std::vector<std::pair<std::string, double>>& lines, const std::string& name) {
@@ -78,8 +78,9 @@ TEST_F(BatchTubeModel, FitsTheCsvFileAndSavesTheModel) {
   // The standard error covers the tube's own value.
   EXPECT_LE(std::abs(lines[0].second - tube.mu), 3 * Line(lines, "mu_se") + 0.01 * tube.mu);
   const auto lib = FileLines(runPath("12au7.lib"));
-  EXPECT_NE(std::find(lib.begin(), lib.end(), ".subckt 12AU7 A G K params: Cgk=1.6e-12 Cga=1.5e-12 Cak=5e-13"),
-            lib.end());
+  EXPECT_NE(
+      std::find(lib.begin(), lib.end(), ".subckt 12AU7 A G K params: Cgk=1.6e-12 Cga=1.5e-12 Cak=5e-13"),
+      lib.end());
   EXPECT_NE(std::find(lib.begin(), lib.end(), ".param mu=" + model::ExactNumber(lines[0].second)), lib.end());
   const auto json = FileLines(runPath("12au7.json"));
   ASSERT_FALSE(json.empty());
@@ -119,9 +120,13 @@ TEST_F(BatchTubeModel, RefusedAndUnfittableInputs) {
   const Case cases[] = {
       {{"model", "triode", "damaged.csv"}, 2, "damaged.csv: line 5: expected 12 fields"},
       {{"model", "triode", "missing.csv"}, 2, "missing.csv"},
-      {{"model", "diode", "family.csv"}, 2, "model wants triode, pentode, triode-grid or dempwolf, got \"diode\""},
+      {{"model", "diode", "family.csv"},
+       2,
+       "model wants triode, pentode, triode-grid or dempwolf, got \"diode\""},
       {{"model", "triode"}, 2, "a data file expected"},
-      {{"model", "triode", "family.csv", "--weight", "square"}, 2, "--weight wants relative, absolute or robust"},
+      {{"model", "triode", "family.csv", "--weight", "square"},
+       2,
+       "--weight wants relative, absolute or robust"},
       {{"model", "triode", "family.csv", "--port", "sim"}, 2, "unknown option \"--port\""},
       {{"model", "triode", "family.csv", "--spice", "family.csv"}, 2, "same file as the data file"},
       {{"model", "triode", "family.csv", "--json", "."}, 2, "is a directory"},
@@ -163,12 +168,13 @@ TEST_F(BatchTubeModel, MeasureFitsTheFamilyRightAfterTheRun) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const auto lines = Printed(r.out);
   ASSERT_EQ(Names(lines),
-            (std::vector<std::string>{"mu", "ex", "kg1", "kg2", "kp", "kvb", "mu_se", "ex_se", "kg1_se", "kg2_se",
-                                      "kp_se", "kvb_se", "rms_percent", "max_percent", "points"}));
+            (std::vector<std::string>{"mu", "ex", "kg1", "kg2", "kp", "kvb", "mu_se", "ex_se", "kg1_se",
+                                      "kg2_se", "kp_se", "kvb_se", "rms_percent", "max_percent", "points"}));
   EXPECT_LE(Line(lines, "rms_percent"), 2.0);
   EXPECT_EQ(Line(lines, "points"), 5 * 31);
   const auto lib = FileLines(runPath("el34.lib"));
-  EXPECT_NE(std::find(lib.begin(), lib.end(), ".subckt EL34_family A S G K params: Cg1k=1.52e-11 Cg1a=1.1e-12 Cak=8.4e-12"),
+  EXPECT_NE(std::find(lib.begin(), lib.end(),
+                      ".subckt EL34_family A S G K params: Cg1k=1.52e-11 Cg1a=1.1e-12 Cak=8.4e-12"),
             lib.end());
   // The same family fitted again from the CSV file the run wrote: the same model.
   const KathrixResult again = Run({"model", "pentode", "family.csv"});

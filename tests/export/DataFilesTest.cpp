@@ -394,7 +394,10 @@ TEST_F(DataFiles, CsvHoldsEveryMeasuredPointExactly) {
     ASSERT_EQ(f.size(), 12u) << lines[static_cast<std::size_t>(i + 1)];
     // The grid as applied: the grid's 50/1023 V steps and its calibration.
     EXPECT_EQ(test::WholeNumber(f[9]), AppliedGridVolts(mx(i, kColVg), s.dblCalVar[6]));
-    EXPECT_EQ(f[10], WithinCompliance(mx(i, kColIa), mx(i, kColIs), circuit::ComplianceLimitMa(s.cboCompliance)) ? "1" : "0");
+    EXPECT_EQ(f[10],
+              WithinCompliance(mx(i, kColIa), mx(i, kColIs), circuit::ComplianceLimitMa(s.cboCompliance))
+                  ? "1"
+                  : "0");
     EXPECT_EQ(f[11], "") << "no grid current outside the +Vg mode";
     const int r = i;
     const int curve = r < 3 ? 1 : 2;

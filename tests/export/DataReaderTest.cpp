@@ -202,14 +202,15 @@ TEST_F(DataReader, DamagedFilesAreRefusedAtTheirFirstBadLine) {
   const Case newCases[] = {
       {"new csv: a field short", true, 3, "1,2,-1.5,50.3456,250.129,-1.5,6.3,0.666,0,-1.5,1", 3,
        "expected 12 fields"},
-      {"new csv: the compliance mark is no mark", true, 3, "1,2,-1.5,50.3456,250.129,-1.5,6.3,0.666,0,-1.5,yes,",
-       3, "neither 1 nor 0"},
+      {"new csv: the compliance mark is no mark", true, 3,
+       "1,2,-1.5,50.3456,250.129,-1.5,6.3,0.666,0,-1.5,yes,", 3, "neither 1 nor 0"},
       {"new csv: the applied grid is no number", true, 3, "1,2,-1.5,50.3456,250.129,-1.5,6.3,0.666,0,x,1,", 3,
        "applied grid"},
-      {"new csv: the grid current is no number", true, 3, "1,2,-1.5,50.3456,250.129,-1.5,6.3,0.666,0,-1.5,1,?",
-       3, "grid current"},
+      {"new csv: the grid current is no number", true, 3,
+       "1,2,-1.5,50.3456,250.129,-1.5,6.3,0.666,0,-1.5,1,?", 3, "grid current"},
       {"new csv: a column of the old header only", true, 1,
-       "Curve,Point,Stepping Vg (V),Va (V),Vs (V),Vg (V),Vf (V),Ia (mA),Is (mA),Vg applied (V),Within compliance",
+       "Curve,Point,Stepping Vg (V),Va (V),Vs (V),Vg (V),Vf (V),Ia (mA),Is (mA),Vg applied (V),Within "
+       "compliance",
        1, "header"},
   };
   for (const Case& c : newCases) {

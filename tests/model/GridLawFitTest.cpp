@@ -63,7 +63,8 @@ TEST(GridLawFit, TheDempwolfFitFindsTheDempwolfTubeAndKorensFitsItWorse) {
     double truth;
   } truths[] = {{"G", k.G},   {"C", k.C},   {"mu", k.mu}, {"gamma", k.gamma},
                 {"Gg", g.Gg}, {"Cg", g.Cg}, {"xi", g.xi}};
-  for (const auto& t : truths) EXPECT_LE(Off(fit.value(t.name), t.truth), 0.03) << t.name << " " << fit.value(t.name);
+  for (const auto& t : truths)
+    EXPECT_LE(Off(fit.value(t.name), t.truth), 0.03) << t.name << " " << fit.value(t.name);
   EXPECT_GT(fit.gridPoints, 100);
   // The fitted grid law against the tube's over the measured grid range.
   double largest = 0, worst = 0;
@@ -112,7 +113,8 @@ TEST(GridLawFit, WithoutAPositiveGridTheGridIsHeldAndSaidSo) {
   for (std::size_t j = 5; j < 9; ++j) EXPECT_TRUE(fit.held[j]) << j;
   EXPECT_TRUE(std::isnan(fit.standardErrors[5]));
   bool said = false;
-  for (const auto& w : fit.warnings) said = said || w.find("No grid current was measured") != std::string::npos;
+  for (const auto& w : fit.warnings)
+    said = said || w.find("No grid current was measured") != std::string::npos;
   EXPECT_TRUE(said);
   const model::FitResult koren = model::FitModel(ModelKind::Triode, f);
   EXPECT_NEAR(fit.value("mu"), koren.value("mu"), 1e-9 * koren.value("mu")) << "the anode law alone";
@@ -135,7 +137,8 @@ TEST(Uncertainty, ANoisyCurveReportsErrorsThatCoverTheTruthAndWarns) {
     EXPECT_GT(se, 0) << truths[j].name;
     // Three standard errors, and the distance of a bound where the fit
     // sits on one (the error there is of the bounded problem).
-    EXPECT_LE(std::abs(fit.values[j] - truths[j].truth), 3 * se) << truths[j].name << " " << fit.values[j] << " +- " << se;
+    EXPECT_LE(std::abs(fit.values[j] - truths[j].truth), 3 * se)
+        << truths[j].name << " " << fit.values[j] << " +- " << se;
   }
   EXPECT_FALSE(fit.warnings.empty());
   // The correlation matrix is symmetric with ones on its diagonal.
@@ -223,8 +226,8 @@ TEST_F(BatchModel, AnAllZeroFamilyEndsWithStatus3) {
   std::string csv = "Curve,Point,Stepping Vg (V),Va (V),Vs (V),Vg (V),Vf (V),Ia (mA),Is (mA)\n";
   for (int c = 1; c <= 3; ++c)
     for (int p = 1; p <= 11; ++p)
-      csv += std::to_string(c) + "," + std::to_string(p) + "," + std::to_string(-c) + "," + std::to_string(p * 20) +
-             ",0," + std::to_string(-c) + ",6.3,0,0\n";
+      csv += std::to_string(c) + "," + std::to_string(p) + "," + std::to_string(-c) + "," +
+             std::to_string(p * 20) + ",0," + std::to_string(-c) + ",6.3,0,0\n";
   std::string error;
   ASSERT_TRUE(WriteFileAtomically(Path("zero.csv"), csv, error)) << error;
   batch::Args a;

@@ -5,9 +5,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,9 +137,10 @@ TEST_F(ModelFiles, NgspiceRunsTheGridLawsAsTheProgramComputesThem) {
     ASSERT_TRUE(fit.fitted) << fit.why;
     const std::string sub = model::SpiceSubcircuit(fit, {"12AX7", "Both modes", "2026-12-24"});
     EXPECT_NE(sub.find("Bg G K I="), std::string::npos);
-    const auto rows = RunNgspice("* grid law check\n" + sub +
-                                 "Va a 0 DC 0\nVg g 0 DC 0\nX1 a g 0 12AX7\n.control\n"
-                                 "dc Va 10 300 10 Vg -3 2.5 0.25\nwrdata out.txt i(Va) i(Vg) v(g)\nquit 0\n.endc\n.end\n");
+    const auto rows =
+        RunNgspice("* grid law check\n" + sub +
+                   "Va a 0 DC 0\nVg g 0 DC 0\nX1 a g 0 12AX7\n.control\n"
+                   "dc Va 10 300 10 Vg -3 2.5 0.25\nwrdata out.txt i(Va) i(Vg) v(g)\nquit 0\n.endc\n.end\n");
     ASSERT_EQ(rows.size(), 30u * 23u);
     double largestGrid = 0;
     for (const auto& r : rows) largestGrid = std::max(largestGrid, -r[3]);
@@ -212,9 +213,10 @@ TEST_F(ModelFiles, ThePentodesCurrentsVanishWithTheScreenVoltage) {
   const auto fit = test::MeasureAndFit(c, ModelKind::Pentode);
   ASSERT_TRUE(fit.fitted) << fit.why;
   const std::string sub = model::SpiceSubcircuit(fit, {"EL34", "Pentode family", "2026-12-24"});
-  const auto rows = RunNgspice("* screen check\n" + sub +
-                               "Va a 0 DC 250\nVs s 0 DC 0\nVg g 0 DC 0\nX1 a s g 0 EL34\n.control\n"
-                               "dc Vs -10 10 0.05 Vg -2 1 1\nwrdata out.txt i(Va) i(Vs)\nquit 0\n.endc\n.end\n");
+  const auto rows =
+      RunNgspice("* screen check\n" + sub +
+                 "Va a 0 DC 250\nVs s 0 DC 0\nVg g 0 DC 0\nX1 a s g 0 EL34\n.control\n"
+                 "dc Vs -10 10 0.05 Vg -2 1 1\nwrdata out.txt i(Va) i(Vs)\nquit 0\n.endc\n.end\n");
   ASSERT_EQ(rows.size(), 401u * 4u);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const double vs = rows[i][0], ia = -rows[i][1], is = -rows[i][3];
@@ -251,9 +253,9 @@ model::FitResult FittedPentode() {
 TEST_F(ModelFiles, TheSubcircuitSaysWhatItIsAndWhereItComesFrom) {
   const std::string t = model::SpiceSubcircuit(FittedPentode(), {"EL34 (Mullard)", "My\nEL34", "2026-12-24"});
   for (const char* part :
-       {".subckt EL34__Mullard_ A S G K params: Cg1k=1.52e-11 Cg1a=1.1e-12 Cak=8.4e-12\n", ".param mu=11\n", ".param ex=1.35\n", ".param kg1=650\n",
-        ".param kg2=4200\n", ".param kp=60\n", ".param kvb=24\n", ".ends EL34__Mullard_\n",
-        "Measurement: My EL34, measured 2026-12-24", "155 points in 2 curves",
+       {".subckt EL34__Mullard_ A S G K params: Cg1k=1.52e-11 Cg1a=1.1e-12 Cak=8.4e-12\n", ".param mu=11\n",
+        ".param ex=1.35\n", ".param kg1=650\n", ".param kg2=4200\n", ".param kp=60\n", ".param kvb=24\n",
+        ".ends EL34__Mullard_\n", "Measurement: My EL34, measured 2026-12-24", "155 points in 2 curves",
         "2 left out at the compliance limit", "RMS 0.25 %, largest 1.5 %", "125 mA", "Screen current error",
         "RMS 2.5 %, largest 7 %", "No grid current", "Pins: anode screen grid cathode"})
     EXPECT_NE(t.find(part), std::string::npos) << part << "\n" << t;
@@ -264,7 +266,8 @@ TEST_F(ModelFiles, TheSubcircuitSaysWhatItIsAndWhereItComesFrom) {
   // from the title's line break.
   std::istringstream in(t);
   std::string line;
-  while (std::getline(in, line)) EXPECT_TRUE(line[0] == '*' || line[0] == '.' || line[0] == 'B' || line[0] == 'C') << line;
+  while (std::getline(in, line))
+    EXPECT_TRUE(line[0] == '*' || line[0] == '.' || line[0] == 'B' || line[0] == 'C') << line;
 }
 
 TEST_F(ModelFiles, SpiceNames) {

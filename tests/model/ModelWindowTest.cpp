@@ -136,10 +136,12 @@ TEST_F(ModelWindow, ShowOnGraphDrawsTheModelDashedInItsOwnColourNamedInTheLegend
   const auto dashed = DashedLines();
   EXPECT_EQ(dashed.size(), 3u * 150);
   for (const auto& d : dashed) EXPECT_EQ(d.color, kModelColor);
-  for (int k = 1; k <= 20; ++k) EXPECT_NE(CurveColor(k), kModelColor) << "no measured curve has the model's colour";
+  for (int k = 1; k <= 20; ++k)
+    EXPECT_NE(CurveColor(k), kModelColor) << "no measured curve has the model's colour";
   bool named = false;
   for (const auto& op : t.canvas.ops)
-    named = named || (op.kind == test::RecordingCanvas::Op::Text && op.text == "- - Koren triode" && op.color == kModelColor);
+    named = named || (op.kind == test::RecordingCanvas::Op::Text && op.text == "- - Koren triode" &&
+                      op.color == kModelColor);
   EXPECT_TRUE(named) << "the legend names the model";
   // The residuals of every curve, measured less model, small beside the currents.
   ASSERT_EQ(t.app.model.residuals.size(), 3u);
@@ -175,7 +177,8 @@ TEST_F(ModelWindow, SavesTheShownModelAsSpiceAndJson) {
   std::string error;
   const auto lib = ReadWholeFile(Path("m.lib"), error);
   ASSERT_TRUE(lib.has_value()) << error;
-  EXPECT_NE(lib->find(".subckt 12AT7_left A G K params: Cgk=2.2e-12 Cga=1.5e-12 Cak=5e-13\n"), std::string::npos);
+  EXPECT_NE(lib->find(".subckt 12AT7_left A G K params: Cgk=2.2e-12 Cga=1.5e-12 Cak=5e-13\n"),
+            std::string::npos);
   EXPECT_NE(lib->find(".param mu="), std::string::npos);
   const auto json = ReadWholeFile(Path("m.json"), error);
   ASSERT_TRUE(json.has_value()) << error;

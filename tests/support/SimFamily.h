@@ -72,7 +72,7 @@ inline model::FitResult MeasureAndFit(const FamilyCase& c, ModelKind kind) {
 // ---- families in both modes -------------------------------------------------
 
 struct Sweep {
-  int type;          // 2: Ia(Va) stepping Vg; 6: "+Vg mode", +Vg swept, Va stepping
+  int type;  // 2: Ia(Va) stepping Vg; 6: "+Vg mode", +Vg swept, Va stepping
   double start, stop;
   int intervals;
   std::vector<double> steps;
