@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "instrument/PortNames.h"
+#include "sim/SimPort.h"
 #include "sim/TubeModel.h"
 #include "tubelaw/Laws.h"
 
@@ -49,7 +50,8 @@ void usageMeasure(std::FILE* out) {
       "  \"Abort !\" would). Every message of the windows goes to standard error, one line each;\n"
       "  questions are answered Yes.\n"
       "  DEVICE     a port number 1..10 (mapped as the windows map it, KATHRIX_PORT<N> included),\n"
-      "             a device path, or sim / sim:TUBE for the simulated instrument\n"
+      "             a device path, or sim / sim:TUBE for the simulated instrument (sim:TUBE+Vg:\n"
+      "             the tube wired for the \"+Vg mode\", the grid on the screen output)\n"
       "  --matrix   the measurement matrix file (\"Save Measurement Matrix\")\n"
       "  --list     one quantity as a list (\"Save as List\"); --block as a block (\"Save as Block\")\n"
       "  --csv      every measured point as comma-separated values\n"
@@ -593,12 +595,13 @@ bool ResolveDevice(const std::string& device, PortChoice& choice, std::string& e
     choice.simulate = true;
     if (device.size() > 4) {
       // A misspelt tube must not quietly measure another one.
-      const auto tube = sim::FindTube(device.substr(4));
+      const sim::SimTubeChoice named = sim::ParseSimTube(device.substr(4));
+      const auto tube = sim::FindTube(named.tube);
       if (!tube) {
         error = "unknown simulated tube \"" + device.substr(4) + "\" (known: " + sim::KnownTubeNames() + ")";
         return false;
       }
-      choice.simTube = tube->name;
+      choice.simTube = tube->name + (named.wiring == sim::Wiring::PositiveGrid ? "+Vg" : "");
     }
     choice.portNumber = 1;
     return true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "sim/SimPort.h"
 #include "sim/TubeModel.h"
 #include "ui/QtCanvas.h"
 #include "ui/QtPlatform.h"
@@ -35,7 +36,7 @@ UiHub::UiHub(const Options& options)
   if (options.simulate) {
     // An unknown name runs the default tube (MakeSerialPort says so).
     bool known = false;
-    impl_->simulatedTube = sim::TubeOrDefault(options.simTube, known).name;
+    impl_->simulatedTube = sim::TubeOrDefault(sim::ParseSimTube(options.simTube).tube, known).name;
   }
 }
 

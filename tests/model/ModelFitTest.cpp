@@ -11,6 +11,7 @@
 #include "app/MeasMatrix.h"
 #include "model/Koren.h"
 #include "model/ModelFit.h"
+#include "tubelaw/Laws.h"
 
 namespace kx {
 namespace {
@@ -46,6 +47,49 @@ Family MakeFamily(ModelKind kind, const KorenParams& p, const std::vector<double
 }
 
 double Off(double fitted, double truth) { return std::abs(fitted / truth - 1.0); }
+
+// Every law's derivatives by its parameters (the fit's Jacobian and the
+// standard errors rest on them), for all three currents, at negative and
+// positive grids, near cut-off and at low anode voltage.
+TEST(Laws, DerivativesMatchFiniteDifferences) {
+  const tubelaw::DempwolfParams d = tubelaw::kDempwolf12AX7;
+  const tubelaw::GridParams g = tubelaw::kDempwolf12AX7Grid;
+  struct Case {
+    tubelaw::Law law;
+    std::vector<double> p;
+  };
+  const Case cases[] = {
+      {tubelaw::Law::Triode, {100, 1.4, 1060, 600, 300}},
+      {tubelaw::Law::Pentode, {11, 1.35, 650, 4200, 60, 24}},
+      {tubelaw::Law::TriodeGrid, {100, 1.4, 1060, 600, 300, g.Gg, g.Cg, g.xi, g.Ig0}},
+      {tubelaw::Law::Dempwolf, {d.G, d.C, d.mu, d.gamma, g.Gg, g.Cg, g.xi, g.Ig0}},
+  };
+  const tubelaw::Electrodes points[] = {
+      {250, 250, -2}, {100, 200, -8}, {200, 150, 1.5}, {5, 250, -0.2}, {150, 0, 0.05}};
+  for (const Case& c : cases) {
+    for (const tubelaw::Electrodes& at : points) {
+      SCOPED_TRACE(testing::Message()
+                   << tubelaw::LawName(c.law) << " at " << at.va << " " << at.vs << " " << at.vg);
+      tubelaw::Gradients grad;
+      const tubelaw::Currents base = tubelaw::Evaluate(c.law, c.p, at, &grad);
+      for (std::size_t j = 0; j < c.p.size(); ++j) {
+        std::vector<double> up = c.p, down = c.p;
+        const double h = 1e-6 * std::max(std::abs(c.p[j]), 1e-9);
+        up[j] += h;
+        down[j] -= h;
+        const tubelaw::Currents u = tubelaw::Evaluate(c.law, up, at), w = tubelaw::Evaluate(c.law, down, at);
+        const auto check = [&](double analytic, double hi, double lo, double value, const char* which) {
+          const double numeric = (hi - lo) / (2 * h);
+          const double rounding = 8 * 2.2e-16 * std::abs(value) / h;
+          EXPECT_NEAR(analytic, numeric, 1e-6 * std::abs(numeric) + rounding + 1e-18) << which << " by " << j;
+        };
+        check(grad.anode[j], u.anode, w.anode, base.anode, "anode");
+        check(grad.screen[j], u.screen, w.screen, base.screen, "screen");
+        check(grad.grid[j], u.grid, w.grid, base.grid, "grid");
+      }
+    }
+  }
+}
 
 TEST(KorenModel, DerivativesMatchFiniteDifferences) {
   struct At {
