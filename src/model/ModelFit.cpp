@@ -346,7 +346,7 @@ void AddGridStart(const Selected& s, Start& st, std::vector<std::string>& warnin
   st.values.insert(st.values.end(), {published.Gg, published.Cg, published.xi, 0.0});
   st.bounds.insert(st.bounds.end(), {{1, 1}, {1, 1}, {1, 1}, {1, 1}});
   st.held.insert(st.held.end(), {true, true, true, true});
-  warnings.push_back(
+  warnings.emplace_back(
       "No grid current was measured (no \"+Vg mode\" family): the grid current's parameters are held at "
       "the published 12AX7 values.");
 }
@@ -514,7 +514,7 @@ void Uncertainty(const Problem& problem, const std::vector<Residual>& res, const
   }
   const Eigen::MatrixXd a = (jac * scale.asDiagonal()).transpose() * (jac * scale.asDiagonal());
   Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(a);
-  const Eigen::VectorXd lambda = eig.eigenvalues();
+  const Eigen::VectorXd& lambda = eig.eigenvalues();
   const double tol = 1e-13 * std::max(lambda.maxCoeff(), 1e-300);
   Eigen::MatrixXd inv = Eigen::MatrixXd::Zero(static_cast<long>(k), static_cast<long>(k));
   std::vector<bool> unfixed(k, false);
@@ -630,7 +630,7 @@ Family Combined(const std::vector<Family>& families) {
     for (FamilyPoint p : f.points) {
       if (f.complianceAmps > 0) {
         const double limit = f.complianceAmps * (1.0 - 1e-6);
-        p.cut = p.cut || p.ia >= limit || (p.positiveGrid && p.is >= limit);
+        p.cut = p.cut || p.ia >= limit || p.is >= limit;
       }
       p.curve += offset;
       out.points.push_back(p);
@@ -818,6 +818,7 @@ FitResult FitModel(ModelKind kind, const Family& family, const FitOptions& optio
 
 std::vector<FitResult> FitAllLaws(const Family& family, const FitOptions& options) {
   std::vector<FitResult> out;
+  out.reserve(tubelaw::kLaws.size());
   for (Law law : tubelaw::kLaws) out.push_back(FitModel(law, family, options));
   return out;
 }
