@@ -267,6 +267,46 @@ TEST_F(BatchModel, ADoubtfulFitWritesItsFilesAndEndsWithStatus3) {
   EXPECT_EQ(batch::RunModel(a), batch::kExitOk);
 }
 
+// `kathrix model dempwolf anode.csv positive.csv`: the two families of one
+// tube fitted together, every law compared, the grid current in the files.
+TEST_F(BatchModel, TwoFilesOfOneTubeFitTheGridLaw) {
+  test::SimTestApp t("12AX7-DZ");
+  Form1_Load(t.app);
+  t.dlg.shown.clear();
+  MeasureSweep(t, kAnodeCurves);
+  ASSERT_TRUE(SaveCsvToPath(t.app, Path("anode.csv")));
+  t.instrument().setWiring(sim::Wiring::PositiveGrid);
+  MeasureSweep(t, kPositiveGrid);
+  ASSERT_TRUE(SaveCsvToPath(t.app, Path("positive.csv")));
+  batch::Args a;
+  a.model = "dempwolf";
+  a.dataFiles = {Path("anode.csv"), Path("positive.csv")};
+  a.data = a.dataFiles.front();
+  a.compare = true;
+  a.weighting = "robust";
+  a.json = Path("dz.json");
+  a.spice = Path("dz.lib");
+  a.name = "12AX7";
+  testing::internal::CaptureStdout();
+  const int status = batch::RunModel(a);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, batch::kExitOk);
+  for (const char* line :
+       {"G\t", "Gg_se\t", "grid_rms_percent\t", "grid_points\t155\n", "compare.triode.rms_percent\t",
+        "compare.dempwolf.curve12_rms_percent\t", "compare.triode-grid.grid_max_percent\t"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  EXPECT_EQ(out.find("compare.pentode."), std::string::npos) << "the pentode is not fitted to a +Vg family";
+  std::string why;
+  const auto json = ReadWholeFile(a.json, why);
+  ASSERT_TRUE(json.has_value()) << why;
+  for (const char* part : {"\"law\": \"dempwolf\"", "\"weighting\": \"robust\"", "\"held\": [\"Ig0\"]",
+                           "\"grid\": {\"rms_percent\": ", "\"Ig0\": null", "\"doubtful\": false"})
+    EXPECT_NE(json->find(part), std::string::npos) << part << "\n" << *json;
+  const auto lib = ReadWholeFile(a.spice, why);
+  ASSERT_TRUE(lib.has_value());
+  EXPECT_NE(lib->find("Bg G K I="), std::string::npos);
+}
+
 // The CSV holds what the instrument applied: the fit from it is the fit in
 // the program, whatever the grid's calibration.
 TEST_F(BatchModel, TheFitFromTheCsvIsTheFitInTheProgram) {
