@@ -31,8 +31,7 @@ void CheckFit(kx::model::ModelKind kind, const kx::model::Family& family) {
     CHECK(!fit.why.empty(), "");
     return;
   }
-  for (double p : kx::model::ParameterVector(kind, fit.params))
-    CHECK(std::isfinite(p) && p > 0, kx::fuzz::Num(p));
+  for (double p : fit.values) CHECK(std::isfinite(p) && p > 0, kx::fuzz::Num(p));
   CHECK(std::isfinite(fit.rmsPercent) && std::isfinite(fit.maxPercent), kx::fuzz::Num(fit.rmsPercent));
   CHECK(fit.rmsPercent <= fit.maxPercent + 1e-9, "");
   CHECK(fit.points > 0 && fit.points <= static_cast<int>(family.points.size()), std::to_string(fit.points));

@@ -11,7 +11,7 @@ jobs="${KATHRIX_JOBS:-$(nproc)}"  # KATHRIX_JOBS: fewer on a shared machine
 [ "$jobs" -gt 8 ] && jobs=8
 # The layers built on Qt (ui/, library/) use Qt's macros, which the checks do
 # not understand; the rest is plain C++.
-core="app|protocol|graph|export|setup|instrument|quicktest|model|sim|program|batch"
+core="app|protocol|tubelaw|graph|export|setup|instrument|quicktest|model|sim|program|batch"
 echo "== clang-tidy"
 # Only the findings are shown: not each command, nor the count of warnings
 # in system headers that were not shown.

@@ -116,14 +116,30 @@ struct SavePlotPanel {
 struct ModelPanel {
   bool loaded = false;
   bool visible = false;
-  bool optPentode = false;       // the model: Koren's triode, or his pentode
+  // The law, the option buttons' index: 0 Koren's triode, 1 his pentode, 2
+  // his triode with grid current, 3 the Dempwolf-Zoelzer triode.
+  int optLaw = 0;
+  int cboWeighting = 0;          // 0 relative, 1 absolute, 2 robust
+  bool chkStored = false;        // the stored curves fitted with the current ones
   std::string txtName = "Tube";  // the SPICE subcircuit's name
-  // The last fit as shown: one row per parameter (name, value), the error
-  // figures, the error of each curve; lblStatus says why nothing was fitted.
+  // The last fit as shown: one row per parameter (name, value) with its
+  // standard error, the error figures, the error of each curve, the warnings
+  // in words; lblStatus says why nothing was fitted.
   std::vector<std::pair<std::string, std::string>> parameters;
+  std::vector<std::string> parameterErrors;
   std::string lblErrors;
   std::vector<std::string> curveErrors;
+  std::string lblWarnings;
   std::string lblStatus;
+  // Every law fitted to the same curves, one line each ("Compare laws").
+  std::vector<std::string> comparison;
+  // Measured less model current (mA) of each curve against the swept voltage.
+  struct ResidualCurve {
+    int ordinal = 0;  // of the measured curve: its colour
+    std::vector<double> x, residual;
+    friend bool operator==(const ResidualCurve&, const ResidualCurve&) = default;
+  };
+  std::vector<ResidualCurve> residuals;
   bool chkShowOnGraph = false;
   // What the shown fit was made of, so that saving it refits the same family
   // (the fit is deterministic) and notices a measurement changed since.

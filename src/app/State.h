@@ -166,9 +166,11 @@ struct AppState {
   // later measurement with other steps cannot relabel the kept curves.
   std::array<double, kMaxSteppingValues> dblStoredVar2{};
   std::string strStoredNameVar2;
+  int16 intStoredMeasType = 0;  // the measurement type of the stored copy (0: not known)
   // A tube model drawn over the measured curves ("Show on graph" of the Model
   // window); emptied with the measurement it was fitted to.
   std::vector<ModelCurve> modelCurves;
+  std::string strModelLegend;  // the legend's name of the model drawn
   // The curves of the current measurement were measured after the last data
   // file or library record that kept them: a quick test, which replaces
   // them, asks first.

@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "instrument/PortNames.h"
+#include "sim/SimPort.h"
 #include "sim/TubeModel.h"
+#include "tubelaw/Laws.h"
 
 namespace kx::batch {
 
@@ -26,7 +28,7 @@ void usageWindow(std::FILE* out) {
       "                  [--plot-size WxH] [--quiet]\n"
       "  kathrix quicktest triode|pentode SETUP.kxs --port DEVICE [--tsv] [--quiet]\n"
       "  (both also [--tube TYPE --label LABEL [--section N] [--library DB]] to keep the run)\n"
-      "  kathrix model triode|pentode DATA [--spice FILE] [--json FILE] [--name NAME]\n"
+      "  kathrix model LAW DATA... [--weight W] [--compare] [--spice FILE] [--json FILE] [--name NAME]\n"
       "  DEVICE: a port number 1..10, a device path, or sim / sim:TUBE (the simulated instrument).\n"
       "The tube library (DB: a file path or a postgresql:// URL; without --library DB the one of\n"
       "KATHRIX_LIBRARY, else library.sqlite in the data folder, as the windows use):\n"
@@ -44,7 +46,7 @@ void usageMeasure(std::FILE* out) {
   std::fputs(
       "usage: kathrix measure SETUP.kxs --port DEVICE [--matrix FILE] [--list FILE] [--block FILE]\n"
       "                       [--csv FILE] [--csv-fit FILE] [--param NAME] [--no-text] [--plot FILE]\n"
-      "                       [--plot-size WxH] [--model triode|pentode [--spice FILE] [--json FILE]]\n"
+      "                       [--plot-size WxH] [--model LAW [--spice FILE] [--json FILE]]\n"
       "                       [--quiet]\n"
       "                       [--tube TYPE --label LABEL [--section N] [--library DB]]\n"
       "  Loads the set-up file (the calibration file Kathrix_3d10.cal of the current directory is\n"
@@ -54,7 +56,8 @@ void usageMeasure(std::FILE* out) {
       "  \"Abort !\" would). Every message of the windows goes to standard error, one line each;\n"
       "  questions are answered Yes.\n"
       "  DEVICE     a port number 1..10 (mapped as the windows map it, KATHRIX_PORT<N> included),\n"
-      "             a device path, or sim / sim:TUBE for the simulated instrument\n"
+      "             a device path, or sim / sim:TUBE for the simulated instrument (sim:TUBE+Vg:\n"
+      "             the tube wired for the \"+Vg mode\", the grid on the screen output)\n"
       "  --matrix   the measurement matrix file (\"Save Measurement Matrix\")\n"
       "  --list     one quantity as a list (\"Save as List\"); --block as a block (\"Save as Block\")\n"
       "  --csv      every measured point as comma-separated values\n"
@@ -183,20 +186,31 @@ void usageReport(std::FILE* out) {
 
 void usageModel(std::FILE* out) {
   std::fputs(
-      "usage: kathrix model triode|pentode DATA [--spice FILE] [--json FILE] [--name NAME]\n"
-      "  Fits Koren's triode or pentode model to a measured family: DATA is a measurement-matrix\n"
-      "  file (.kxd, \"Save Measurement Matrix\") or a CSV file written by Kathrix. A matrix file\n"
-      "  holds every value to 2 decimals only, which limits the fit at small currents (said on\n"
-      "  standard error). Prints one line per parameter, its name, a tab and its value (triode:\n"
-      "  mu ex kg1 kp kvb; pentode: mu ex kg1 kg2 kp kvb), then rms_percent and max_percent (the\n"
-      "  anode current's error in % of the family's largest current) and points (points fitted).\n"
+      "usage: kathrix model LAW DATA... [--weight relative|absolute|robust] [--compare]\n"
+      "                     [--spice FILE] [--json FILE] [--name NAME]\n"
+      "  Fits a tube law to measured families of one tube. LAW: triode or pentode (Koren's),\n"
+      "  triode-grid (Koren's triode with grid current) or dempwolf (the Dempwolf-Zoelzer triode,\n"
+      "  G C mu gamma with the grid current Gg Cg xi Ig0). The grid current is fitted from \"+Vg\n"
+      "  mode\" families (their CSV files say so). DATA: measurement-matrix files (.kxd) or CSV\n"
+      "  files written by Kathrix; a matrix file holds every value to 2 decimals only, which\n"
+      "  limits the fit at small currents (said on standard error). Prints one line per\n"
+      "  parameter, its name, a tab and its value; then NAME_se and the standard error of each\n"
+      "  fitted parameter; rms_percent and max_percent (the anode current's error in % of the\n"
+      "  largest current) and points; with grid current also grid_rms_percent, grid_max_percent\n"
+      "  and grid_points. Warnings (a parameter on its bound, a correlation above 0.99, an error\n"
+      "  above 10 %) go to standard error.\n"
+      "  --weight   how the points' errors count: relative to each current (default), absolute\n"
+      "             (amperes), or robust (relative with a loss that wild points do not move)\n"
+      "  --compare  also fits every law to the same families and prints compare.LAW.rms_percent,\n"
+      "             .max_percent, the grid's, .curveN_rms_percent and .doubtful (1 or 0) for each\n"
       "  --spice    the model as a SPICE subcircuit (ngspice and LTspice): triode pins anode grid\n"
-      "             cathode, pentode pins anode screen grid cathode\n"
-      "  --json     the parameters, error figures and error per curve as JSON\n"
-      "  --name     the subcircuit's name (default: the data file's name without its extension)\n"
+      "             cathode, pentode pins anode screen grid cathode; capacitances as parameters\n"
+      "  --json     parameters, standard errors, correlations, warnings and errors per curve\n"
+      "  --name     the subcircuit's name (default: the first data file's name without extension)\n"
       "Exit status: 0 fitted; 2 bad arguments, an unreadable or damaged data file (its line is\n"
       "named) or an output file that cannot be written; 3 no fit (too few points, not converged,\n"
-      "or a family the model cannot describe; the reason is on standard error).\n",
+      "or a family the model cannot describe; the reason is on standard error), or a fit not to\n"
+      "be trusted (a parameter on its bound, or an error above 10 %; the files are still written).\n",
       out);
 }
 
@@ -220,8 +234,11 @@ constexpr OptionSpec kQuicktestOptions[] = {{"--port", Takes::value},    {"--tsv
                                             {"--library", Takes::value}, {"--tube", Takes::value},
                                             {"--label", Takes::value},   {"--section", Takes::value},
                                             {"--quiet", Takes::nothing}, {"--repeat", Takes::nothing}};
-constexpr OptionSpec kModelOptions[] = {
-    {"--spice", Takes::value}, {"--json", Takes::value}, {"--name", Takes::value}};
+constexpr OptionSpec kModelOptions[] = {{"--spice", Takes::value},
+                                        {"--json", Takes::value},
+                                        {"--name", Takes::value},
+                                        {"--weight", Takes::value},
+                                        {"--compare", Takes::nothing}};
 // The picture of --plot-size: large enough to hold the graph's texts, small
 // enough to be drawn in memory.
 constexpr int kMinPlotSide = 100, kMaxPlotSide = 10000;
@@ -405,11 +422,17 @@ void parseWindow(const std::vector<std::string>& args, CommandLine& cl) {
 
 bool isModelKind(const std::string& kind) { return kind == "triode" || kind == "pentode"; }
 
+bool isLawName(const std::string& name) {
+  tubelaw::Law law;
+  return tubelaw::LawFromName(name, law);
+}
+constexpr const char* kLawNames = "triode, pentode, triode-grid or dempwolf";
+
 void parseModel(const std::vector<std::string>& args, CommandLine& cl) {
   Args& a = cl.batch;
-  if (args.size() < 2 || !isModelKind(args[1])) {
-    cl.error = args.size() < 2 ? "model wants triode or pentode"
-                               : "model wants triode or pentode, got \"" + args[1] + "\"";
+  if (args.size() < 2 || !isLawName(args[1])) {
+    cl.error = args.size() < 2 ? std::string("model wants ") + kLawNames
+                               : std::string("model wants ") + kLawNames + ", got \"" + args[1] + "\"";
     return;
   }
   a.model = args[1];
@@ -420,12 +443,19 @@ void parseModel(const std::vector<std::string>& args, CommandLine& cl) {
     if (g.name == "--spice") a.spice = g.value;
     if (g.name == "--json") a.json = g.value;
     if (g.name == "--name") a.name = g.value;
+    if (g.name == "--weight") a.weighting = g.value;
+    if (g.name == "--compare") a.compare = true;
   }
-  if (positional.size() != 1) {
-    cl.error = "one data file expected";
+  if (a.weighting != "relative" && a.weighting != "absolute" && a.weighting != "robust") {
+    cl.error = "--weight wants relative, absolute or robust, got \"" + a.weighting + "\"";
+    return;
+  }
+  if (positional.empty()) {
+    cl.error = "a data file expected";
     return;
   }
   a.data = positional.front();
+  a.dataFiles = positional;
 }
 
 void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
@@ -486,8 +516,8 @@ void parseBatch(const std::vector<std::string>& args, CommandLine& cl) {
       a.param = static_cast<int>(p - std::begin(kParams));
     }
   }
-  if (!a.model.empty() && !isModelKind(a.model)) {
-    cl.error = "--model wants triode or pentode, got \"" + a.model + "\"";
+  if (!a.model.empty() && !isLawName(a.model)) {
+    cl.error = std::string("--model wants ") + kLawNames + ", got \"" + a.model + "\"";
     return;
   }
   if (a.model.empty() && (!a.spice.empty() || !a.json.empty())) {
@@ -678,12 +708,13 @@ bool ResolveDevice(const std::string& device, PortChoice& choice, std::string& e
     }
     if (device.size() > 4) {
       // A misspelt tube must not quietly measure another one.
-      const auto tube = sim::FindTube(device.substr(4));
+      const sim::SimTubeChoice named = sim::ParseSimTube(device.substr(4));
+      const auto tube = sim::FindTube(named.tube);
       if (!tube) {
         error = "unknown simulated tube \"" + device.substr(4) + "\" (known: " + sim::KnownTubeNames() + ")";
         return false;
       }
-      choice.simTube = tube->name;
+      choice.simTube = tube->name + (named.wiring == sim::Wiring::PositiveGrid ? "+Vg" : "");
     }
     choice.portNumber = 1;
     return true;

@@ -56,9 +56,12 @@ struct Args {
   PortChoice port;
   // Tube models: the model (kathrix model's kind, or measure --model), the
   // data file of kathrix model, its output files and the model's name.
-  std::string model;  // "triode", "pentode", or empty: no model
-  std::string data;
+  std::string model;                   // "triode", "pentode", "triode-grid", "dempwolf", or empty: no model
+  std::string data;                    // the first data file of kathrix model
+  std::vector<std::string> dataFiles;  // all of them: families of the same tube
   std::string spice, json, name;
+  std::string weighting = "relative";  // --weight: relative, absolute or robust
+  bool compare = false;                // --compare: every law fitted and listed side by side
   // The tube library: where it is (a file or a postgresql:// URL), and what a
   // measure or quicktest run keeps there.
   std::string library;

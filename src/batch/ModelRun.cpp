@@ -1,6 +1,7 @@
 #include "batch/ModelRun.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "export/DataReader.h"
 #include "model/ModelFiles.h"
 #include "model/ModelFit.h"
+#include "tubelaw/Laws.h"
 
 namespace kx::batch {
 
@@ -27,7 +29,39 @@ std::string FileDate(const std::string& path) {
 std::string Stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
 model::ModelKind KindOf(const Args& args) {
-  return args.model == "pentode" ? model::ModelKind::Pentode : model::ModelKind::Triode;
+  tubelaw::Law law = tubelaw::Law::Triode;
+  tubelaw::LawFromName(args.model, law);
+  return law;
+}
+
+model::FitOptions OptionsOf(const Args& args) {
+  model::FitOptions o;
+  model::WeightingFromName(args.weighting, o.weighting);
+  return o;
+}
+
+// Every law's errors on the same family: compare.LAW.FIGURE lines, and on
+// standard error why a law could not be fitted.
+void PrintComparison(const model::Family& family, const Args& args) {
+  for (const model::FitResult& f : model::FitAllLaws(family, OptionsOf(args))) {
+    const std::string law = "compare." + std::string(tubelaw::LawName(f.kind)) + ".";
+    if (!f.fitted) {
+      Report("compare: no " + std::string(tubelaw::LawName(f.kind)) + " model fitted: " + f.why);
+      continue;
+    }
+    const auto line = [&](const std::string& name, double v) {
+      std::printf("%s%s\t%s\n", law.c_str(), name.c_str(), model::ExactNumber(v).c_str());
+    };
+    line("rms_percent", f.rmsPercent);
+    line("max_percent", f.maxPercent);
+    if (f.gridPoints > 0) {
+      line("grid_rms_percent", f.gridRmsPercent);
+      line("grid_max_percent", f.gridMaxPercent);
+    }
+    for (const model::CurveError& c : f.curves)
+      line("curve" + std::to_string(c.curve) + "_rms_percent", c.rmsPercent);
+    line("doubtful", f.doubtful ? 1 : 0);
+  }
 }
 
 bool Save(const std::string& path, const std::string& text) {
@@ -47,43 +81,66 @@ int NoFit(const Args& args, const std::string& why) {
 // Fits, prints the parameters and figures on standard output, saves the files.
 int FitAndReport(const model::Family& family, const Args& args, const model::ModelSource& source,
                  std::optional<library::FittedModel>* kept = nullptr) {
-  const model::FitResult fit = model::FitModel(KindOf(args), family);
+  const model::FitResult fit = model::FitModel(KindOf(args), family, OptionsOf(args));
   if (!fit.fitted) return NoFit(args, fit.why);
   const auto& names = model::ParameterNames(fit.kind);
-  const auto values = model::ParameterVector(fit.kind, fit.params);
   for (std::size_t j = 0; j < names.size(); ++j)
-    std::printf("%s\t%s\n", std::string(names[j]).c_str(), model::ExactNumber(values[j]).c_str());
+    std::printf("%s\t%s\n", std::string(names[j]).c_str(), model::ExactNumber(fit.values[j]).c_str());
+  // The standard errors of the fitted parameters; a held one has none, and
+  // one the data do not fix is said in the warnings.
+  for (std::size_t j = 0; j < names.size(); ++j)
+    if (std::isfinite(fit.standardErrors[j]))
+      std::printf("%s_se\t%s\n", std::string(names[j]).c_str(),
+                  model::ExactNumber(fit.standardErrors[j]).c_str());
   std::printf("rms_percent\t%s\n", model::ExactNumber(fit.rmsPercent).c_str());
   std::printf("max_percent\t%s\n", model::ExactNumber(fit.maxPercent).c_str());
   std::printf("points\t%d\n", fit.points);
+  if (fit.gridPoints > 0) {
+    std::printf("grid_rms_percent\t%s\n", model::ExactNumber(fit.gridRmsPercent).c_str());
+    std::printf("grid_max_percent\t%s\n", model::ExactNumber(fit.gridMaxPercent).c_str());
+    std::printf("grid_points\t%d\n", fit.gridPoints);
+  }
+  for (const std::string& w : fit.warnings) Report("warning: " + w);
+  if (args.compare) PrintComparison(family, args);
   std::fflush(stdout);
   if (fit.leftOut)
     Report(std::to_string(fit.leftOut) + " points at the compliance limit were left out of the fit");
   if (kept) *kept = library::FittedModel{source.name, model::ParameterLines(fit), fit.rmsPercent};
   const bool saved = Save(args.spice, model::SpiceSubcircuit(fit, source)) &&
                      Save(args.json, model::ParametersJson(fit, source));
-  return saved ? kExitOk : kExitUsage;
+  if (!saved) return kExitUsage;
+  if (fit.doubtful) {
+    Report("the " + args.model + " model is not to be trusted (see the warnings)");
+    return kExitNoFit;
+  }
+  return kExitOk;
 }
 
 }  // namespace
 
 int RunModel(const Args& args) {
   if (!CheckOutputs(args, false)) return kExitUsage;
-  DataReadError error;
-  const auto data = ReadMeasuredFile(args.data, error);
-  if (!data) {
-    Report(args.data + ": " + error.text());
-    return kExitUsage;
+  const std::vector<std::string> files =
+      args.dataFiles.empty() ? std::vector<std::string>{args.data} : args.dataFiles;
+  std::vector<model::Family> families;
+  for (const std::string& file : files) {
+    DataReadError error;
+    const auto data = ReadMeasuredFile(file, error);
+    if (!data) {
+      Report(file + ": " + error.text());
+      return kExitUsage;
+    }
+    if (data->format == MeasuredFormat::MeasMatrix)
+      Report(file +
+             " is a measurement-matrix file: its currents and voltages hold 2 decimals only, "
+             "which limits the fit at small currents (a CSV file holds them exactly)");
+    std::string why;
+    auto family = model::FamilyFromData(*data, why);
+    if (!family) return NoFit(args, file + ": " + why);
+    families.push_back(std::move(*family));
   }
-  if (data->format == MeasuredFormat::MeasMatrix)
-    Report(args.data +
-           " is a measurement-matrix file: its currents and voltages hold 2 decimals only, "
-           "which limits the fit at small currents (a CSV file holds them exactly)");
-  std::string why;
-  const auto family = model::FamilyFromData(*data, why);
-  if (!family) return NoFit(args, why);
-  const std::string name = args.name.empty() ? Stem(args.data) : args.name;
-  return FitAndReport(*family, args, {name, Stem(args.data), FileDate(args.data)});
+  const std::string name = args.name.empty() ? Stem(files.front()) : args.name;
+  return FitAndReport(model::Combined(families), args, {name, Stem(files.front()), FileDate(files.front())});
 }
 
 namespace {

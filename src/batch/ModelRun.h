@@ -1,6 +1,6 @@
 #pragma once
-// `kathrix model triode|pentode DATA` and `kathrix measure ... --model`: a
-// tube model fitted to a measured family, printed and saved.
+// `kathrix model LAW DATA...` and `kathrix measure ... --model`: a tube law
+// fitted to measured families of one tube, printed and saved.
 
 #include <optional>
 #include <string>
@@ -11,8 +11,9 @@
 
 namespace kx::batch {
 
-// kathrix model: reads the data file, fits, prints, saves. Returns the exit
-// status (0 fitted, 2 bad input or output file, 3 no fit).
+// kathrix model: reads the data files, fits, prints, saves. Returns the exit
+// status (0 fitted, 2 bad input or output file, 3 no fit or one not to be
+// trusted).
 int RunModel(const Args& args);
 
 // kathrix measure --model: fits the measurement just made; the model is

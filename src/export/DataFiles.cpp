@@ -6,8 +6,10 @@
 #include "app/FileIO.h"
 #include "app/MeasMatrix.h"
 #include "app/NumberText.h"
+#include "export/DataReader.h"
 #include "graph/Fitting.h"
 #include "graph/PlotRenderer.h"
+#include "protocol/Circuit.h"
 
 namespace kx {
 
@@ -169,17 +171,29 @@ std::string SteppingHeading(const AppState& s) {
   return CsvField(s.lblNameVar2.empty() ? "Stepping value (V)" : "Stepping " + s.lblNameVar2 + " (V)");
 }
 
+// The "+Vg mode" types drive the grid from the screen output: the screen
+// columns hold the positive grid and the grid current.
+bool PositiveGridType(int measType) { return measType == 6 || measType == 7; }
+
 std::string CsvText(const AppState& s) {
   const MeasMatrix& mx = s.dblMeasMX;
-  std::string text =
-      "Curve,Point," + SteppingHeading(s) + ",Va (V),Vs (V),Vg (V),Vf (V),Ia (mA),Is (mA)" + kEol;
+  std::string text = "Curve,Point," + SteppingHeading(s) + ",Va (V),Vs (V),Vg (V),Vf (V),Ia (mA),Is (mA)";
+  for (const char* extra : kCsvExtraFields) text += std::string(",") + extra;
+  text += kEol;
   const SteppingLabels labels = SteppingOf(s, kMeasRegion);
+  const bool positiveGrid = PositiveGridType(s.intMeasType);
+  const double limitMa = circuit::ComplianceLimitMa(s.cboCompliance);
   for (const CurveSpan& c : WalkRegion(mx, kMeasRegion)) {
     const double* step = labels.value(c.ordinal);
     const std::string stepValue = step ? ExactForm(*step) : "";
     for (int r = c.first; r <= c.last; ++r) {
       text += std::to_string(c.ordinal) + "," + std::to_string(r - c.first + 1) + "," + stepValue;
       for (int col : {kColVa, kColVs, kColVg, kColVf, kColIa, kColIs}) text += "," + ExactForm(mx(r, col));
+      const double grid =
+          AppliedGridVolts(mx(r, kColVg), s.dblCalVar[6]) + (positiveGrid ? mx(r, kColVs) : 0.0);
+      text += "," + ExactForm(grid);
+      text += WithinCompliance(mx(r, kColIa), mx(r, kColIs), limitMa) ? ",1" : ",0";
+      text += "," + (positiveGrid ? ExactForm(mx(r, kColIs)) : std::string());
       text += kEol;
     }
   }

@@ -6,6 +6,8 @@
 
 #include "app/FileIO.h"
 #include "app/NumberText.h"
+#include "protocol/Circuit.h"
+#include "protocol/Codec.h"
 
 namespace kx {
 
@@ -122,22 +124,46 @@ struct Reader {
     return true;
   }
 
+  // The columns after the nine every CSV file has (none in older files).
+  std::size_t fields = 9;
+
   bool csvHeader(std::string_view line) {
     std::vector<std::string> f;
     static const char* const kValueFields[] = {"Va (V)", "Vs (V)", "Vg (V)", "Vf (V)", "Ia (mA)", "Is (mA)"};
-    bool ok = SplitCsv(line, f) && f.size() == 9 && f[0] == "Curve" && f[1] == "Point";
+    bool ok =
+        SplitCsv(line, f) && (f.size() == 9 || f.size() == kCsvFields) && f[0] == "Curve" && f[1] == "Point";
     for (int k = 0; ok && k < 6; ++k) ok = f[static_cast<std::size_t>(k + 3)] == kValueFields[k];
+    for (std::size_t k = 9; ok && k < f.size(); ++k) ok = f[k] == kCsvExtraFields[k - 9];
     const std::string_view step = ok ? std::string_view(f[2]) : std::string_view();
     if (!ok || !step.starts_with("Stepping ") || !step.ends_with(" (V)"))
       return fail(1, "the header is not the one of a CSV file written by Kathrix");
     if (step != "Stepping value (V)") data.steppingName = std::string(step.substr(9, step.size() - 13));
+    fields = f.size();
+    return true;
+  }
+
+  // The applied grid, the compliance mark and the grid current.
+  bool csvExtra(const std::vector<std::string>& f, MeasuredPoint& p, int n) {
+    if (fields == 9) return true;
+    const auto vg = Value(f[9]);
+    if (!vg) return fail(n, "the applied grid voltage \"" + f[9] + "\" is not a number");
+    p.vgApplied = *vg;
+    if (f[10] != "0" && f[10] != "1")
+      return fail(n, "the compliance mark \"" + f[10] + "\" is neither 1 nor 0");
+    p.withinCompliance = f[10] == "1";
+    if (!f[11].empty()) {
+      const auto ig = Value(f[11]);
+      if (!ig) return fail(n, "the grid current \"" + f[11] + "\" is not a number");
+      p.ig = *ig;
+    }
     return true;
   }
 
   bool csvLine(std::string_view line, int n) {
     std::vector<std::string> f;
     if (!SplitCsv(line, f)) return fail(n, "a quoted field is not closed");
-    if (f.size() != 9) return fail(n, "expected 9 fields, found " + std::to_string(f.size()));
+    if (f.size() != fields)
+      return fail(n, "expected " + std::to_string(fields) + " fields, found " + std::to_string(f.size()));
     const auto curve = Ordinal(f[0]);
     const auto point = Ordinal(f[1]);
     if (!curve) return fail(n, "the curve number \"" + f[0] + "\" is not a whole number from 1");
@@ -166,12 +192,27 @@ struct Reader {
       v[k] = *x;
     }
     if (static_cast<int>(data.points.size()) >= kMaxMeasuredPoints) return tooMany(n);
-    data.points.push_back({*curve, *point, v[0], v[1], v[2], v[3], v[4], v[5]});
+    MeasuredPoint p{*curve, *point, v[0], v[1], v[2], v[3], v[4], v[5]};
+    if (!csvExtra(f, p, n)) return false;
+    data.points.push_back(p);
     return true;
   }
 };
 
 }  // namespace
+
+double AppliedGridVolts(double setPoint, double gridCal) {
+  using namespace circuit;
+  if (!(gridCal > 0)) gridCal = 1.0;
+  const double steps = std::floor(protocol::GridField(setPoint, gridCal));
+  return -steps * 50.0 / (kGridStepsPer50V * gridCal);
+}
+
+bool WithinCompliance(double iaMa, double isMa, double limitMa) {
+  if (!(limitMa > 0)) return true;
+  const double limit = limitMa * (1.0 - 1e-6);
+  return iaMa < limit && isMa < limit;
+}
 
 std::string DataReadError::text() const {
   return line > 0 ? "line " + std::to_string(line) + ": " + message : message;

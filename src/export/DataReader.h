@@ -18,7 +18,23 @@ struct MeasuredPoint {
   int point = 0;                          // 1 for the first point of its curve
   double va = 0, vs = 0, vg = 0, vf = 0;  // V
   double ia = 0, is = 0;                  // mA
+  // What CSV files from this version on also hold (empty in older files):
+  // the control grid's voltage to the cathode as the instrument applied it
+  // (after the grid's steps and calibration; in the "+Vg mode" types the
+  // positive grid included), and the grid current (mA) where the screen
+  // channel measured it ("+Vg mode").
+  std::optional<double> vgApplied = std::nullopt, ig = std::nullopt;
+  bool withinCompliance = true;  // false: the current reached the compliance limit
+  friend bool operator==(const MeasuredPoint&, const MeasuredPoint&) = default;
 };
+
+// The grid voltage the instrument applies for a set point: it sets the grid
+// in steps of 50/1023 V, flooring the set point's step count; `gridCal` is the
+// grid's calibration factor (not above 0: neutral).
+double AppliedGridVolts(double setPoint, double gridCal);
+// Whether a point's currents (mA) stayed below the compliance limit (mA; 0:
+// no limit). A current at the limit was cut by it.
+bool WithinCompliance(double iaMa, double isMa, double limitMa);
 
 enum class MeasuredFormat { MeasMatrix, Csv };
 
@@ -42,6 +58,11 @@ struct DataReadError {
   // "line 7: ..." or the message alone.
   std::string text() const;
 };
+
+// The columns a CSV file ends with from this version on, after Curve, Point,
+// the stepping value, Va, Vs, Vg, Vf, Ia and Is.
+inline constexpr const char* kCsvExtraFields[] = {"Vg applied (V)", "Within compliance", "Ig (mA)"};
+inline constexpr std::size_t kCsvFields = 12;
 
 // At most as many points as the current region of the matrix holds.
 inline constexpr int kMaxMeasuredPoints = kStoredRegion - kMeasRegion;

@@ -68,6 +68,7 @@ void cmdStore_Click(App& app) {
     for (int c = 0; c < kMatrixCols; ++c) mx(r + kStoredRegion, c) = mx(r, c);
   app.s.dblStoredVar2 = app.s.dblVar2;
   app.s.strStoredNameVar2 = app.s.lblNameVar2;
+  app.s.intStoredMeasType = app.s.intMeasType;
 }
 
 }  // namespace kx

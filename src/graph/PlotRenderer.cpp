@@ -161,10 +161,16 @@ void PlotLegend(App& app) {
   }
   print(app, 1175, 830, s.lblNameVar2, kBlack);
   const int measured = PlotSteppingLabels(app, kMeasRegion, 760);
+  double y = 760.0 - 60.0 * measured;
+  // The tube model drawn over the curves, named in its own colour.
+  if (!s.modelCurves.empty() && y - kLineHeight >= kPictureBottom) {
+    print(app, 1175, y, "- - " + (s.strModelLegend.empty() ? std::string("model") : s.strModelLegend),
+          shown(app, kModelColor));
+    y -= 60.0;
+  }
   if (!showsStored(s) || WalkRegion(s.dblMeasMX, kStoredRegion).empty()) return;
   // The stored curves below the measured ones, under their own heading; their
   // stepping variable is named too when it is not the current one.
-  double y = 760.0 - 60.0 * measured;
   auto heading = [&](const std::string& text) {
     if (y - kLineHeight < kPictureBottom) return false;
     print(app, 1175, y, text, kBlack);
@@ -196,9 +202,9 @@ void drawcurve(App& app, int intRow, int intXcol, int intYcol, double dblXmin, d
   }
 }
 
-// A fitted tube model over the measured anode current: dashed, each curve in
-// its measured curve's colour, on the axis that shows Ia (none shows it: not
-// drawn).
+// A fitted tube model over the measured anode current: dashed, in a colour
+// none of the measured curves has, on the axis that shows Ia (none shows it:
+// not drawn).
 void PlotModelCurves(App& app, const YQuantity& y1, const YQuantity& y2) {
   const AppState& s = app.s;
   if (s.modelCurves.empty()) return;
@@ -206,7 +212,7 @@ void PlotModelCurves(App& app, const YQuantity& y1, const YQuantity& y2) {
   if (!onY1 && y2.index != 1) return;
   const double lo = onY1 ? s.dblY1axisMin : s.dblY2axisMin, hi = onY1 ? s.dblY1axisMax : s.dblY2axisMax;
   for (const ModelCurve& c : s.modelCurves) {
-    Rgb color = CurveColor(c.ordinal);
+    Rgb color = kModelColor;
     for (std::size_t i = 1; i < c.x.size() && i < c.ia.size(); ++i)
       MyLine(app, intScale(c.x[i - 1], s.dblXaxisMin, s.dblXaxisMax), intScale(c.ia[i - 1], lo, hi),
              intScale(c.x[i], s.dblXaxisMin, s.dblXaxisMax), intScale(c.ia[i], lo, hi), 3, color);

@@ -22,6 +22,8 @@ void txtTitle_Confirm(App& app);
 // The graph's colours.
 inline constexpr Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{255, 0, 0}, kGreen{0, 255, 0},
     kBlue{0, 0, 255}, kCyan{0, 255, 255}, kMagenta{255, 0, 255};
+// The tube model over the curves: a colour no measured curve has.
+inline constexpr Rgb kModelColor{230, 120, 0};
 // Colour of the k-th curve of a region (k from 1); past the 20th the table
 // starts again.
 Rgb CurveColor(int k);

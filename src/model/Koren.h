@@ -1,46 +1,43 @@
 #pragma once
-// Koren's triode and pentode equations as the fitted models use them, in
-// volts and amperes, with their derivatives by each parameter (the fit's
-// Jacobian). The parameter meanings are Koren's own; kg1 belongs to the
+// The tube laws as the fitted models name them (the laws themselves are in
+// tubelaw/, shared with the simulated instrument): Koren's triode and
+// pentode, Koren's triode with grid current, and the Dempwolf-Zoelzer triode.
+// The parameter meanings are the laws' own; kg1 belongs to the
 // 2 * E1^ex / kg1 form.
 
 #include <array>
 #include <string_view>
 #include <vector>
 
+#include "tubelaw/Laws.h"
+
 namespace kx::model {
 
-enum class ModelKind { Triode, Pentode };
+// The model a family is fitted with.
+using ModelKind = tubelaw::Law;
+using tubelaw::KorenParams;
+using tubelaw::Logistic;
+using tubelaw::ParameterNames;
+using tubelaw::PentodeCurrents;
+using tubelaw::SoftPlus;
 
-struct KorenParams {
-  double mu = 0, ex = 0, kg1 = 0, kg2 = 0, kp = 0, kvb = 0;  // kg2: pentode only
-};
-
-// Parameter names in the order the program reports them:
-// triode mu ex kg1 kp kvb, pentode mu ex kg1 kg2 kp kvb.
-const std::vector<std::string_view>& ParameterNames(ModelKind kind);
-// The parameters in that order, and back.
+// Koren's parameters in the order of ParameterNames (triode mu ex kg1 kp kvb,
+// pentode mu ex kg1 kg2 kp kvb), and back; for the two Koren laws.
 std::vector<double> ParameterVector(ModelKind kind, const KorenParams& p);
 KorenParams ParamsFromVector(ModelKind kind, const std::vector<double>& v);
-const char* KindName(ModelKind kind);  // "triode", "pentode"
+// "triode", "pentode", "triode-grid", "dempwolf".
+const char* KindName(ModelKind kind);
 
-// ln(1 + e^x) without overflow, and its derivative 1 / (1 + e^-x).
-double SoftPlus(double x);
-double Logistic(double x);
-
-// Anode current of the triode (A) at anode va and grid vg (V) to the cathode;
-// 0 at va <= 0. `grad`, when given, receives dI/dparameter in the order of
-// ParameterNames(Triode).
-double TriodeAnodeCurrent(const KorenParams& p, double va, double vg, std::array<double, 5>* grad = nullptr);
-
-struct PentodeCurrents {
-  double anode = 0, screen = 0;  // A
-};
-// Anode and screen currents of the pentode (A); 0 at vs <= 0. The screen
-// current does not depend on the anode. Gradients in the order of
-// ParameterNames(Pentode).
-PentodeCurrents PentodeCurrent(const KorenParams& p, double va, double vs, double vg,
-                               std::array<double, 6>* anodeGrad = nullptr,
-                               std::array<double, 6>* screenGrad = nullptr);
+// Koren's triode anode current (A); 0 at va <= 0. `grad`: by mu ex kg1 kp kvb.
+inline double TriodeAnodeCurrent(const KorenParams& p, double va, double vg,
+                                 std::array<double, 5>* grad = nullptr) {
+  return tubelaw::KorenTriode(p, va, vg, grad);
+}
+// Koren's pentode (A); 0 at vs <= 0. Gradients by mu ex kg1 kg2 kp kvb.
+inline PentodeCurrents PentodeCurrent(const KorenParams& p, double va, double vs, double vg,
+                                      std::array<double, 6>* anodeGrad = nullptr,
+                                      std::array<double, 6>* screenGrad = nullptr) {
+  return tubelaw::KorenPentode(p, va, vs, vg, anodeGrad, screenGrad);
+}
 
 }  // namespace kx::model

@@ -1,6 +1,9 @@
 #include "model/ModelActions.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "app/FileIO.h"
 #include "app/MeasMatrix.h"
@@ -14,10 +17,19 @@ namespace {
 
 constexpr int kBetweenPoints = 5;  // steps from one measured point to the next
 
-ModelKind KindOf(const ModelPanel& m) { return m.optPentode ? ModelKind::Pentode : ModelKind::Triode; }
+ModelKind KindOf(const ModelPanel& m) {
+  return tubelaw::kLaws[static_cast<std::size_t>(
+      std::clamp(m.optLaw, 0, static_cast<int>(tubelaw::kLaws.size()) - 1))];
+}
+
+Weighting WeightingOf(const ModelPanel& m) {
+  return kWeightings[std::clamp(m.cboWeighting, 0, static_cast<int>(std::size(kWeightings)) - 1)];
+}
+
+FitOptions OptionsOf(const ModelPanel& m) { return {WeightingOf(m)}; }
 
 // FNV-1a over what the fit was made of.
-std::uint64_t Fingerprint(ModelKind kind, const Family& f) {
+std::uint64_t Fingerprint(ModelKind kind, Weighting weighting, const Family& f) {
   std::uint64_t h = 1469598103934665603ull;
   auto mix = [&h](double v) {
     std::uint64_t bits = 0;
@@ -27,10 +39,12 @@ std::uint64_t Fingerprint(ModelKind kind, const Family& f) {
       h *= 1099511628211ull;
     }
   };
-  mix(kind == ModelKind::Pentode ? 2 : 1);
+  mix(static_cast<double>(kind) + 1);
+  mix(static_cast<double>(weighting));
   mix(f.complianceAmps);
   for (const FamilyPoint& p : f.points) {
     mix(p.curve), mix(p.va), mix(p.vs), mix(p.vg), mix(p.ia), mix(p.is);
+    mix(p.positiveGrid ? 1 : 0), mix(p.cut ? 1 : 0);
   }
   return h;
 }
@@ -41,8 +55,8 @@ struct Fitted {
 };
 
 // Fits a family; the reason when it cannot be fitted.
-std::optional<Fitted> FitFamily(ModelKind kind, Family family, std::string& why) {
-  FitResult fit = FitModel(kind, family);
+std::optional<Fitted> FitFamily(ModelKind kind, const FitOptions& options, Family family, std::string& why) {
+  FitResult fit = FitModel(kind, family, options);
   if (!fit.fitted) {
     why = fit.why;
     return std::nullopt;
@@ -50,11 +64,25 @@ std::optional<Fitted> FitFamily(ModelKind kind, Family family, std::string& why)
   return Fitted{std::move(family), std::move(fit)};
 }
 
+// The curves the window fits: the current measurement, and the stored copy
+// with it when the box says so.
+std::optional<Family> WindowFamily(const App& app, std::string& why) {
+  auto current = FamilyFromMeasurement(app.s, why);
+  if (!current) return std::nullopt;
+  if (!app.model.chkStored) return current;
+  auto stored = FamilyFromStored(app.s, why);
+  if (!stored) {
+    why = "The stored curves cannot be fitted: " + why;
+    return std::nullopt;
+  }
+  return Combined({*current, *stored});
+}
+
 // Fits the current measurement; the reason when it cannot be fitted.
 std::optional<Fitted> Fit(const App& app, std::string& why) {
-  auto family = FamilyFromMeasurement(app.s, why);
+  auto family = WindowFamily(app, why);
   if (!family) return std::nullopt;
-  return FitFamily(KindOf(app.model), std::move(*family), why);
+  return FitFamily(KindOf(app.model), OptionsOf(app.model), std::move(*family), why);
 }
 
 // The fit that is shown, made again from the same measurement (the fit is
@@ -63,10 +91,11 @@ std::optional<Fitted> Fit(const App& app, std::string& why) {
 std::optional<Fitted> SameFit(const App& app) {
   if (app.model.fittedFamily == 0) return std::nullopt;
   std::string why;
-  auto family = FamilyFromMeasurement(app.s, why);
+  auto family = WindowFamily(app, why);
   const ModelKind kind = KindOf(app.model);
-  if (!family || Fingerprint(kind, *family) != app.model.fittedFamily) return std::nullopt;
-  return FitFamily(kind, std::move(*family), why);
+  if (!family || Fingerprint(kind, WeightingOf(app.model), *family) != app.model.fittedFamily)
+    return std::nullopt;
+  return FitFamily(kind, OptionsOf(app.model), std::move(*family), why);
 }
 
 // SameFit, with a message when there is none.
@@ -96,27 +125,63 @@ std::string SteppingText(const AppState& s, int ordinal) {
   return value ? " (" + labels.name + " = " + ShortForm(*value) + " V)" : "";
 }
 
+std::string ErrorText(double v) {
+  if (std::isnan(v)) return "held";
+  if (!std::isfinite(v)) return "not fixed";
+  return "\u00b1 " + Figure(v, 2);
+}
+
 void Show(App& app, const FitResult& fit) {
   ModelPanel& m = app.model;
   m.parameters.clear();
+  m.parameterErrors.clear();
   const auto& names = ParameterNames(fit.kind);
-  const auto values = ParameterVector(fit.kind, fit.params);
-  for (std::size_t j = 0; j < names.size(); ++j)
-    m.parameters.emplace_back(std::string(names[j]), Figure(values[j], 5));
+  for (std::size_t j = 0; j < names.size(); ++j) {
+    m.parameters.emplace_back(std::string(names[j]), Figure(fit.values[j], 5));
+    m.parameterErrors.push_back(j < fit.standardErrors.size() ? ErrorText(fit.standardErrors[j]) : "");
+  }
   m.lblErrors = "Anode current: RMS " + Figure(fit.rmsPercent, 3) + " %, largest " +
                 Figure(fit.maxPercent, 3) + " % of " + Figure(fit.largestCurrent * 1000, 4) + " mA, " +
-                std::to_string(fit.points) + " points";
+                std::to_string(fit.points) + " points (" + WeightingName(fit.weighting) + " weighting)";
   if (fit.kind == ModelKind::Pentode)
     m.lblErrors += "\nScreen current (anode at or above the screen): RMS " + Figure(fit.screenRmsPercent, 3) +
                    " %, largest " + Figure(fit.screenMaxPercent, 3) + " % of " +
                    Figure(fit.largestScreenCurrent * 1000, 4) + " mA, " + std::to_string(fit.screenPoints) +
                    " points";
+  if (fit.gridPoints > 0)
+    m.lblErrors += "\nGrid current: RMS " + Figure(fit.gridRmsPercent, 3) + " %, largest " +
+                   Figure(fit.gridMaxPercent, 3) + " % of " + Figure(fit.largestGridCurrent * 1000, 4) +
+                   " mA, " + std::to_string(fit.gridPoints) + " points";
   if (fit.leftOut)
     m.lblErrors += "\n" + std::to_string(fit.leftOut) + " points at the compliance limit left out";
+  m.lblWarnings.clear();
+  if (fit.doubtful) m.lblWarnings = "Do not trust this model: the data do not support it.";
+  for (const std::string& w : fit.warnings) m.lblWarnings += (m.lblWarnings.empty() ? "" : "\n") + w;
   m.curveErrors.clear();
-  for (const CurveError& c : fit.curves)
-    m.curveErrors.push_back("Curve " + std::to_string(c.curve) + SteppingText(app.s, c.curve) + ": RMS " +
-                            Figure(c.rmsPercent, 3) + " %, largest " + Figure(c.maxPercent, 3) + " %");
+  for (const CurveError& c : fit.curves) {
+    std::string line = "Curve " + std::to_string(c.curve) + SteppingText(app.s, c.curve) + ": RMS " +
+                       Figure(c.rmsPercent, 3) + " %, largest " + Figure(c.maxPercent, 3) + " %";
+    if (c.gridPoints > 0)
+      line +=
+          "; grid RMS " + Figure(c.gridRmsPercent, 3) + " %, largest " + Figure(c.gridMaxPercent, 3) + " %";
+    m.curveErrors.push_back(line);
+  }
+}
+
+// One line of the comparison of the laws.
+std::string ComparisonLine(const FitResult& fit) {
+  std::string line = std::string(tubelaw::LawTitle(fit.kind)) + ": ";
+  if (!fit.fitted) return line + "not fitted: " + fit.why;
+  line += "RMS " + Figure(fit.rmsPercent, 3) + " %, largest " + Figure(fit.maxPercent, 3) + " %";
+  if (fit.gridPoints > 0)
+    line +=
+        "; grid RMS " + Figure(fit.gridRmsPercent, 3) + " %, largest " + Figure(fit.gridMaxPercent, 3) + " %";
+  line += "; per curve RMS";
+  for (std::size_t k = 0; k < fit.curves.size(); ++k)
+    line += (k ? ", " : " ") + Figure(fit.curves[k].rmsPercent, 2);
+  line += " %";
+  if (fit.doubtful) line += " (not to be trusted)";
+  return line;
 }
 
 void Save(App& app, const char* filter, std::string (*text)(const FitResult&, const ModelSource&)) {
@@ -132,7 +197,7 @@ void Save(App& app, const char* filter, std::string (*text)(const FitResult&, co
 
 }  // namespace
 
-std::vector<ModelCurve> ModelCurvesOf(const AppState& s, ModelKind kind, const KorenParams& p) {
+std::vector<ModelCurve> ModelCurvesOf(const AppState& s, ModelKind kind, std::span<const double> p) {
   std::vector<ModelCurve> out;
   std::string why;
   const auto family = FamilyFromMeasurement(s, why);
@@ -161,6 +226,28 @@ std::vector<ModelCurve> ModelCurvesOf(const AppState& s, ModelKind kind, const K
   return out;
 }
 
+std::vector<ModelPanel::ResidualCurve> ResidualsOf(const AppState& s, ModelKind kind,
+                                                   std::span<const double> p) {
+  std::vector<ModelPanel::ResidualCurve> out;
+  std::string why;
+  const auto family = FamilyFromMeasurement(s, why);
+  if (!family) return out;
+  const MeasMatrix& mx = s.dblMeasMX;
+  std::size_t i = 0;
+  for (const CurveSpan& c : WalkRegion(mx, kMeasRegion)) {
+    ModelPanel::ResidualCurve curve;
+    curve.ordinal = c.ordinal;
+    for (int r = c.first; r <= c.last; ++r, ++i) {
+      const FamilyPoint& a = family->points[i];
+      if (a.cut) continue;
+      curve.x.push_back(mx(r, s.intXaxisCol));
+      curve.residual.push_back((a.ia - ModelAnodeCurrent(kind, p, a)) * 1000.0);
+    }
+    out.push_back(std::move(curve));
+  }
+  return out;
+}
+
 void cmdModel_Click(App& app) {
   if (!app.model.loaded) {
     app.model = ModelPanel{};
@@ -179,13 +266,30 @@ void frmModel_Unload(App& app) {
   app.model.visible = false;
 }
 
-void optModel_Click(App& app, bool pentode) { app.model.optPentode = pentode; }
+void optLaw_Click(App& app, int index) { app.model.optLaw = index; }
+
+void cboWeighting_Click(App& app, int index) { app.model.cboWeighting = index; }
+
+void cmdCompare_Click(App& app) {
+  ModelPanel& m = app.model;
+  m.comparison.clear();
+  std::string why;
+  const auto family = WindowFamily(app, why);
+  if (!family) {
+    m.lblStatus = why;
+    return;
+  }
+  for (const FitResult& fit : FitAllLaws(*family, OptionsOf(m))) m.comparison.push_back(ComparisonLine(fit));
+}
 
 void cmdFit_Click(App& app) {
   ModelPanel& m = app.model;
   m.parameters.clear();
+  m.parameterErrors.clear();
   m.lblErrors.clear();
+  m.lblWarnings.clear();
   m.curveErrors.clear();
+  m.residuals.clear();
   m.fittedFamily = 0;
   std::string why;
   const auto f = Fit(app, why);
@@ -198,11 +302,13 @@ void cmdFit_Click(App& app) {
     app.dlg.warning("No " + std::string(KindName(KindOf(m))) + " model could be fitted: " + why);
     return;
   }
-  m.lblStatus = "Fitted";
-  m.fittedFamily = Fingerprint(f->fit.kind, f->family);
+  m.lblStatus = f->fit.doubtful ? "Fitted, but not to be trusted (see the warnings)" : "Fitted";
+  m.fittedFamily = Fingerprint(f->fit.kind, f->fit.weighting, f->family);
   Show(app, f->fit);
+  m.residuals = ResidualsOf(app.s, f->fit.kind, f->fit.values);
   if (m.chkShowOnGraph) {
-    app.s.modelCurves = ModelCurvesOf(app.s, f->fit.kind, f->fit.params);
+    app.s.modelCurves = ModelCurvesOf(app.s, f->fit.kind, f->fit.values);
+    app.s.strModelLegend = std::string(tubelaw::LawTitle(f->fit.kind));
     DrawPicture(app);
   }
 }
@@ -214,7 +320,8 @@ void chkShowOnGraph_Click(App& app) {
       app.model.chkShowOnGraph = false;
       return;
     }
-    app.s.modelCurves = ModelCurvesOf(app.s, f->fit.kind, f->fit.params);
+    app.s.modelCurves = ModelCurvesOf(app.s, f->fit.kind, f->fit.values);
+    app.s.strModelLegend = std::string(tubelaw::LawTitle(f->fit.kind));
   } else {
     app.s.modelCurves.clear();
   }

@@ -39,10 +39,61 @@ std::string CommentText(std::string_view s) {
 // ln(1 + e^x) as both simulators evaluate it without overflow.
 std::string SoftPlusExpr(const std::string& x) { return "(max(" + x + ",0)+ln(1+exp(-abs(" + x + "))))"; }
 
-// y^ex for y >= 0 without pow/pwr, whose meaning for negative bases differs
-// between the simulators: exp(ex*ln(y)), with y kept above 0 (the current
+// y^e for y >= 0 without pow/pwr, whose meaning for negative bases differs
+// between the simulators: exp(e*ln(y)), with y kept above 0 (the current
 // there is far below anything a tracer reads).
-std::string PowerExpr(const std::string& y) { return "exp(ex*ln(max(" + y + ",1e-30)))"; }
+std::string PowerExpr(const std::string& y, const std::string& e = "ex") {
+  return "exp(" + e + "*ln(max(" + y + ",1e-30)))";
+}
+
+// Typical data-sheet interelectrode capacitances (pF): input, grid to anode,
+// output; for the pentodes and beam tubes the input and output are g1 and the
+// anode to all other electrodes.
+struct Capacitances {
+  const char* tube;
+  double input, gridAnode, output;
+};
+constexpr Capacitances kCapacitances[] = {
+    {"12AX7", 1.6e-12, 1.7e-12, 0.46e-12}, {"12AU7", 1.6e-12, 1.5e-12, 0.5e-12},
+    {"12AT7", 2.2e-12, 1.5e-12, 0.5e-12},  {"300B", 8.5e-12, 15e-12, 4.3e-12},
+    {"2A3", 7.5e-12, 16.5e-12, 5.5e-12},   {"EL34", 15.2e-12, 1.1e-12, 8.4e-12},
+    {"6L6GC", 10e-12, 0.6e-12, 6.5e-12},   {"KT88", 16e-12, 1.2e-12, 12e-12},
+};
+
+// Letters and digits only, in capitals: "6L6-GC" and "6l6gc" alike.
+std::string PlainName(std::string_view s) {
+  std::string out;
+  for (const char c : s)
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+CapacitanceDefaults DefaultCapacitances(std::string_view tubeName, ModelKind kind) {
+  // The tube whose name the given one starts with ("12AT7 left", "EL34
+  // Mullard"); the longest such name.
+  const std::string plain = PlainName(tubeName);
+  const Capacitances* found = nullptr;
+  for (const Capacitances& c : kCapacitances) {
+    const std::string n = PlainName(c.tube);
+    if (plain.starts_with(n) && (!found || n.size() > std::string_view(found->tube).size())) found = &c;
+  }
+  if (found) return {found->input, found->gridAnode, found->output, found->tube};
+  // Not a tube of the table: a small triode's or a power pentode's.
+  const Capacitances& c = kind == ModelKind::Pentode ? kCapacitances[5] : kCapacitances[0];
+  return {c.input, c.gridAnode, c.output, nullptr};
+}
+
+namespace {
+
+// The parameters of the subcircuit line, with their defaults.
+std::string CapacitanceNames(ModelKind kind, int which) {
+  static const char* const triode[] = {"Cgk", "Cga", "Cak"};
+  static const char* const pentode[] = {"Cg1k", "Cg1a", "Cak"};
+  return (kind == ModelKind::Pentode ? pentode : triode)[which];
+}
 
 }  // namespace
 
@@ -72,12 +123,13 @@ std::string SpiceName(std::string_view name) {
 }
 
 std::string SpiceSubcircuit(const FitResult& fit, const ModelSource& source) {
-  const bool triode = fit.kind == ModelKind::Triode;
+  const ModelKind kind = fit.kind;
+  const bool pentode = kind == ModelKind::Pentode;
   const std::string name = SpiceName(source.name);
-  const auto& names = ParameterNames(fit.kind);
-  const auto values = ParameterVector(fit.kind, fit.params);
+  const auto& names = ParameterNames(kind);
+  const CapacitanceDefaults caps = DefaultCapacitances(source.name, kind);
   std::string t;
-  t += "* " + name + ": Koren " + KindName(fit.kind) + " model fitted by Kathrix\n";
+  t += "* " + name + ": " + std::string(tubelaw::LawTitle(kind)) + " model fitted by Kathrix\n";
   t += "* Measurement: " + CommentText(source.title) + ", measured " + CommentText(source.date) + "\n";
   if (!source.simulated.empty())
     t += "* Not a real tube: the curves came from the " + CommentText(source.simulated) +
@@ -85,46 +137,121 @@ std::string SpiceSubcircuit(const FitResult& fit, const ModelSource& source) {
   t += "* Fitted to " + std::to_string(fit.points) + " points in " + std::to_string(fit.curves.size()) +
        " curves";
   if (fit.leftOut) t += " (" + std::to_string(fit.leftOut) + " left out at the compliance limit)";
-  t += "\n";
+  t += ", " + std::string(WeightingName(fit.weighting)) + " weighting\n";
   t += "* Anode current error: RMS " + Figure(fit.rmsPercent, 3) + " %, largest " +
        Figure(fit.maxPercent, 3) + " % of the largest current, " + Figure(fit.largestCurrent * 1000, 3) +
        " mA\n";
-  if (!triode)
+  if (pentode)
     t += "* Screen current error (anode at or above the screen): RMS " + Figure(fit.screenRmsPercent, 3) +
          " %, largest " + Figure(fit.screenMaxPercent, 3) + " % of the largest, " +
          Figure(fit.largestScreenCurrent * 1000, 3) + " mA\n";
-  t += "* No grid current: none was measured, so the model draws none.\n";
-  t += triode ? "* Pins: anode grid cathode\n" : "* Pins: anode screen grid cathode\n";
-  t += triode ? ".subckt " + name + " A G K\n" : ".subckt " + name + " A S G K\n";
+  if (fit.gridPoints > 0)
+    t += "* Grid current error: RMS " + Figure(fit.gridRmsPercent, 3) + " %, largest " +
+         Figure(fit.gridMaxPercent, 3) + " % of the largest, " + Figure(fit.largestGridCurrent * 1000, 3) +
+         " mA\n";
+  if (!HasGridCurrent(kind))
+    t += "* No grid current: none was fitted, so the model draws none.\n";
+  else if (fit.gridPoints == 0)
+    t += "* Grid current: not measured; the published 12AX7 grid is used.\n";
+  for (const std::string& w : fit.warnings) t += "* Warning: " + CommentText(w) + "\n";
+  if (pentode)
+    t += "* Above 0 V the control grid counts as 0 V (the fit knows no positive grid), and with the screen "
+         "at or below 0 V no current flows.\n";
+  t += std::string("* Capacitances (F): ") +
+       (caps.tube ? "data-sheet values of the " + std::string(caps.tube)
+                  : std::string("typical values, not of this tube")) +
+       "; give others on the instance line.\n";
+  t += pentode ? "* Pins: anode screen grid cathode\n" : "* Pins: anode grid cathode\n";
+  t += (pentode ? ".subckt " + name + " A S G K" : ".subckt " + name + " A G K") +
+       " params: " + CapacitanceNames(kind, 0) + "=" + ExactNumber(caps.input) + " " +
+       CapacitanceNames(kind, 1) + "=" + ExactNumber(caps.gridAnode) + " " + CapacitanceNames(kind, 2) + "=" +
+       ExactNumber(caps.output) + "\n";
   for (std::size_t j = 0; j < names.size(); ++j)
-    t += ".param " + std::string(names[j]) + "=" + ExactNumber(values[j]) + "\n";
-  if (triode) {
-    const std::string x = "(kp*(1/mu+V(G,K)/sqrt(kvb+V(A,K)*V(A,K))))";
-    const std::string e1 = "(max(V(A,K),0)/kp*" + SoftPlusExpr(x) + ")";
-    t += "Ba A K I=2*" + PowerExpr(e1) + "/kg1\n";
-  } else {
-    const std::string x = "(kp*(1/mu+V(G,K)/max(V(S,K),1e-6)))";
-    const std::string e1 = "(max(V(S,K),0)/kp*" + SoftPlusExpr(x) + ")";
-    t += "Ba A K I=2*" + PowerExpr(e1) + "/kg1*atan(max(V(A,K),0)/kvb)\n";
-    t += "Bs S K I=" + PowerExpr("V(G,K)+max(V(S,K),0)/mu") + "/kg2\n";
+    t += ".param " + std::string(names[j]) + "=" + ExactNumber(fit.values[j]) + "\n";
+  const std::string grid =
+      HasGridCurrent(kind) ? "(Gg*" + PowerExpr("(" + SoftPlusExpr("(Cg*V(G,K))") + "/Cg)", "xi") + "+Ig0)"
+                           : "";
+  switch (kind) {
+    case ModelKind::Triode:
+    case ModelKind::TriodeGrid: {
+      const std::string x = "(kp*(1/mu+V(G,K)/sqrt(kvb+V(A,K)*V(A,K))))";
+      const std::string e1 = "(max(V(A,K),0)/kp*" + SoftPlusExpr(x) + ")";
+      t += "Ba A K I=2*" + PowerExpr(e1) + "/kg1\n";
+      break;
+    }
+    case ModelKind::Pentode: {
+      // The grid is taken at 0 V when positive, so that both currents fall
+      // to 0 with the screen voltage, continuously.
+      const std::string vg = "min(V(G,K),0)";
+      const std::string x = "(kp*(1/mu+" + vg + "/max(V(S,K),1e-6)))";
+      const std::string e1 = "(max(V(S,K),0)/kp*" + SoftPlusExpr(x) + ")";
+      t += "Ba A K I=2*" + PowerExpr(e1) + "/kg1*atan(max(V(A,K),0)/kvb)\n";
+      t += "Bs S K I=" + PowerExpr(vg + "+max(V(S,K),0)/mu") + "/kg2\n";
+      break;
+    }
+    case ModelKind::Dempwolf: {
+      const std::string l = "(" + SoftPlusExpr("(C*(V(A,K)/mu+V(G,K)))") + "/C)";
+      t += "Ba A K I=G*" + PowerExpr(l, "gamma") + "-" + grid + "\n";
+      break;
+    }
   }
+  if (HasGridCurrent(kind)) t += "Bg G K I=" + grid + "\n";
+  t += std::string(pentode ? "Cg1k" : "Cgk") + " G K {" + CapacitanceNames(kind, 0) + "}\n";
+  t += std::string(pentode ? "Cg1a" : "Cga") + " G A {" + CapacitanceNames(kind, 1) + "}\n";
+  t += "Cak A K {" + CapacitanceNames(kind, 2) + "}\n";
   t += ".ends " + name + "\n";
   return t;
 }
 
+namespace {
+
+// A number of the JSON file; null for one that has no value (a parameter
+// held, an error without bounds).
+std::string JsonNumber(double v) { return std::isfinite(v) ? ExactForm(v) : "null"; }
+
+}  // namespace
+
 std::string ParametersJson(const FitResult& fit, const ModelSource& source) {
   const auto& names = ParameterNames(fit.kind);
-  const auto values = ParameterVector(fit.kind, fit.params);
+  const auto object = [&](const std::vector<double>& v) {
+    std::string o = "{";
+    for (std::size_t k = 0; k < names.size(); ++k)
+      o += std::string(k ? ", " : "") + "\"" + std::string(names[k]) +
+           "\": " + (k < v.size() ? JsonNumber(v[k]) : std::string("null"));
+    return o + "}";
+  };
+  const bool koren = fit.kind != ModelKind::Dempwolf;
   std::string j = "{\n";
-  j += "  \"model\": " + JsonString(std::string("koren-") + KindName(fit.kind)) + ",\n";
+  j += "  \"model\": " + JsonString((koren ? "koren-" : "") + std::string(KindName(fit.kind))) + ",\n";
+  j += "  \"law\": " + JsonString(KindName(fit.kind)) + ",\n";
   j += "  \"name\": " + JsonString(source.name) + ",\n";
   j += "  \"title\": " + JsonString(source.title) + ",\n";
   j += "  \"date\": " + JsonString(source.date) + ",\n";
   if (!source.simulated.empty()) j += "  \"simulated\": " + JsonString(source.simulated) + ",\n";
-  j += "  \"parameters\": {";
-  for (std::size_t k = 0; k < names.size(); ++k)
-    j += std::string(k ? ", " : "") + "\"" + std::string(names[k]) + "\": " + ExactNumber(values[k]);
-  j += "},\n";
+  j += "  \"weighting\": " + JsonString(WeightingName(fit.weighting)) + ",\n";
+  j += "  \"parameters\": " + object(fit.values) + ",\n";
+  j += "  \"standard_errors\": " + object(fit.standardErrors) + ",\n";
+  j += "  \"held\": [";
+  bool first = true;
+  for (std::size_t k = 0; k < names.size() && k < fit.held.size(); ++k)
+    if (fit.held[k]) {
+      j += std::string(first ? "" : ", ") + "\"" + std::string(names[k]) + "\"";
+      first = false;
+    }
+  j += "],\n";
+  j += "  \"correlation\": [";
+  for (std::size_t a = 0; a < fit.correlation.size(); ++a) {
+    j += std::string(a ? ",\n    [" : "\n    [");
+    for (std::size_t b = 0; b < fit.correlation[a].size(); ++b)
+      j += std::string(b ? ", " : "") + JsonNumber(fit.correlation[a][b]);
+    j += "]";
+  }
+  j += fit.correlation.empty() ? "],\n" : "\n  ],\n";
+  j += "  \"warnings\": [";
+  for (std::size_t k = 0; k < fit.warnings.size(); ++k)
+    j += std::string(k ? ",\n    " : "\n    ") + JsonString(fit.warnings[k]);
+  j += fit.warnings.empty() ? "],\n" : "\n  ],\n";
+  j += std::string("  \"doubtful\": ") + (fit.doubtful ? "true" : "false") + ",\n";
   j += "  \"rms_percent\": " + ExactNumber(fit.rmsPercent) + ",\n";
   j += "  \"max_percent\": " + ExactNumber(fit.maxPercent) + ",\n";
   j += "  \"points\": " + std::to_string(fit.points) + ",\n";
@@ -135,12 +262,21 @@ std::string ParametersJson(const FitResult& fit, const ModelSource& source) {
          ", \"max_percent\": " + ExactNumber(fit.screenMaxPercent) +
          ", \"points\": " + std::to_string(fit.screenPoints) +
          ", \"largest_current_ma\": " + ExactNumber(fit.largestScreenCurrent * 1000) + "},\n";
+  if (fit.gridPoints > 0)
+    j += "  \"grid\": {\"rms_percent\": " + ExactNumber(fit.gridRmsPercent) +
+         ", \"max_percent\": " + ExactNumber(fit.gridMaxPercent) +
+         ", \"points\": " + std::to_string(fit.gridPoints) +
+         ", \"largest_current_ma\": " + ExactNumber(fit.largestGridCurrent * 1000) + "},\n";
   j += "  \"curves\": [";
   for (std::size_t k = 0; k < fit.curves.size(); ++k) {
     const CurveError& c = fit.curves[k];
     j += std::string(k ? ",\n    " : "\n    ") + "{\"curve\": " + std::to_string(c.curve) +
          ", \"points\": " + std::to_string(c.points) + ", \"rms_percent\": " + ExactNumber(c.rmsPercent) +
-         ", \"max_percent\": " + ExactNumber(c.maxPercent) + "}";
+         ", \"max_percent\": " + ExactNumber(c.maxPercent);
+    if (c.gridPoints > 0)
+      j += ", \"grid_rms_percent\": " + ExactNumber(c.gridRmsPercent) +
+           ", \"grid_max_percent\": " + ExactNumber(c.gridMaxPercent);
+    j += "}";
   }
   j += fit.curves.empty() ? "]\n" : "\n  ]\n";
   j += "}\n";
@@ -149,10 +285,9 @@ std::string ParametersJson(const FitResult& fit, const ModelSource& source) {
 
 std::string ParameterLines(const FitResult& fit) {
   const auto& names = ParameterNames(fit.kind);
-  const auto values = ParameterVector(fit.kind, fit.params);
   std::string text;
-  for (std::size_t j = 0; j < names.size(); ++j)
-    text += std::string(names[j]) + " " + ExactNumber(values[j]) + "\n";
+  for (std::size_t j = 0; j < names.size() && j < fit.values.size(); ++j)
+    text += std::string(names[j]) + " " + ExactNumber(fit.values[j]) + "\n";
   return text;
 }
 

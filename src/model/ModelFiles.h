@@ -25,12 +25,25 @@ struct ModelSource {
 // "TUBE" for an empty name.
 std::string SpiceName(std::string_view name);
 
+// The interelectrode capacitances (F) the subcircuit starts from: the data
+// sheet's for a tube of the table (by name, "12ax7" or "6L6-GC" alike; `tube`
+// names it), else a small triode's or a power pentode's (`tube` null).
+struct CapacitanceDefaults {
+  double input = 0, gridAnode = 0, output = 0;
+  const char* tube = nullptr;
+};
+CapacitanceDefaults DefaultCapacitances(std::string_view tubeName, ModelKind kind);
+
 // The subcircuit: triode pins anode, grid, cathode; pentode pins anode,
-// screen, grid, cathode. The parameters are .param lines; the comment gives
-// the fit's error figures, the title and the date.
+// screen, grid, cathode. The law's parameters are .param lines; the
+// capacitances (triode Cgk, Cga, Cak; pentode Cg1k, Cg1a, Cak) parameters of
+// the subcircuit with data-sheet defaults; a grid-current source for the laws
+// that have one. The comment gives the fit's error figures and warnings, the
+// title and the date.
 std::string SpiceSubcircuit(const FitResult& fit, const ModelSource& source);
 
-// The parameters, error figures and error per curve as a JSON object.
+// The parameters with their standard errors and correlations, the warnings,
+// the weighting, the error figures and error per curve as a JSON object.
 std::string ParametersJson(const FitResult& fit, const ModelSource& source);
 
 // A day as the files give it, "YYYY-MM-DD" (UTC); today's date.

@@ -1,5 +1,6 @@
 #include "model/ModelFit.h"
 
+#include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -9,12 +10,14 @@
 
 #include "app/MeasMatrix.h"
 #include "app/NumberText.h"
+#include "model/ModelFiles.h"
 #include "protocol/Circuit.h"
-#include "protocol/Codec.h"
 
 namespace kx::model {
 
 namespace {
+
+using tubelaw::Law;
 
 constexpr double kMilli = 1e-3;
 // Below this fraction of the largest current a point's error counts in
@@ -24,6 +27,17 @@ constexpr double kWeightFloor = 0.02;
 // A heater that changes by more than this between points makes the family
 // a heater sweep: the models know only a fully heated cathode.
 constexpr double kHeaterTolerance = 0.05;
+// No tube on a tracer gives 10 A: a current above it is a damaged reading.
+constexpr double kAbsurdAmps = 10.0;
+// Correlations above this say the data cannot tell two parameters apart.
+constexpr double kCorrelationWarning = 0.99;
+// A parameter this close to a bound (of the logarithmic span between its
+// bounds) sits on it.
+constexpr double kOnBound = 1e-3;
+// The Cauchy loss: its width in robust deviations of the residuals (95 %
+// efficiency for normal errors), and the rounds of reweighting.
+constexpr double kCauchyWidth = 2.385;
+constexpr int kReweightRounds = 12;
 
 bool PositiveGridType(int measType) { return measType == 6 || measType == 7; }
 
@@ -51,6 +65,7 @@ double Median(std::vector<double> v) {
 // line: its logarithm runs between the logarithms of its bounds.
 struct Bound {
   double lo, hi;
+  double fraction(double p) const { return (std::log(p) - std::log(lo)) / (std::log(hi) - std::log(lo)); }
   double value(double u) const {
     return std::exp(std::log(lo) + (std::log(hi) - std::log(lo)) * Logistic(u));
   }
@@ -59,48 +74,92 @@ struct Bound {
     return value(u) * (std::log(hi) - std::log(lo)) * s * (1.0 - s);
   }
   double inverse(double p) const {
-    const double t = (std::log(std::clamp(p, lo, hi)) - std::log(lo)) / (std::log(hi) - std::log(lo));
-    const double c = std::clamp(t, 1e-6, 1.0 - 1e-6);
+    const double c = std::clamp(fraction(std::clamp(p, lo, hi)), 1e-6, 1.0 - 1e-6);
     return std::log(c / (1.0 - c));
   }
 };
 
+enum class Channel { Anode, Screen, Grid };
+
 // One residual: a model current compared with a measured one, scaled.
 struct Residual {
   const FamilyPoint* at;
-  bool screen;
-  double scale;  // 1 / the point's weight in A
+  Channel channel;
+  double scale;       // 1 / the point's weight in A
+  double robust = 1;  // the square root of its reweighting (robust loss)
 };
 
+double Measured(const Residual& r) {
+  return r.channel == Channel::Anode ? r.at->ia : r.at->is;  // the screen or grid channel
+}
+
+double Pick(const tubelaw::Currents& c, Channel ch) {
+  return ch == Channel::Anode ? c.anode : ch == Channel::Screen ? c.screen : c.grid;
+}
+
+const tubelaw::Gradient& Pick(const tubelaw::Gradients& g, Channel ch) {
+  return ch == Channel::Anode ? g.anode : ch == Channel::Screen ? g.screen : g.grid;
+}
+
+tubelaw::Electrodes At(const FamilyPoint& p) { return {p.va, p.vs, p.vg}; }
+
+// The free parameters are mapped through their bounds; the held ones keep
+// their values.
 class Problem : public Eigen::DenseFunctor<double> {
  public:
-  Problem(ModelKind kind, std::vector<Residual> res, std::vector<Bound> bounds)
-      : Eigen::DenseFunctor<double>(static_cast<int>(bounds.size()), static_cast<int>(res.size())),
-        kind_(kind),
-        res_(std::move(res)),
+  Problem(Law law, std::vector<Residual>* res, std::vector<double> full, std::vector<int> free,
+          std::vector<Bound> bounds)
+      : Eigen::DenseFunctor<double>(static_cast<int>(free.size()), static_cast<int>(res->size())),
+        law_(law),
+        res_(res),
+        full_(std::move(full)),
+        free_(std::move(free)),
         bounds_(std::move(bounds)) {}
 
   std::vector<double> params(const Eigen::VectorXd& u) const {
-    std::vector<double> v(bounds_.size());
-    for (std::size_t j = 0; j < v.size(); ++j) v[j] = bounds_[j].value(u[static_cast<long>(j)]);
+    std::vector<double> v = full_;
+    for (std::size_t j = 0; j < free_.size(); ++j)
+      v[static_cast<std::size_t>(free_[j])] = bounds_[j].value(u[static_cast<long>(j)]);
     return v;
   }
+  Eigen::VectorXd unbounded(const std::vector<double>& v) const {
+    Eigen::VectorXd u(static_cast<long>(free_.size()));
+    for (std::size_t j = 0; j < free_.size(); ++j)
+      u[static_cast<long>(j)] = bounds_[j].inverse(v[static_cast<std::size_t>(free_[j])]);
+    return u;
+  }
+  const std::vector<int>& free() const { return free_; }
+  const std::vector<Bound>& bounds() const { return bounds_; }
 
   int operator()(const Eigen::VectorXd& u, Eigen::VectorXd& f) const {
-    const KorenParams p = ParamsFromVector(kind_, params(u));
-    for (std::size_t i = 0; i < res_.size(); ++i) f[static_cast<long>(i)] = residual(p, res_[i], nullptr);
+    const std::vector<double> p = params(u);
+    for (std::size_t i = 0; i < res_->size(); ++i) {
+      const Residual& r = (*res_)[i];
+      const double model = Pick(tubelaw::Evaluate(law_, p, At(*r.at)), r.channel);
+      f[static_cast<long>(i)] = (model - Measured(r)) * r.scale * r.robust;
+    }
     ++evaluations;
     return 0;
   }
 
-  int df(const Eigen::VectorXd& u, Eigen::MatrixXd& jac) const {
-    const KorenParams p = ParamsFromVector(kind_, params(u));
-    std::array<double, 6> g{};
-    for (std::size_t i = 0; i < res_.size(); ++i) {
-      residual(p, res_[i], &g);
-      for (std::size_t j = 0; j < bounds_.size(); ++j)
-        jac(static_cast<long>(i), static_cast<long>(j)) = g[j] * bounds_[j].slope(u[static_cast<long>(j)]);
+  // The Jacobian by the parameters themselves (`byParams`) or by their
+  // unbounded images.
+  void jacobian(const std::vector<double>& p, const Eigen::VectorXd* u, Eigen::MatrixXd& jac) const {
+    tubelaw::Gradients g;
+    for (std::size_t i = 0; i < res_->size(); ++i) {
+      const Residual& r = (*res_)[i];
+      tubelaw::Evaluate(law_, p, At(*r.at), &g);
+      const tubelaw::Gradient& d = Pick(g, r.channel);
+      for (std::size_t j = 0; j < free_.size(); ++j) {
+        const double slope = u ? bounds_[j].slope((*u)[static_cast<long>(j)]) : 1.0;
+        jac(static_cast<long>(i), static_cast<long>(j)) =
+            d[static_cast<std::size_t>(free_[j])] * r.scale * r.robust * slope;
+      }
     }
+  }
+
+  int df(const Eigen::VectorXd& u, Eigen::MatrixXd& jac) const {
+    jacobian(params(u), &u, jac);
     ++evaluations;
     return 0;
   }
@@ -108,27 +167,10 @@ class Problem : public Eigen::DenseFunctor<double> {
   mutable int evaluations = 0;
 
  private:
-  double residual(const KorenParams& p, const Residual& r, std::array<double, 6>* grad) const {
-    const FamilyPoint& pt = *r.at;
-    double model = 0;
-    if (kind_ == ModelKind::Triode) {
-      std::array<double, 5> g{};
-      model = TriodeAnodeCurrent(p, pt.va, pt.vg, grad ? &g : nullptr);
-      if (grad) std::copy(g.begin(), g.end(), grad->begin());
-    } else {
-      std::array<double, 6> ga{}, gs{};
-      const PentodeCurrents c =
-          PentodeCurrent(p, pt.va, pt.vs, pt.vg, grad ? &ga : nullptr, grad ? &gs : nullptr);
-      model = r.screen ? c.screen : c.anode;
-      if (grad) *grad = r.screen ? gs : ga;
-    }
-    if (grad)
-      for (double& d : *grad) d *= r.scale;
-    return (model - (r.screen ? pt.is : pt.ia)) * r.scale;
-  }
-
-  ModelKind kind_;
-  std::vector<Residual> res_;
+  Law law_;
+  std::vector<Residual>* res_;
+  std::vector<double> full_;
+  std::vector<int> free_;
   std::vector<Bound> bounds_;
 };
 
@@ -181,56 +223,70 @@ std::optional<PowerLawStart> PowerLaw(const std::vector<std::array<double, 3>>& 
 struct Selected {
   std::vector<const FamilyPoint*> anode;
   std::vector<const FamilyPoint*> screen;
-  int leftOut = 0;
-  double largest = 0, largestScreen = 0;
+  std::vector<const FamilyPoint*> grid;
+  int leftOut = 0, absurd = 0;
+  bool positiveGrid = false;  // any "+Vg mode" point
+  double largest = 0, largestScreen = 0, largestGrid = 0;
+  std::vector<std::string> absurdPoints;  // named for the user
 };
 
-Selected Select(ModelKind kind, const Family& f) {
+Selected Select(Law law, const Family& f) {
   Selected s;
   const double limit = f.complianceAmps > 0 ? f.complianceAmps * (1.0 - 1e-6) : INFINITY;
+  int pointOfCurve = 0, curve = 0;
   for (const FamilyPoint& p : f.points) {
-    const bool cut = p.ia >= limit || (kind == ModelKind::Pentode && p.is >= limit);
+    pointOfCurve = p.curve == curve ? pointOfCurve + 1 : 1;
+    curve = p.curve;
+    const bool screenCounts = IsPentode(law) || p.positiveGrid;
+    const bool cut = p.cut || p.ia >= limit || (screenCounts && p.is >= limit);
     const bool finite = std::isfinite(p.ia) && std::isfinite(p.va) && std::isfinite(p.vg) &&
                         std::isfinite(p.vs) && std::isfinite(p.is);
+    if (finite && (std::abs(p.ia) > kAbsurdAmps || std::abs(p.is) > kAbsurdAmps)) {
+      ++s.absurd;
+      const bool anode = std::abs(p.ia) > kAbsurdAmps;
+      s.absurdPoints.push_back("curve " + std::to_string(p.curve) + ", point " +
+                               std::to_string(pointOfCurve) + ": " +
+                               (anode            ? "Ia"
+                                : p.positiveGrid ? "Ig"
+                                                 : "Is") +
+                               " = " + Figure((anode ? p.ia : p.is) * 1000, 4) + " mA");
+      continue;
+    }
     if (cut || !finite) {
       ++s.leftOut;
       continue;
     }
+    s.positiveGrid = s.positiveGrid || p.positiveGrid;
     s.anode.push_back(&p);
     s.largest = std::max(s.largest, std::abs(p.ia));
-    if (kind == ModelKind::Pentode && p.vs > 0 && p.va >= p.vs) {
+    if (IsPentode(law) && !p.positiveGrid && p.vs > 0 && p.va >= p.vs) {
       s.screen.push_back(&p);
       s.largestScreen = std::max(s.largestScreen, std::abs(p.is));
+    }
+    if (HasGridCurrent(law) && p.positiveGrid) {
+      s.grid.push_back(&p);
+      s.largestGrid = std::max(s.largestGrid, std::abs(p.is));
     }
   }
   return s;
 }
 
-// No tube this instrument measures draws an ampere: a current beyond it is
-// damaged data, and is named rather than fitted.
-constexpr double kAbsurdAmps = 1.0;
-
-std::string AbsurdCurrent(const Selected& s) {
-  for (const auto* list : {&s.anode, &s.screen})
-    for (const FamilyPoint* p : *list)
-      for (const auto& [name, amps] : {std::pair{"anode", p->ia}, std::pair{"screen", p->is}})
-        if (std::abs(amps) > kAbsurdAmps)
-          return "The " + std::string(name) + " current of " + ShortForm(amps * 1000) + " mA at Va " +
-                 ShortForm(p->va) + " V, Vg " + ShortForm(p->vg) + " V (curve " + std::to_string(p->curve) +
-                 ") is no tube's: the data is damaged, and cannot be fitted.";
-  return {};
-}
-
 struct Start {
-  std::vector<double> values;
-  std::vector<Bound> bounds;
+  std::vector<double> values;  // every parameter of the law
+  std::vector<bool> held;
+  std::vector<Bound> bounds;  // of every parameter (unused where held)
+  std::size_t sharpness = 0;  // the parameter tried from several starts
 };
 
-std::optional<Start> TriodeStart(const Selected& s, std::string& why) {
+std::vector<std::array<double, 3>> PowerLawPoints(const Selected& s) {
   std::vector<std::array<double, 3>> pts;
   for (const FamilyPoint* p : s.anode)
     if (p->ia > 0.1 * s.largest && p->va > 0) pts.push_back({p->vg, p->va, p->ia});
-  const auto law = PowerLaw(pts);
+  return pts;
+}
+
+std::optional<Start> TriodeStart(const Selected& s, std::string& why) {
+  const auto law = PowerLaw(PowerLawPoints(s));
   if (!law) {
     why = "The currents do not grow with the anode and grid voltages as a triode's do.";
     return std::nullopt;
@@ -244,7 +300,58 @@ std::optional<Start> TriodeStart(const Selected& s, std::string& why) {
                {kg1 / 100, kg1 * 100},
                {0.3, 10000.0},
                {1.0, 10000.0}};
+  st.held.assign(st.values.size(), false);
+  st.sharpness = 3;
   return st;
+}
+
+std::optional<Start> DempwolfStart(const Selected& s, std::string& why) {
+  const auto law = PowerLaw(PowerLawPoints(s));
+  if (!law) {
+    why = "The currents do not grow with the anode and grid voltages as a triode's do.";
+    return std::nullopt;
+  }
+  const double mu = std::clamp(law->mu, 0.5, 1000.0);
+  Start st;
+  st.values = {law->scale, 3.0, mu, law->ex};
+  st.bounds = {{law->scale / 100, law->scale * 100},
+               {0.05, 100.0},
+               {std::max(0.3, mu / 4), std::min(2000.0, mu * 4)},
+               {0.8, 2.5}};
+  st.held.assign(st.values.size(), false);
+  st.sharpness = 1;
+  return st;
+}
+
+// The grid law's start from the grid currents well above zero grid, where
+// Ig ~ Gg * Vg^xi: a straight line in logarithms. Without grid currents the
+// published 12AX7 grid is held.
+void AddGridStart(const Selected& s, Start& st, std::vector<std::string>& warnings) {
+  const tubelaw::GridParams published = tubelaw::kDempwolf12AX7Grid;
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  int n = 0;
+  for (const FamilyPoint* p : s.grid)
+    if (p->vg > 0.3 && p->is > 0.02 * s.largestGrid) {
+      const double x = std::log(p->vg), y = std::log(p->is);
+      sx += x, sy += y, sxx += x * x, sxy += x * y, ++n;
+    }
+  const double det = n * sxx - sx * sx;
+  // Ig0, a constant leakage of about 0.1 uA, is far below what the
+  // instrument resolves beside grid currents of milliamperes: held at 0.
+  if (n >= 3 && det > 1e-12) {
+    const double xi = std::clamp((n * sxy - sx * sy) / det, 0.9, 2.8);
+    const double gg = std::exp((sy - xi * sx) / n);
+    st.values.insert(st.values.end(), {gg, 10.0, xi, 0.0});
+    st.bounds.insert(st.bounds.end(), {{gg / 100, gg * 100}, {0.5, 200.0}, {0.8, 3.0}, {1, 1}});
+    st.held.insert(st.held.end(), {false, false, false, true});
+    return;
+  }
+  st.values.insert(st.values.end(), {published.Gg, published.Cg, published.xi, 0.0});
+  st.bounds.insert(st.bounds.end(), {{1, 1}, {1, 1}, {1, 1}, {1, 1}});
+  st.held.insert(st.held.end(), {true, true, true, true});
+  warnings.emplace_back(
+      "No grid current was measured (no \"+Vg mode\" family): the grid current's parameters are held at "
+      "the published 12AX7 values.");
 }
 
 std::optional<Start> PentodeStart(const Selected& s, std::string& why) {
@@ -297,6 +404,8 @@ std::optional<Start> PentodeStart(const Selected& s, std::string& why) {
                {kg2 / 100, kg2 * 100},
                {0.3, 10000.0},
                {kvb / 50, kvb * 50}};
+  st.held.assign(st.values.size(), false);
+  st.sharpness = 4;
   return st;
 }
 
@@ -318,54 +427,295 @@ ErrorFigures Errors(const std::vector<const FamilyPoint*>& pts, double largest, 
   return e;
 }
 
-}  // namespace
-
-double AppliedGridVolts(double setPoint, double gridCal) {
-  using namespace circuit;
-  if (!(gridCal > 0)) gridCal = 1.0;
-  const double steps = std::floor(protocol::GridField(setPoint, gridCal));
-  return -steps * 50.0 / (kGridStepsPer50V * gridCal);
+std::vector<Residual> Residuals(const Selected& sel, Weighting w) {
+  std::vector<Residual> res;
+  const auto add = [&](const std::vector<const FamilyPoint*>& pts, Channel ch, double largest) {
+    for (const FamilyPoint* p : pts) {
+      const double measured = ch == Channel::Anode ? p->ia : p->is;
+      const double weight =
+          w == Weighting::Absolute ? largest : std::max(std::abs(measured), kWeightFloor * largest);
+      res.push_back({p, ch, 1.0 / weight});
+    }
+  };
+  add(sel.anode, Channel::Anode, sel.largest);
+  add(sel.screen, Channel::Screen, sel.largestScreen);
+  add(sel.grid, Channel::Grid, sel.largestGrid);
+  return res;
 }
 
-std::optional<Family> FamilyFromMeasurement(const AppState& s, std::string& why) {
-  if (PositiveGridType(s.intMeasType)) {
-    why = "A measurement with a positive grid cannot be fitted: the models have no grid current.";
-    return std::nullopt;
+// Runs the solver from `u`; false when it gave up.
+bool Minimize(Problem& problem, Eigen::VectorXd& u) {
+  Eigen::LevenbergMarquardt<Problem> lm(problem);
+  lm.setMaxfev(2000);
+  lm.setXtol(1e-12);
+  lm.setFtol(1e-14);
+  const auto status = lm.minimize(u);
+  return status != Eigen::LevenbergMarquardtSpace::ImproperInputParameters &&
+         status != Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation;
+}
+
+double Norm(const Problem& problem, const Eigen::VectorXd& u, std::size_t n) {
+  Eigen::VectorXd f(static_cast<long>(n));
+  problem(u, f);
+  return f.norm();
+}
+
+// The Cauchy loss by reweighting: each point's weight follows its residual
+// against the robust spread of all of them, and the fit is made again until
+// the weights settle.
+void Reweight(Problem& problem, std::vector<Residual>& res, Eigen::VectorXd& u) {
+  for (int round = 0; round < kReweightRounds; ++round) {
+    for (Residual& r : res) r.robust = 1.0;
+    Eigen::VectorXd f(static_cast<long>(res.size()));
+    problem(u, f);
+    std::vector<double> size(res.size());
+    for (std::size_t i = 0; i < res.size(); ++i) size[i] = std::abs(f[static_cast<long>(i)]);
+    // The median absolute residual as a deviation of normal errors; never
+    // below what rounding leaves, so that exact data keep equal weights.
+    const double spread = std::max(1.4826 * Median(size), 1e-9);
+    const double width = kCauchyWidth * spread;
+    for (std::size_t i = 0; i < res.size(); ++i) {
+      const double t = size[i] / width;
+      res[i].robust = std::sqrt(1.0 / (1.0 + t * t));
+    }
+    const Eigen::VectorXd before = u;
+    if (!Minimize(problem, u)) {
+      u = before;
+      return;
+    }
+    if ((u - before).norm() < 1e-9 * (1.0 + before.norm())) return;
   }
+}
+
+std::string Name(Law law, int j) { return std::string(ParameterNames(law)[static_cast<std::size_t>(j)]); }
+
+// Standard errors and correlations from the Jacobian at the optimum: the
+// covariance s^2 (J'J)^-1, s^2 the residuals' variance (their sum of squares
+// over the degrees of freedom). Parameters the data cannot fix (a direction
+// of J'J without curvature) get an infinite error.
+void Uncertainty(const Problem& problem, const std::vector<Residual>& res, const Eigen::VectorXd& u,
+                 FitResult& out) {
+  const std::vector<int>& free = problem.free();
+  const std::size_t n = res.size(), k = free.size();
+  const std::size_t all = out.values.size();
+  out.standardErrors.assign(all, NAN);
+  out.correlation.assign(all, std::vector<double>(all, NAN));
+  for (std::size_t j = 0; j < all; ++j) out.correlation[j][j] = 1.0;
+  if (k == 0) return;
+  Eigen::MatrixXd jac(static_cast<long>(n), static_cast<long>(k));
+  problem.jacobian(out.values, nullptr, jac);
+  Eigen::VectorXd f(static_cast<long>(n));
+  problem(u, f);
+  const double dof = static_cast<double>(n > k ? n - k : 1);
+  const double variance = f.squaredNorm() / dof;
+  // Columns scaled to unit length, so that the tolerance below means the same
+  // for parameters of very different sizes.
+  Eigen::VectorXd scale(static_cast<long>(k));
+  for (long j = 0; j < static_cast<long>(k); ++j) {
+    const double c = jac.col(j).norm();
+    scale[j] = c > 0 ? 1.0 / c : 0.0;
+  }
+  const Eigen::MatrixXd a = (jac * scale.asDiagonal()).transpose() * (jac * scale.asDiagonal());
+  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(a);
+  const Eigen::VectorXd& lambda = eig.eigenvalues();
+  const double tol = 1e-13 * std::max(lambda.maxCoeff(), 1e-300);
+  Eigen::MatrixXd inv = Eigen::MatrixXd::Zero(static_cast<long>(k), static_cast<long>(k));
+  std::vector<bool> unfixed(k, false);
+  for (long e = 0; e < static_cast<long>(k); ++e) {
+    const Eigen::VectorXd v = eig.eigenvectors().col(e);
+    if (lambda[e] > tol) {
+      inv += v * v.transpose() / lambda[e];
+    } else {
+      for (long j = 0; j < static_cast<long>(k); ++j)
+        if (std::abs(v[j]) > 1e-3) unfixed[static_cast<std::size_t>(j)] = true;
+    }
+  }
+  const Eigen::MatrixXd cov = variance * scale.asDiagonal() * inv * scale.asDiagonal();
+  for (std::size_t a1 = 0; a1 < k; ++a1) {
+    const auto i1 = static_cast<std::size_t>(free[a1]);
+    const double se = std::sqrt(std::max(cov(static_cast<long>(a1), static_cast<long>(a1)), 0.0));
+    out.standardErrors[i1] = unfixed[a1] || scale[static_cast<long>(a1)] == 0 ? INFINITY : se;
+    for (std::size_t a2 = 0; a2 < k; ++a2) {
+      const auto i2 = static_cast<std::size_t>(free[a2]);
+      const double d = std::sqrt(cov(static_cast<long>(a1), static_cast<long>(a1)) *
+                                 cov(static_cast<long>(a2), static_cast<long>(a2)));
+      out.correlation[i1][i2] =
+          a1 == a2 ? 1.0 : (d > 0 ? cov(static_cast<long>(a1), static_cast<long>(a2)) / d : NAN);
+    }
+  }
+  for (std::size_t a1 = 0; a1 < k; ++a1)
+    if (unfixed[a1])
+      out.warnings.push_back(Name(out.kind, free[a1]) +
+                             " is not fixed by the data: other parameters can make up for any value of it.");
+  for (std::size_t a1 = 0; a1 < k; ++a1)
+    for (std::size_t a2 = a1 + 1; a2 < k; ++a2) {
+      const double r =
+          out.correlation[static_cast<std::size_t>(free[a1])][static_cast<std::size_t>(free[a2])];
+      if (std::abs(r) > kCorrelationWarning)
+        out.warnings.push_back(Name(out.kind, free[a1]) + " and " + Name(out.kind, free[a2]) +
+                               " correlate at " + Figure(r, 4) +
+                               ": the data hardly tell them apart, so each is less sure than its error says "
+                               "alone.");
+    }
+}
+
+void ErrorFiguresOf(const Selected& sel, FitResult& out) {
+  const Law law = out.kind;
+  auto anodeError = [&](const FamilyPoint& p) { return ModelAnodeCurrent(law, out.values, p) - p.ia; };
+  auto gridError = [&](const FamilyPoint& p) { return ModelCurrents(law, out.values, p).grid - p.is; };
+  const ErrorFigures all = Errors(sel.anode, sel.largest, anodeError);
+  out.rmsPercent = all.rms;
+  out.maxPercent = all.max;
+  for (std::size_t i = 0; i < sel.anode.size();) {
+    std::vector<const FamilyPoint*> curve, grid;
+    const int number = sel.anode[i]->curve;
+    for (; i < sel.anode.size() && sel.anode[i]->curve == number; ++i) {
+      curve.push_back(sel.anode[i]);
+      if (HasGridCurrent(law) && sel.anode[i]->positiveGrid) grid.push_back(sel.anode[i]);
+    }
+    const ErrorFigures e = Errors(curve, sel.largest, anodeError);
+    const ErrorFigures g = Errors(grid, sel.largestGrid, gridError);
+    out.curves.push_back(
+        {number, static_cast<int>(curve.size()), e.rms, e.max, static_cast<int>(grid.size()), g.rms, g.max});
+  }
+  if (IsPentode(law)) {
+    out.screenPoints = static_cast<int>(sel.screen.size());
+    out.largestScreenCurrent = sel.largestScreen;
+    const ErrorFigures e = Errors(sel.screen, sel.largestScreen, [&](const FamilyPoint& p) {
+      return ModelCurrents(law, out.values, p).screen - p.is;
+    });
+    out.screenRmsPercent = e.rms;
+    out.screenMaxPercent = e.max;
+  }
+  if (!sel.grid.empty()) {
+    out.gridPoints = static_cast<int>(sel.grid.size());
+    out.largestGridCurrent = sel.largestGrid;
+    const ErrorFigures e = Errors(sel.grid, sel.largestGrid, gridError);
+    out.gridRmsPercent = e.rms;
+    out.gridMaxPercent = e.max;
+  }
+}
+
+}  // namespace
+
+const char* WeightingName(Weighting w) {
+  switch (w) {
+    case Weighting::Relative:
+      return "relative";
+    case Weighting::Absolute:
+      return "absolute";
+    case Weighting::Robust:
+      break;
+  }
+  return "robust";
+}
+
+bool WeightingFromName(std::string_view name, Weighting& w) {
+  for (Weighting c : kWeightings)
+    if (name == WeightingName(c)) {
+      w = c;
+      return true;
+    }
+  return false;
+}
+
+double FitResult::value(std::string_view name) const {
+  const auto& names = ParameterNames(kind);
+  for (std::size_t j = 0; j < names.size() && j < values.size(); ++j)
+    if (names[j] == name) return values[j];
+  return NAN;
+}
+
+Family Combined(const std::vector<Family>& families) {
+  Family out;
+  int offset = 0;
+  for (const Family& f : families) {
+    for (FamilyPoint p : f.points) {
+      if (f.complianceAmps > 0) {
+        const double limit = f.complianceAmps * (1.0 - 1e-6);
+        p.cut = p.cut || p.ia >= limit || p.is >= limit;
+      }
+      p.curve += offset;
+      out.points.push_back(p);
+    }
+    offset = out.curveCount();
+  }
+  return out;
+}
+
+double AppliedGridVolts(double setPoint, double gridCal) { return kx::AppliedGridVolts(setPoint, gridCal); }
+
+namespace {
+
+std::optional<Family> FamilyFromRegion(const AppState& s, int startRow, int measType, std::string& why) {
+  const bool positiveGrid = PositiveGridType(measType);
   Family f;
   std::vector<double> heater;
   const MeasMatrix& mx = s.dblMeasMX;
-  for (const CurveSpan& c : WalkRegion(mx, kMeasRegion))
+  const double limitMa = circuit::ComplianceLimitMa(s.cboCompliance);
+  for (const CurveSpan& c : WalkRegion(mx, startRow))
     for (int r = c.first; r <= c.last; ++r) {
-      f.points.push_back({c.ordinal, mx(r, kColVa), mx(r, kColVs),
-                          AppliedGridVolts(mx(r, kColVg), s.dblCalVar[6]), mx(r, kColIa) * kMilli,
-                          mx(r, kColIs) * kMilli});
+      FamilyPoint p{c.ordinal,
+                    mx(r, kColVa),
+                    positiveGrid ? 0.0 : mx(r, kColVs),
+                    AppliedGridVolts(mx(r, kColVg), s.dblCalVar[6]) + (positiveGrid ? mx(r, kColVs) : 0.0),
+                    mx(r, kColIa) * kMilli,
+                    mx(r, kColIs) * kMilli};
+      p.positiveGrid = positiveGrid;
+      // As the data files mark it: either channel at the limit cuts the point.
+      p.cut = !WithinCompliance(mx(r, kColIa), mx(r, kColIs), limitMa);
+      f.points.push_back(p);
       heater.push_back(mx(r, kColVf));
     }
-  f.complianceAmps = circuit::ComplianceLimitMa(s.cboCompliance) * kMilli;
+  f.complianceAmps = limitMa * kMilli;
   return Checked(std::move(f), heater, why);
+}
+
+}  // namespace
+
+std::optional<Family> FamilyFromMeasurement(const AppState& s, std::string& why) {
+  return FamilyFromRegion(s, kMeasRegion, s.intMeasType, why);
+}
+
+std::optional<Family> FamilyFromStored(const AppState& s, std::string& why) {
+  return FamilyFromRegion(s, kStoredRegion, s.intStoredMeasType, why);
 }
 
 std::optional<Family> FamilyFromData(const MeasuredData& data, std::string& why) {
   Family f;
   std::vector<double> heater;
   for (const MeasuredPoint& p : data.points) {
-    f.points.push_back({p.curve, p.va, p.vs, AppliedGridVolts(p.vg, 1.0), p.ia * kMilli, p.is * kMilli});
+    FamilyPoint q{p.curve,       p.va,         p.vs, p.vgApplied ? *p.vgApplied : AppliedGridVolts(p.vg, 1.0),
+                  p.ia * kMilli, p.is * kMilli};
+    if (p.ig) {
+      q.positiveGrid = true;
+      q.vs = 0;
+      q.is = *p.ig * kMilli;
+    }
+    q.cut = !p.withinCompliance;
+    f.points.push_back(q);
     heater.push_back(p.vf);
   }
   return Checked(std::move(f), heater, why);
 }
 
-double ModelAnodeCurrent(ModelKind kind, const KorenParams& p, const FamilyPoint& at) {
-  return kind == ModelKind::Triode ? TriodeAnodeCurrent(p, at.va, at.vg)
-                                   : PentodeCurrent(p, at.va, at.vs, at.vg).anode;
+tubelaw::Currents ModelCurrents(ModelKind kind, std::span<const double> values, const FamilyPoint& at) {
+  return tubelaw::Evaluate(kind, values, At(at));
 }
 
-FitResult FitModel(ModelKind kind, const Family& family) {
+double ModelAnodeCurrent(ModelKind kind, std::span<const double> values, const FamilyPoint& at) {
+  return ModelCurrents(kind, values, at).anode;
+}
+
+FitResult FitModel(ModelKind kind, const Family& family, const FitOptions& options) {
   FitResult out;
   out.kind = kind;
+  out.weighting = options.weighting;
   const Selected sel = Select(kind, family);
   out.leftOut = sel.leftOut;
+  out.absurd = sel.absurd;
+  for (const std::string& p : sel.absurdPoints)
+    out.warnings.push_back(p + " is no current a tube on the tracer can give (a damaged reading): left out.");
   const std::size_t nParams = ParameterNames(kind).size();
   int conducting = 0;
   for (const FamilyPoint* p : sel.anode) conducting += p->ia > 0.05 * sel.largest ? 1 : 0;
@@ -373,86 +723,106 @@ FitResult FitModel(ModelKind kind, const Family& family) {
     out.why = "There is no measured point to fit.";
     return out;
   }
+  if (IsPentode(kind) && sel.positiveGrid) {
+    out.why = "The pentode model has no grid current, and a \"+Vg mode\" family drives no screen.";
+    return out;
+  }
   if (!(sel.largest > 0)) {
     out.why = "No anode current was measured: there is nothing to fit.";
     return out;
   }
-  if (out.why = AbsurdCurrent(sel); !out.why.empty()) return out;
-  if (sel.anode.size() < nParams + 3 || conducting < static_cast<int>(nParams) + 1) {
+  const std::size_t anodeParams = kind == Law::Pentode ? 6 : kind == Law::Dempwolf ? 4 : 5;
+  if (sel.anode.size() < anodeParams + 3 || conducting < static_cast<int>(anodeParams) + 1) {
     out.why = "Too few points with anode current to fit the " + std::string(KindName(kind)) + " model's " +
               std::to_string(nParams) + " parameters (" + std::to_string(conducting) + " measured" +
               (sel.leftOut ? ", " + std::to_string(sel.leftOut) + " left out at the compliance limit" : "") +
               ").";
     return out;
   }
-  const auto start = kind == ModelKind::Triode ? TriodeStart(sel, out.why) : PentodeStart(sel, out.why);
+  std::optional<Start> start;
+  switch (kind) {
+    case Law::Triode:
+    case Law::TriodeGrid:
+      start = TriodeStart(sel, out.why);
+      break;
+    case Law::Pentode:
+      start = PentodeStart(sel, out.why);
+      break;
+    case Law::Dempwolf:
+      start = DempwolfStart(sel, out.why);
+      break;
+  }
   if (!start) return out;
+  if (HasGridCurrent(kind)) AddGridStart(sel, *start, out.warnings);
 
-  std::vector<Residual> res;
-  for (const FamilyPoint* p : sel.anode)
-    res.push_back({p, false, 1.0 / std::max(std::abs(p->ia), kWeightFloor * sel.largest)});
-  for (const FamilyPoint* p : sel.screen)
-    res.push_back({p, true, 1.0 / std::max(std::abs(p->is), kWeightFloor * sel.largestScreen)});
-  Problem problem(kind, res, start->bounds);
+  std::vector<Residual> res = Residuals(sel, options.weighting);
+  std::vector<int> free;
+  std::vector<Bound> bounds;
+  for (std::size_t j = 0; j < start->values.size(); ++j)
+    if (!start->held[j]) {
+      free.push_back(static_cast<int>(j));
+      bounds.push_back(start->bounds[j]);
+    }
+  Problem problem(kind, &res, start->values, free, bounds);
 
-  // kp shapes only the approach to cut-off and is the least certain start:
-  // a few starts, the best one kept.
-  const std::size_t kpIndex = kind == ModelKind::Triode ? 3 : 4;
-  std::optional<std::vector<double>> best;
+  // The sharpness of the approach to cut-off (Koren's kp, Dempwolf's C) is
+  // the least certain start: a few starts, the best one kept.
+  std::optional<Eigen::VectorXd> best;
   double bestNorm = INFINITY;
-  bool converged = false;
-  for (double kpFactor : {0.3, 1.0, 3.0}) {
+  for (double factor : {0.3, 1.0, 3.0}) {
     std::vector<double> v = start->values;
-    v[kpIndex] *= kpFactor;
-    Eigen::VectorXd u(static_cast<long>(v.size()));
-    for (std::size_t j = 0; j < v.size(); ++j) u[static_cast<long>(j)] = start->bounds[j].inverse(v[j]);
-    Eigen::LevenbergMarquardt<Problem> lm(problem);
-    lm.setMaxfev(2000);
-    lm.setXtol(1e-12);
-    lm.setFtol(1e-14);
-    const auto status = lm.minimize(u);
-    Eigen::VectorXd f(static_cast<long>(res.size()));
-    problem(u, f);
-    const double norm = f.norm();
-    const bool ok = status != Eigen::LevenbergMarquardtSpace::ImproperInputParameters &&
-                    status != Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation &&
-                    std::isfinite(norm);
-    if (ok && norm < bestNorm) {
+    v[start->sharpness] *= factor;
+    Eigen::VectorXd u = problem.unbounded(v);
+    const bool ok = Minimize(problem, u);
+    const double norm = Norm(problem, u, res.size());
+    if (ok && std::isfinite(norm) && norm < bestNorm) {
       bestNorm = norm;
-      best = problem.params(u);
-      converged = true;
+      best = u;
     }
   }
-  out.evaluations = problem.evaluations;
-  if (!converged) {
+  if (!best) {
+    out.evaluations = problem.evaluations;
     out.why =
         "The fit did not converge: the family does not follow the " + std::string(KindName(kind)) + " model.";
     return out;
   }
-  out.params = ParamsFromVector(kind, *best);
+  if (options.weighting == Weighting::Robust) Reweight(problem, res, *best);
+  out.evaluations = problem.evaluations;
+  out.values = problem.params(*best);
+  out.held = start->held;
   out.fitted = true;
   out.points = static_cast<int>(sel.anode.size());
   out.largestCurrent = sel.largest;
-  auto anodeError = [&](const FamilyPoint& p) { return ModelAnodeCurrent(kind, out.params, p) - p.ia; };
-  const ErrorFigures all = Errors(sel.anode, sel.largest, anodeError);
-  out.rmsPercent = all.rms;
-  out.maxPercent = all.max;
-  for (std::size_t i = 0; i < sel.anode.size();) {
-    std::vector<const FamilyPoint*> curve;
-    const int number = sel.anode[i]->curve;
-    for (; i < sel.anode.size() && sel.anode[i]->curve == number; ++i) curve.push_back(sel.anode[i]);
-    const ErrorFigures e = Errors(curve, sel.largest, anodeError);
-    out.curves.push_back({number, static_cast<int>(curve.size()), e.rms, e.max});
+  ErrorFiguresOf(sel, out);
+  Uncertainty(problem, res, *best, out);
+  for (std::size_t j = 0; j < free.size(); ++j) {
+    const double t = bounds[j].fraction(out.values[static_cast<std::size_t>(free[j])]);
+    if (t < kOnBound || t > 1.0 - kOnBound) {
+      out.doubtful = true;
+      out.warnings.push_back(Name(kind, free[j]) + " = " +
+                             Figure(out.values[static_cast<std::size_t>(free[j])], 5) + " is on its " +
+                             (t < 0.5 ? "lower" : "upper") +
+                             " bound: the data do not fix it, and the model is not to be trusted.");
+    }
   }
-  if (kind == ModelKind::Pentode) {
-    out.screenPoints = static_cast<int>(sel.screen.size());
-    out.largestScreenCurrent = sel.largestScreen;
-    const ErrorFigures e = Errors(sel.screen, sel.largestScreen, [&](const FamilyPoint& p) {
-      return PentodeCurrent(out.params, p.va, p.vs, p.vg).screen - p.is;
-    });
-    out.screenRmsPercent = e.rms;
-    out.screenMaxPercent = e.max;
+  if (out.rmsPercent > kDoubtfulRmsPercent) {
+    out.doubtful = true;
+    out.warnings.push_back("The anode current's RMS error is " + Figure(out.rmsPercent, 3) +
+                           " % of the largest current: the " + std::string(LawTitle(kind)) +
+                           " does not describe this family.");
   }
+  if (out.gridPoints > 0 && out.gridRmsPercent > kDoubtfulRmsPercent) {
+    out.doubtful = true;
+    out.warnings.push_back("The grid current's RMS error is " + Figure(out.gridRmsPercent, 3) +
+                           " % of the largest grid current: the grid law does not describe it.");
+  }
+  return out;
+}
+
+std::vector<FitResult> FitAllLaws(const Family& family, const FitOptions& options) {
+  std::vector<FitResult> out;
+  out.reserve(tubelaw::kLaws.size());
+  for (Law law : tubelaw::kLaws) out.push_back(FitModel(law, family, options));
   return out;
 }
 

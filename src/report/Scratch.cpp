@@ -1,52 +1,51 @@
 #include "report/Scratch.h"
 
 #include <charconv>
+#include <map>
 #include <optional>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "app/FileIO.h"
 #include "library/Capture.h"
 #include "model/Koren.h"
 #include "model/ModelActions.h"
+#include "tubelaw/Laws.h"
 
 namespace kx::report {
 
 namespace {
 
-// A kept model's parameters ("name value" a line) back as numbers; a
-// pentode's name kg2. Empty when a line cannot be read.
-std::optional<std::pair<model::ModelKind, model::KorenParams>> ParseModel(const std::string& text) {
-  model::KorenParams p;
-  bool pentode = false;
-  int read = 0;
+// A kept model's parameters ("name value" a line) back as numbers, with the
+// law they belong to: the one whose parameter names are exactly those read.
+// Empty when a line cannot be read or no law has those names.
+std::optional<std::pair<model::ModelKind, std::vector<double>>> ParseModel(const std::string& text) {
+  std::map<std::string, double, std::less<>> read;
   for (const std::string& line : SplitLines(text)) {
     if (line.empty()) continue;
     const auto blank = line.find(' ');
     if (blank == std::string::npos) return std::nullopt;
-    const std::string name = line.substr(0, blank);
     double v = 0;
     const char* first = line.data() + blank + 1;
     const char* end = line.data() + line.size();
     const auto [stop, ec] = std::from_chars(first, end, v);
     if (ec != std::errc() || stop != end) return std::nullopt;
-    if (name == "mu")
-      p.mu = v;
-    else if (name == "ex")
-      p.ex = v;
-    else if (name == "kg1")
-      p.kg1 = v;
-    else if (name == "kg2")
-      p.kg2 = v, pentode = true;
-    else if (name == "kp")
-      p.kp = v;
-    else if (name == "kvb")
-      p.kvb = v;
-    else
-      return std::nullopt;
-    ++read;
+    read[line.substr(0, blank)] = v;
   }
-  if (read == 0) return std::nullopt;
-  return std::make_pair(pentode ? model::ModelKind::Pentode : model::ModelKind::Triode, p);
+  if (read.empty()) return std::nullopt;
+  for (const tubelaw::Law law : tubelaw::kLaws) {
+    const auto& names = tubelaw::ParameterNames(law);
+    if (names.size() != read.size()) continue;
+    std::vector<double> values;
+    for (const std::string_view name : names) {
+      const auto it = read.find(name);
+      if (it == read.end()) break;
+      values.push_back(it->second);
+    }
+    if (values.size() == names.size()) return std::make_pair(law, values);
+  }
+  return std::nullopt;
 }
 
 }  // namespace

@@ -237,8 +237,12 @@ Reading Instrument::measure() const {
   TubeCurrents c;
   double va = vaOut_ - kSaturationVolts;
   double vs = vsOut_ - kSaturationVolts;
+  const auto response = [this](double a, double s) {
+    return wiring_ == Wiring::PositiveGrid ? PositiveGridResponse(tube_, a, s, vg_, heater_)
+                                           : TubeResponse(tube_, a, s, vg_, heater_);
+  };
   for (int iter = 0; iter < 200; ++iter) {
-    c = TubeResponse(tube_, va, vs, vg_, heater_);
+    c = response(va, vs);
     const double vaNext = vaOut_ - kSaturationVolts - c.anode * kShuntOhm;
     const double vsNext = vsOut_ - kSaturationVolts - c.screen * kShuntOhm;
     const bool done = std::abs(vaNext - va) < 1e-9 && std::abs(vsNext - vs) < 1e-9;
@@ -246,7 +250,7 @@ Reading Instrument::measure() const {
     vs = 0.5 * (vs + vsNext);
     if (done) break;
   }
-  c = TubeResponse(tube_, va, vs, vg_, heater_);
+  c = response(va, vs);
   c.anode = noisy(c.anode);
   c.screen = noisy(c.screen);
   r.vaElectrode = va;

@@ -36,6 +36,11 @@ inline constexpr std::string_view kGarbage{"\xFF\x00#", 3};
 // and "compliance". False with a reason in error for anything else.
 bool ParseFaults(std::string_view spec, Faults& faults, std::string& error);
 
+// How the tube is wired to the outputs: as usual, or for a positive grid (the
+// "+Vg mode" measurements), the grid driven by the screen output so that the
+// screen channel measures the grid current.
+enum class Wiring { Normal, PositiveGrid };
+
 // What the instrument applied and measured for its last reply.
 struct Reading {
   double vaOut = 0, vsOut = 0;              // output voltages (V)
@@ -63,6 +68,8 @@ class Instrument {
   // percent of 0 (the default) gives the model's currents exactly.
   void setNoise(double percent, std::uint64_t seed);
   void setTube(TubeParams t) { tube_ = std::move(t); }
+  void setWiring(Wiring w) { wiring_ = w; }
+  Wiring wiring() const { return wiring_; }
   Faults faults;
 
   // The most recent characters received, in order, and the most recent
@@ -102,6 +109,7 @@ class Instrument {
   void logCommand(std::string cmd);
 
   TubeParams tube_;
+  Wiring wiring_ = Wiring::Normal;
   double supply_;
   double negative_ = -56.0;
   double heater_ = 0, vaOut_ = 0, vsOut_ = 0, vg_ = 0;

@@ -1,6 +1,7 @@
 #include "sim/SimPort.h"
 
 #include <algorithm>
+#include <cctype>
 #include <thread>
 
 #include "app/State.h"
@@ -19,11 +20,25 @@ std::chrono::steady_clock::duration Seconds(double s) {
 
 }  // namespace
 
+SimTubeChoice ParseSimTube(std::string_view spec) {
+  constexpr std::string_view kSuffix = "+vg";
+  SimTubeChoice c;
+  const bool positive =
+      spec.size() > kSuffix.size() &&
+      std::equal(kSuffix.begin(), kSuffix.end(), spec.end() - static_cast<long>(kSuffix.size()),
+                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+  c.tube = std::string(positive ? spec.substr(0, spec.size() - kSuffix.size()) : spec);
+  c.wiring = positive ? Wiring::PositiveGrid : Wiring::Normal;
+  return c;
+}
+
 SimPort::SimPort(SimPortOptions options)
     : options_(std::move(options)),
-      instrument_(TubeOrDefault(options_.tube, tubeKnown_), options_.supplyVolts) {
+      instrument_(TubeOrDefault(ParseSimTube(options_.tube).tube, tubeKnown_), options_.supplyVolts) {
   instrument_.faults = options_.faults;
   instrument_.setNoise(options_.noisePercent, options_.noiseSeed);
+  const Wiring named = ParseSimTube(options_.tube).wiring;
+  instrument_.setWiring(named == Wiring::PositiveGrid ? named : options_.wiring);
 #if defined(__linux__)
   // Paced, the line times are kept by sleeping until each character is due:
   // with the default timer slack of 50 microseconds every echo would come late.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/Interfaces.h"
 #include "sim/Instrument.h"
@@ -19,6 +20,7 @@ namespace kx::sim {
 struct SimPortOptions {
   std::string tube = "12AX7";
   Faults faults;
+  Wiring wiring = Wiring::Normal;
   double supplyVolts = 19.5;
   // Noise on the current readings in % (0: none) and its seed (Instrument::setNoise).
   double noisePercent = 0;
@@ -32,12 +34,21 @@ struct SimPortOptions {
   std::function<void(double)> idleWait;
 };
 
+// A simulated tube as the command line names it: "12AX7", or "12AX7+Vg"
+// (any case) for the tube wired for the "+Vg mode" measurements.
+struct SimTubeChoice {
+  std::string tube;
+  Wiring wiring = Wiring::Normal;
+};
+SimTubeChoice ParseSimTube(std::string_view spec);
+
 // Seconds of one character at `baud` with 8N1 framing.
 inline double CharSecondsAt(double baud) { return 10.0 / baud; }
 
 class SimPort : public SerialPort {
  public:
-  // An unknown tube name falls back to the 12AX7 (see tubeKnown()).
+  // An unknown tube name falls back to the 12AX7 (see tubeKnown()); a name
+  // with "+Vg" wires the tube for the positive grid.
   explicit SimPort(SimPortOptions options = {});
 
   bool open(int portNumber, std::string& error) override;

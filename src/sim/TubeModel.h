@@ -1,12 +1,15 @@
 #pragma once
 // Tube models of the simulated instrument: Koren's triode and pentode
-// equations with his published parameter sets, and a cathode whose emission
-// follows the heater voltage.
+// equations with his published parameter sets, the Dempwolf-Zoelzer triode,
+// a grid that draws current when it is positive, and a cathode whose emission
+// follows the heater voltage. The laws are tubelaw/'s, the ones the fit uses.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tubelaw/Laws.h"
 
 namespace kx::sim {
 
@@ -21,6 +24,12 @@ struct TubeParams {
   // current a healthy cathode can give, several times its data-sheet maximum.
   // Below it the tube is space-charge limited and follows the equations.
   double emission = 0.1;
+  // The grid as a diode to the cathode: the current it draws when positive.
+  tubelaw::GridParams grid{};
+  // A triode that follows the Dempwolf-Zoelzer law (cathode current less the
+  // grid current) instead of Koren's.
+  bool dempwolfLaw = false;
+  tubelaw::DempwolfParams dempwolf{};
 };
 
 // The tubes the simulator knows, in a fixed order.
@@ -33,11 +42,14 @@ TubeParams TubeOrDefault(std::string_view name, bool& known);
 std::string KnownTubeNames();
 
 // ln(1 + e^x) without overflow for large x.
-double SoftPlus(double x);
+using tubelaw::SoftPlus;
 
-// Koren's triode: anode current in A at anode voltage ep and grid voltage eg,
-// with a fully heated cathode. Zero at ep <= 0.
+// The triode's anode current in A at anode voltage ep and grid voltage eg,
+// with a fully heated cathode: Koren's law, or Dempwolf-Zoelzer's for a tube
+// that follows it. Zero at ep <= 0.
 double TriodeCurrent(const TubeParams& t, double ep, double eg);
+// The grid current in A at grid voltage eg, fully heated cathode.
+double GridCurrent(const TubeParams& t, double eg);
 
 struct PentodeCurrents {
   double anode = 0;   // A
@@ -68,7 +80,14 @@ double EmissionLimited(double spaceCharge, double emission);
 struct TubeCurrents {
   double anode = 0;
   double screen = 0;
+  double grid = 0;  // into the grid (A)
 };
 TubeCurrents TubeResponse(const TubeParams& t, double ea, double es, double eg, double vh);
+
+// The same tube wired for a positive grid: the grid is driven by the screen
+// output (the grid supply eg in series), so the screen channel carries the
+// grid current; a pentode's screen is tied to its anode. `egPositive` is the
+// screen output's voltage at the tube.
+TubeCurrents PositiveGridResponse(const TubeParams& t, double ea, double egPositive, double eg, double vh);
 
 }  // namespace kx::sim

@@ -19,7 +19,7 @@ extern "C" void OnSignal(int) { gStop = 1; }
 void Usage(std::FILE* f) {
   std::fprintf(f,
                "usage: kathrix-sim [--tube NAME] [--fault SPEC] [--baud N] [--supply VOLTS] [--noise PCT]\n"
-               "                   [--seed N] [--log]\n"
+               "                   [--seed N] [--positive-grid] [--log]\n"
                "  --tube NAME     tube in the socket (default 12AX7): %s\n"
                "  --fault SPEC    faults, separated by commas: noecho:K (nothing sent back from the\n"
                "                  K-th character received on), wrongecho:K, cut:M (replies stop after\n"
@@ -32,6 +32,8 @@ void Usage(std::FILE* f) {
                "                  deviation, normally distributed; default 0: none)\n"
                "  --seed N        seed of the noise, a whole number (default 1): the same seed gives\n"
                "                  the same readings\n"
+               "  --positive-grid the tube wired for the +Vg mode measurements: the screen output\n"
+               "                  drives the grid and the screen channel measures the grid current\n"
                "  --log           write each command received to stderr\n"
                "Prints the pseudo-terminal's device on stdout, then serves until killed.\n",
                kx::sim::KnownTubeNames().c_str());
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
   double baud = 0;
   double supply = 19.5;
   bool log = false;
+  bool positiveGrid = false;
   double noise = 0;
   unsigned long long seed = 1;
   for (int i = 1; i < argc; ++i) {
@@ -84,6 +87,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kathrix-sim: --seed takes a whole number, not \"%s\"\n", v);
         return 2;
       }
+    } else if (a == "--positive-grid") {
+      positiveGrid = true;
     } else if (a == "--log") {
       log = true;
     } else if (a == "--help" || a == "-h") {
@@ -131,6 +136,7 @@ int main(int argc, char** argv) {
   kx::sim::Instrument instrument(*tube, supply);
   instrument.faults = faults;
   instrument.setNoise(noise, seed);
+  if (positiveGrid) instrument.setWiring(kx::sim::Wiring::PositiveGrid);
   if (!server.serve(instrument, baud > 0 ? kx::sim::CharSecondsAt(baud) : 0.0, gStop, log, error)) {
     std::fprintf(stderr, "kathrix-sim: %s\n", error.c_str());
     return 1;

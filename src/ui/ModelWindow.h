@@ -1,10 +1,16 @@
 #pragma once
-// The Model window frmModel: Koren's triode or pentode fitted to the current
-// measurement, its parameters and error figures, the model drawn over the
-// measured curves, and the model saved as SPICE or JSON.
+// The Model window frmModel: a tube law (Koren's triode or pentode, Koren's
+// triode with grid current, the Dempwolf-Zoelzer triode) fitted to the current
+// measurement and, when asked, the stored curves; its parameters with their
+// standard errors, the error figures and warnings, every law side by side,
+// the residuals, the model drawn over the measured curves, and the model
+// saved as SPICE or JSON.
+
+#include <array>
 
 #include "ui/PanelWindow.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -12,6 +18,8 @@ class QRadioButton;
 class QTableWidget;
 
 namespace kx::ui {
+
+class ResidualPlot;
 
 class ModelWindow : public PanelWindow {
   Q_OBJECT
@@ -22,11 +30,13 @@ class ModelWindow : public PanelWindow {
   void syncControls() override;
 
  private:
-  QRadioButton* optTriode_ = nullptr;
-  QRadioButton* optPentode_ = nullptr;
+  std::array<QRadioButton*, 4> optLaw_{};
+  QComboBox* cboWeighting_ = nullptr;
   QLineEdit* txtName_ = nullptr;
   QTableWidget* tblParams_ = nullptr;
   QListWidget* lstCurves_ = nullptr;
+  QListWidget* lstCompare_ = nullptr;
+  ResidualPlot* picResiduals_ = nullptr;
 };
 
 }  // namespace kx::ui

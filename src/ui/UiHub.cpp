@@ -8,6 +8,7 @@
 
 #include "instrument/PortNames.h"
 #include "library/Choice.h"
+#include "sim/SimPort.h"
 #include "sim/TubeModel.h"
 #include "ui/QtCanvas.h"
 #include "ui/QtPlatform.h"
@@ -37,7 +38,7 @@ UiHub::UiHub(const Options& options)
   if (options.simulate) {
     // An unknown name runs the default tube (MakeSerialPort says so).
     bool known = false;
-    impl_->simulatedTube = sim::TubeOrDefault(options.simTube, known).name;
+    impl_->simulatedTube = sim::TubeOrDefault(sim::ParseSimTube(options.simTube).tube, known).name;
   }
   // Every run and quick test is kept in the library in use; a record names
   // where its data came from, the simulator above all.

@@ -233,6 +233,16 @@ TEST(CommandLine, ModelReadsItsKindDataAndOptions) {
   EXPECT_EQ(cl.batch.spice, "m.lib");
   EXPECT_EQ(cl.batch.json, "m.json");
   EXPECT_EQ(cl.batch.name, "EL34");
+  EXPECT_EQ(cl.batch.weighting, "relative");
+  EXPECT_FALSE(cl.batch.compare);
+  // Several families of one tube, a law with grid current, a weighting.
+  const CommandLine two =
+      ParseCommandLine({"model", "dempwolf", "a.csv", "--weight", "robust", "b.csv", "--compare"});
+  ASSERT_EQ(two.error, "");
+  EXPECT_EQ(two.batch.model, "dempwolf");
+  EXPECT_EQ(two.batch.dataFiles, (std::vector<std::string>{"a.csv", "b.csv"}));
+  EXPECT_EQ(two.batch.weighting, "robust");
+  EXPECT_TRUE(two.batch.compare);
   EXPECT_TRUE(ParseCommandLine({"model", "--help"}).help);
 
   const CommandLine m =
@@ -244,15 +254,17 @@ TEST(CommandLine, ModelReadsItsKindDataAndOptions) {
 
 TEST(CommandLine, ModelRefusals) {
   const Refusal cases[] = {
-      {{"model"}, "model wants triode or pentode"},
-      {{"model", "tetrode", "d.csv"}, "model wants triode or pentode, got \"tetrode\""},
-      {{"model", "triode"}, "one data file expected"},
-      {{"model", "triode", "a.csv", "b.csv"}, "one data file expected"},
+      {{"model"}, "model wants triode, pentode, triode-grid or dempwolf"},
+      {{"model", "tetrode", "d.csv"},
+       "model wants triode, pentode, triode-grid or dempwolf, got \"tetrode\""},
+      {{"model", "triode"}, "a data file expected"},
+      {{"model", "dempwolf", "a.csv", "--weight", "square"},
+       "--weight wants relative, absolute or robust, got \"square\""},
       {{"model", "triode", "a.csv", "--spice"}, "--spice needs a value"},
       {{"model", "triode", "a.csv", "--name", "x", "--name", "y"}, "--name is given twice"},
       {{"model", "triode", "a.csv", "--tsv"}, "unknown option \"--tsv\""},
       {{"measure", "s.kxs", "--port", "sim", "--model", "diode"},
-       "--model wants triode or pentode, got \"diode\""},
+       "--model wants triode, pentode, triode-grid or dempwolf, got \"diode\""},
       {{"measure", "s.kxs", "--port", "sim", "--json", "j"}, "--json saves a fitted model: it needs --model"},
       {{"measure", "s.kxs", "--port", "sim", "--model", "triode", "--name", "x"},
        "unknown option \"--name\""},

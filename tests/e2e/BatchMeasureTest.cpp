@@ -43,7 +43,7 @@ std::vector<CsvPoint> ReadCsv(const QString& path, std::string& header) {
   header = lines[0];
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const auto f = SplitFields(lines[i], ',');
-    if (f.size() != 9) {
+    if (f.size() != 9 && f.size() != 12) {
       ADD_FAILURE() << "CSV line " << i << ": " << lines[i];
       continue;
     }
@@ -108,7 +108,9 @@ TEST_F(BatchMeasure, AnodeFamilyOfA12AU7InEveryFileAgreesWithTheTubeModel) {
   // CSV: every point, exactly as measured.
   std::string header;
   const auto csv = ReadCsv(runPath("family.csv"), header);
-  EXPECT_EQ(header, "Curve,Point,Stepping Vg (V),Va (V),Vs (V),Vg (V),Vf (V),Ia (mA),Is (mA)");
+  EXPECT_EQ(header,
+            "Curve,Point,Stepping Vg (V),Va (V),Vs (V),Vg (V),Vf (V),Ia (mA),Is (mA),Vg applied (V),"
+            "Within compliance,Ig (mA)");
   ASSERT_EQ(csv.size(), static_cast<std::size_t>(kCurves * kPoints));
   const sim::TubeParams tube = *sim::FindTube("12AU7");
   double lastVa = 0;

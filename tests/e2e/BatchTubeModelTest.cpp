@@ -47,8 +47,16 @@ std::vector<std::string> Names(const std::vector<std::pair<std::string, double>>
   return names;
 }
 
-const std::vector<std::string> kTriodeLines = {"mu",  "ex",          "kg1",         "kp",
-                                               "kvb", "rms_percent", "max_percent", "points"};
+const std::vector<std::string> kTriodeLines = {"mu",          "ex",          "kg1",    "kp",    "kvb",
+                                               "mu_se",       "ex_se",       "kg1_se", "kp_se", "kvb_se",
+                                               "rms_percent", "max_percent", "points"};
+
+double Line(const std::vector<std::pair<std::string, double>>& lines, const std::string& name) {
+  for (const auto& l : lines)
+    if (l.first == name) return l.second;
+  ADD_FAILURE() << "no line " << name;
+  return NAN;
+}
 
 TEST_F(BatchTubeModel, FitsTheCsvFileAndSavesTheModel) {
   WriteFamilyFiles();
@@ -64,11 +72,15 @@ TEST_F(BatchTubeModel, FitsTheCsvFileAndSavesTheModel) {
   EXPECT_NEAR(lines[1].second / tube.ex, 1, 0.03);
   EXPECT_NEAR(lines[2].second / tube.kg1, 1, 0.03);
   EXPECT_NEAR(lines[3].second / tube.kp, 1, 0.10);
-  EXPECT_LE(lines[5].second, 1.0);
-  EXPECT_GE(lines[6].second, lines[5].second);
-  EXPECT_EQ(lines[7].second, 7 * 31);
+  EXPECT_LE(Line(lines, "rms_percent"), 1.0);
+  EXPECT_GE(Line(lines, "max_percent"), Line(lines, "rms_percent"));
+  EXPECT_EQ(Line(lines, "points"), 7 * 31);
+  // The standard error covers the tube's own value.
+  EXPECT_LE(std::abs(lines[0].second - tube.mu), 3 * Line(lines, "mu_se") + 0.01 * tube.mu);
   const auto lib = FileLines(runPath("12au7.lib"));
-  EXPECT_NE(std::find(lib.begin(), lib.end(), ".subckt 12AU7 A G K"), lib.end());
+  EXPECT_NE(
+      std::find(lib.begin(), lib.end(), ".subckt 12AU7 A G K params: Cgk=1.6e-12 Cga=1.5e-12 Cak=5e-13"),
+      lib.end());
   EXPECT_NE(std::find(lib.begin(), lib.end(), ".param mu=" + model::ExactNumber(lines[0].second)), lib.end());
   const auto json = FileLines(runPath("12au7.json"));
   ASSERT_FALSE(json.empty());
@@ -106,10 +118,15 @@ TEST_F(BatchTubeModel, RefusedAndUnfittableInputs) {
     const char* says;  // on standard error
   };
   const Case cases[] = {
-      {{"model", "triode", "damaged.csv"}, 2, "damaged.csv: line 5: expected 9 fields"},
+      {{"model", "triode", "damaged.csv"}, 2, "damaged.csv: line 5: expected 12 fields"},
       {{"model", "triode", "missing.csv"}, 2, "missing.csv"},
-      {{"model", "diode", "family.csv"}, 2, "model wants triode or pentode, got \"diode\""},
-      {{"model", "triode"}, 2, "one data file expected"},
+      {{"model", "diode", "family.csv"},
+       2,
+       "model wants triode, pentode, triode-grid or dempwolf, got \"diode\""},
+      {{"model", "triode"}, 2, "a data file expected"},
+      {{"model", "triode", "family.csv", "--weight", "square"},
+       2,
+       "--weight wants relative, absolute or robust"},
       {{"model", "triode", "family.csv", "--port", "sim"}, 2, "unknown option \"--port\""},
       {{"model", "triode", "family.csv", "--spice", "family.csv"}, 2, "same file as the data file"},
       {{"model", "triode", "family.csv", "--json", "."}, 2, "is a directory"},
@@ -118,7 +135,7 @@ TEST_F(BatchTubeModel, RefusedAndUnfittableInputs) {
       {{"measure", "s.kxs", "--port", "sim", "--spice", "x.lib"},
        2,
        "--spice saves a fitted model: it needs --model"},
-      {{"measure", "s.kxs", "--port", "sim", "--model", "tetrode"}, 2, "--model wants triode or pentode"},
+      {{"measure", "s.kxs", "--port", "sim", "--model", "tetrode"}, 2, "--model wants triode, pentode"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(" ").toStdString());
@@ -150,12 +167,15 @@ TEST_F(BatchTubeModel, MeasureFitsTheFamilyRightAfterTheRun) {
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const auto lines = Printed(r.out);
-  ASSERT_EQ(Names(lines), (std::vector<std::string>{"mu", "ex", "kg1", "kg2", "kp", "kvb", "rms_percent",
-                                                    "max_percent", "points"}));
-  EXPECT_LE(lines[6].second, 2.0);
-  EXPECT_EQ(lines[8].second, 5 * 31);
+  ASSERT_EQ(Names(lines),
+            (std::vector<std::string>{"mu", "ex", "kg1", "kg2", "kp", "kvb", "mu_se", "ex_se", "kg1_se",
+                                      "kg2_se", "kp_se", "kvb_se", "rms_percent", "max_percent", "points"}));
+  EXPECT_LE(Line(lines, "rms_percent"), 2.0);
+  EXPECT_EQ(Line(lines, "points"), 5 * 31);
   const auto lib = FileLines(runPath("el34.lib"));
-  EXPECT_NE(std::find(lib.begin(), lib.end(), ".subckt EL34_family A S G K"), lib.end());
+  EXPECT_NE(std::find(lib.begin(), lib.end(),
+                      ".subckt EL34_family A S G K params: Cg1k=1.52e-11 Cg1a=1.1e-12 Cak=8.4e-12"),
+            lib.end());
   // The same family fitted again from the CSV file the run wrote: the same model.
   const KathrixResult again = Run({"model", "pentode", "family.csv"});
   EXPECT_EQ(again.exitCode, 0) << again.err;

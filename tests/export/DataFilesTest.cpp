@@ -8,7 +8,9 @@
 #include "app/MeasMatrix.h"
 #include "app/NumberText.h"
 #include "export/DataFiles.h"
+#include "export/DataReader.h"
 #include "graph/Fitting.h"
+#include "protocol/Circuit.h"
 #include "support/Fakes.h"
 #include "support/TextFields.h"
 
@@ -383,11 +385,20 @@ TEST_F(DataFiles, CsvHoldsEveryMeasuredPointExactly) {
   EXPECT_FALSE(t.app.saveData.loaded);
   const auto lines = Lines("data.csv");
   ASSERT_EQ(lines.size(), 1u + 5u);
-  EXPECT_EQ(lines[0], "Curve,Point,Stepping Vg (V),Va (V),Vs (V),Vg (V),Vf (V),Ia (mA),Is (mA)");
+  EXPECT_EQ(lines[0],
+            "Curve,Point,Stepping Vg (V),Va (V),Vs (V),Vg (V),Vf (V),Ia (mA),Is (mA),Vg applied (V),"
+            "Within compliance,Ig (mA)");
   const int cols[] = {kColVa, kColVs, kColVg, kColVf, kColIa, kColIs};
   for (int i = 0; i < 5; ++i) {
     const auto f = test::SplitFields(lines[static_cast<std::size_t>(i + 1)], ',');
-    ASSERT_EQ(f.size(), 9u) << lines[static_cast<std::size_t>(i + 1)];
+    ASSERT_EQ(f.size(), 12u) << lines[static_cast<std::size_t>(i + 1)];
+    // The grid as applied: the grid's 50/1023 V steps and its calibration.
+    EXPECT_EQ(test::WholeNumber(f[9]), AppliedGridVolts(mx(i, kColVg), s.dblCalVar[6]));
+    EXPECT_EQ(f[10],
+              WithinCompliance(mx(i, kColIa), mx(i, kColIs), circuit::ComplianceLimitMa(s.cboCompliance))
+                  ? "1"
+                  : "0");
+    EXPECT_EQ(f[11], "") << "no grid current outside the +Vg mode";
     const int r = i;
     const int curve = r < 3 ? 1 : 2;
     EXPECT_EQ(f[0], std::to_string(curve));

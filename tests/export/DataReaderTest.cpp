@@ -139,9 +139,25 @@ TEST_F(DataReader, DamagedFilesAreRefusedAtTheirFirstBadLine) {
   ASSERT_TRUE(SaveCsvToPath(t.app, Path("m.csv")));
   std::string why;
   const auto matrixLines = SplitLines(*ReadWholeFile(Path("m.kxd"), why));
-  const auto csvLines = SplitLines(*ReadWholeFile(Path("m.csv"), why));
+  const auto newCsvLines = SplitLines(*ReadWholeFile(Path("m.csv"), why));
   ASSERT_EQ(matrixLines.size(), 9u);
-  ASSERT_EQ(csvLines.size(), 9u);
+  ASSERT_EQ(newCsvLines.size(), 9u);
+  // The file as older versions wrote it: without the last three columns.
+  std::vector<std::string> csvLines;
+  for (const std::string& l : newCsvLines) {
+    std::size_t cut = l.size();
+    for (int k = 0; k < 3; ++k) cut = l.rfind(',', cut - 1);
+    csvLines.push_back(l.substr(0, cut));
+  }
+  {
+    DataReadError err;
+    std::string text;
+    for (const auto& l : csvLines) text += l + "\r\n";
+    const auto old = ReadMeasuredText(text, err);
+    ASSERT_TRUE(old.has_value()) << err.text();
+    EXPECT_FALSE(old->points[0].vgApplied.has_value());
+    EXPECT_TRUE(old->points[0].withinCompliance);
+  }
 
   // A file's lines with line n (1-based) replaced, or removed when `with` is null.
   auto edited = [](std::vector<std::string> lines, std::size_t n, const char* with) {
@@ -183,6 +199,27 @@ TEST_F(DataReader, DamagedFilesAreRefusedAtTheirFirstBadLine) {
        "\"nan\" is not a number"},
       {"not a data file at all", true, 1, "hello", 1, "neither"},
   };
+  const Case newCases[] = {
+      {"new csv: a field short", true, 3, "1,2,-1.5,50.3456,250.129,-1.5,6.3,0.666,0,-1.5,1", 3,
+       "expected 12 fields"},
+      {"new csv: the compliance mark is no mark", true, 3,
+       "1,2,-1.5,50.3456,250.129,-1.5,6.3,0.666,0,-1.5,yes,", 3, "neither 1 nor 0"},
+      {"new csv: the applied grid is no number", true, 3, "1,2,-1.5,50.3456,250.129,-1.5,6.3,0.666,0,x,1,", 3,
+       "applied grid"},
+      {"new csv: the grid current is no number", true, 3,
+       "1,2,-1.5,50.3456,250.129,-1.5,6.3,0.666,0,-1.5,1,?", 3, "grid current"},
+      {"new csv: a column of the old header only", true, 1,
+       "Curve,Point,Stepping Vg (V),Va (V),Vs (V),Vg (V),Vf (V),Ia (mA),Is (mA),Vg applied (V),Within "
+       "compliance",
+       1, "header"},
+  };
+  for (const Case& c : newCases) {
+    SCOPED_TRACE(c.what);
+    DataReadError err;
+    EXPECT_FALSE(ReadMeasuredText(edited(newCsvLines, c.line, c.with), err).has_value());
+    EXPECT_EQ(err.line, c.badLine) << err.text();
+    EXPECT_NE(err.message.find(c.says), std::string::npos) << err.text();
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DataReadError err;

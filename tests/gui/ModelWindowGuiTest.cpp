@@ -2,6 +2,7 @@
 // of the measurement shown in its table, the model drawn on the graph, the
 // model saved, and a fit without a measurement explained.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -84,7 +85,7 @@ TEST_F(ModelWindowGui, OpensFromTheMiscellaneousFrame) {
   EXPECT_EQ(in<QLabel>("lblStatus")->text(), "There is no measured point to fit.");
   EXPECT_EQ(in<QTableWidget>("tblParams")->rowCount(), 0);
   click("optPentode");
-  EXPECT_TRUE(hub->app().model.optPentode);
+  EXPECT_EQ(hub->app().model.optLaw, 1);
   click("cmdFit");
   EXPECT_EQ(warnings().back(), "No pentode model could be fitted: There is no measured point to fit.");
 }
@@ -104,6 +105,14 @@ TEST_F(ModelWindowGui, FitShowsTheModelAndDrawsAndSavesIt) {
   EXPECT_TRUE(in<QLabel>("lblErrors")->text().startsWith("Anode current: RMS "));
   ASSERT_EQ(in<QListWidget>("lstCurves")->count(), 3);
   EXPECT_TRUE(in<QListWidget>("lstCurves")->item(2)->text().startsWith("Curve 3 (Vg = -2.5 V): RMS "));
+  EXPECT_TRUE(table->item(0, 2)->text().startsWith(QString::fromUtf8("\u00b1 ")))
+      << table->item(0, 2)->text().toStdString();
+  ASSERT_NE(in<QWidget>("picResiduals"), nullptr);
+  EXPECT_EQ(hub->app().model.residuals.size(), 3u);
+  EXPECT_EQ(in<QComboBox>("cboWeighting")->count(), 3);
+  click("cmdCompare");
+  EXPECT_EQ(in<QListWidget>("lstCompare")->count(), 4);
+  EXPECT_TRUE(in<QListWidget>("lstCompare")->item(3)->text().startsWith("Dempwolf-Zoelzer triode: "));
 
   const QImage before = hub->canvas().image();
   click("chkShowOnGraph");

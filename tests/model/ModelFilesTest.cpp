@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,7 +87,7 @@ TEST_F(ModelFiles, NgspiceRunsTheTriodeAsTheProgramComputesIt) {
   for (const auto& r : rows) {
     ASSERT_EQ(r.size(), 4u);
     const double va = r[0], ia = -r[1], vg = r[3];  // the source gives the current
-    ExpectClose(ia, model::TriodeAnodeCurrent(fit.params, va, vg),
+    ExpectClose(ia, model::TriodeAnodeCurrent(fit.koren(), va, vg),
                 "Va " + std::to_string(va) + " Vg " + std::to_string(vg));
   }
 }
@@ -103,10 +104,131 @@ TEST_F(ModelFiles, NgspiceRunsThePentodeAsTheProgramComputesIt) {
   for (const auto& r : rows) {
     ASSERT_EQ(r.size(), 6u);
     const double va = r[0], ia = -r[1], is = -r[3], vg = r[5];
-    const auto m = model::PentodeCurrent(fit.params, va, 250, vg);
+    const auto m = model::PentodeCurrent(fit.koren(), va, 250, vg);
     const std::string where = "Va " + std::to_string(va) + " Vg " + std::to_string(vg);
     ExpectClose(ia, m.anode, where);
     ExpectClose(is, m.screen, where);
+  }
+}
+
+// ngspice's log, for the convergence messages it must not hold.
+std::string LogOf(const fs::path& dir) {
+  std::ifstream log(dir / "ngspice.log");
+  std::stringstream text;
+  text << log.rdbuf();
+  return text.str();
+}
+
+void ExpectNoConvergenceTrouble(const std::string& log) {
+  for (const char* bad : {"converge", "Timestep too small", "singular", "gmin", "source stepping", "Warning"})
+    EXPECT_EQ(log.find(bad), std::string::npos) << bad << "\n" << log;
+}
+
+// The laws with grid current: a Dempwolf tube measured in both modes.
+const test::BothModes& DempwolfFamilies() {
+  static const test::BothModes m = test::MeasureBothModes("12AX7-DZ");
+  return m;
+}
+
+TEST_F(ModelFiles, NgspiceRunsTheGridLawsAsTheProgramComputesThem) {
+  for (const ModelKind kind : {ModelKind::Dempwolf, ModelKind::TriodeGrid}) {
+    SCOPED_TRACE(model::KindName(kind));
+    const auto fit = model::FitModel(kind, DempwolfFamilies().both);
+    ASSERT_TRUE(fit.fitted) << fit.why;
+    const std::string sub = model::SpiceSubcircuit(fit, {"12AX7", "Both modes", "2026-12-24"});
+    EXPECT_NE(sub.find("Bg G K I="), std::string::npos);
+    const auto rows =
+        RunNgspice("* grid law check\n" + sub +
+                   "Va a 0 DC 0\nVg g 0 DC 0\nX1 a g 0 12AX7\n.control\n"
+                   "dc Va 10 300 10 Vg -3 2.5 0.25\nwrdata out.txt i(Va) i(Vg) v(g)\nquit 0\n.endc\n.end\n");
+    ASSERT_EQ(rows.size(), 30u * 23u);
+    double largestGrid = 0;
+    for (const auto& r : rows) largestGrid = std::max(largestGrid, -r[3]);
+    EXPECT_GT(largestGrid, 1e-3);
+    for (const auto& r : rows) {
+      ASSERT_EQ(r.size(), 6u);
+      const double va = r[0], ia = -r[1], ig = -r[3], vg = r[5];
+      const auto m = model::ModelCurrents(kind, fit.values, {1, va, 0, vg});
+      const std::string where = "Va " + std::to_string(va) + " Vg " + std::to_string(vg);
+      EXPECT_NEAR(ia, m.anode, 5e-3 * std::abs(m.anode) + 1e-12) << where;
+      EXPECT_NEAR(ig, m.grid, 5e-3 * std::abs(m.grid) + 1e-12) << where;
+    }
+    ExpectNoConvergenceTrouble(LogOf(dir));
+  }
+}
+
+// A resistance-coupled stage: its gain at low frequencies, and the Miller
+// pole the grid-anode capacitance makes with the source resistance.
+TEST_F(ModelFiles, NgspiceShowsTheMillerPoleOfAStage) {
+  const auto fit = model::FitModel(ModelKind::Dempwolf, DempwolfFamilies().both);
+  ASSERT_TRUE(fit.fitted) << fit.why;
+  const std::string sub = model::SpiceSubcircuit(fit, {"12AX7", "Both modes", "2026-12-24"});
+  const auto rows = RunNgspice("* miller check\n" + sub +
+                               "Vb b 0 DC 250\nRa b a 100k\nVin in 0 DC -1.5 AC 1\nRs in g 100k\n"
+                               "X1 a g 0 12AX7\n.control\nac dec 50 10 10meg\n"
+                               "wrdata out.txt vm(a)\nquit 0\n.endc\n.end\n");
+  ASSERT_GT(rows.size(), 100u);
+  const double a0 = rows.front()[1];
+  EXPECT_GT(a0, 30) << "a 12AX7 stage gains tens";
+  double f3 = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    if (rows[i][1] < a0 / std::sqrt(2.0) && rows[i - 1][1] >= a0 / std::sqrt(2.0)) {
+      const double t = (rows[i - 1][1] - a0 / std::sqrt(2.0)) / (rows[i - 1][1] - rows[i][1]);
+      f3 = rows[i - 1][0] * std::pow(rows[i][0] / rows[i - 1][0], t);
+      break;
+    }
+  // The input sees Cgk and Cga multiplied by the gain (Miller): about
+  // 1.6 + 1.7 * (1 + A) pF against 100 k.
+  const double miller = 1.0 / (2 * std::numbers::pi * 100e3 * (1.6e-12 + 1.7e-12 * (1 + a0)));
+  EXPECT_NEAR(f3, miller, 0.05 * miller) << "gain " << a0;
+  ExpectNoConvergenceTrouble(LogOf(dir));
+}
+
+// An overdriven stage: the grid current clamps the grid near 0 V on the
+// positive peaks, and the run has no trouble converging.
+TEST_F(ModelFiles, NgspiceRunsAnOverdrivenStage) {
+  const auto fit = model::FitModel(ModelKind::Dempwolf, DempwolfFamilies().both);
+  ASSERT_TRUE(fit.fitted) << fit.why;
+  const std::string sub = model::SpiceSubcircuit(fit, {"12AX7", "Both modes", "2026-12-24"});
+  const auto rows = RunNgspice("* overdrive\n" + sub +
+                               "Vb b 0 DC 250\nRa b a 100k\nVin in 0 SIN(0 20 1k)\nCc in c 100n\nRs c g 47k\n"
+                               "Rg g k 1meg\nRk k 0 1.5k\nCk k 0 22u\nX1 a g k 12AX7\n.control\n"
+                               "tran 2u 10m\nwrdata out.txt v(g,k) v(a)\nquit 0\n.endc\n.end\n");
+  ASSERT_GT(rows.size(), 1000u);
+  double highest = -INFINITY, lowest = INFINITY;
+  for (const auto& r : rows)
+    if (r[0] > 5e-3) {
+      highest = std::max(highest, r[1]);
+      lowest = std::min(lowest, r[1]);
+    }
+  EXPECT_LT(highest, 1.5) << "the grid current clamps the positive peaks";
+  EXPECT_LT(lowest, -15) << "the negative ones pass";
+  ExpectNoConvergenceTrouble(LogOf(dir));
+}
+
+// With the screen at or below 0 V no current flows, and the currents come
+// down to it continuously, a positive grid too.
+TEST_F(ModelFiles, ThePentodesCurrentsVanishWithTheScreenVoltage) {
+  const test::FamilyCase c{"EL34", 300, {-10, -14, -18, -22, -26}, 250};
+  const auto fit = test::MeasureAndFit(c, ModelKind::Pentode);
+  ASSERT_TRUE(fit.fitted) << fit.why;
+  const std::string sub = model::SpiceSubcircuit(fit, {"EL34", "Pentode family", "2026-12-24"});
+  const auto rows =
+      RunNgspice("* screen check\n" + sub +
+                 "Va a 0 DC 250\nVs s 0 DC 0\nVg g 0 DC 0\nX1 a s g 0 EL34\n.control\n"
+                 "dc Vs -10 10 0.05 Vg -2 1 1\nwrdata out.txt i(Va) i(Vs)\nquit 0\n.endc\n.end\n");
+  ASSERT_EQ(rows.size(), 401u * 4u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const double vs = rows[i][0], ia = -rows[i][1], is = -rows[i][3];
+    if (vs <= 0) {
+      EXPECT_LT(std::abs(ia), 1e-12) << vs;
+      EXPECT_LT(std::abs(is), 1e-12) << vs;
+    }
+    // No step between neighbouring points of the sweep.
+    if (i > 0 && rows[i - 1][0] < vs) {
+      EXPECT_LT(std::abs(ia + rows[i - 1][1]), 2e-4) << vs;
+      EXPECT_LT(std::abs(is + rows[i - 1][3]), 2e-4) << vs;
+    }
   }
 }
 
@@ -114,7 +236,7 @@ model::FitResult FittedPentode() {
   model::FitResult f;
   f.fitted = true;
   f.kind = ModelKind::Pentode;
-  f.params = {11, 1.35, 650, 4200, 60, 24};
+  f.values = {11, 1.35, 650, 4200, 60, 24};
   f.points = 155;
   f.leftOut = 2;
   f.largestCurrent = 0.125;
@@ -131,9 +253,9 @@ model::FitResult FittedPentode() {
 TEST_F(ModelFiles, TheSubcircuitSaysWhatItIsAndWhereItComesFrom) {
   const std::string t = model::SpiceSubcircuit(FittedPentode(), {"EL34 (Mullard)", "My\nEL34", "2026-12-24"});
   for (const char* part :
-       {".subckt EL34__Mullard_ A S G K\n", ".param mu=11\n", ".param ex=1.35\n", ".param kg1=650\n",
-        ".param kg2=4200\n", ".param kp=60\n", ".param kvb=24\n", ".ends EL34__Mullard_\n",
-        "Measurement: My EL34, measured 2026-12-24", "155 points in 2 curves",
+       {".subckt EL34__Mullard_ A S G K params: Cg1k=1.52e-11 Cg1a=1.1e-12 Cak=8.4e-12\n", ".param mu=11\n",
+        ".param ex=1.35\n", ".param kg1=650\n", ".param kg2=4200\n", ".param kp=60\n", ".param kvb=24\n",
+        ".ends EL34__Mullard_\n", "Measurement: My EL34, measured 2026-12-24", "155 points in 2 curves",
         "2 left out at the compliance limit", "RMS 0.25 %, largest 1.5 %", "125 mA", "Screen current error",
         "RMS 2.5 %, largest 7 %", "No grid current", "Pins: anode screen grid cathode"})
     EXPECT_NE(t.find(part), std::string::npos) << part << "\n" << t;
@@ -144,7 +266,8 @@ TEST_F(ModelFiles, TheSubcircuitSaysWhatItIsAndWhereItComesFrom) {
   // from the title's line break.
   std::istringstream in(t);
   std::string line;
-  while (std::getline(in, line)) EXPECT_TRUE(line[0] == '*' || line[0] == '.' || line[0] == 'B') << line;
+  while (std::getline(in, line))
+    EXPECT_TRUE(line[0] == '*' || line[0] == '.' || line[0] == 'B' || line[0] == 'C') << line;
 }
 
 TEST_F(ModelFiles, FilesOfSimulatedCurvesSayThatNoTubeWasMeasured) {
@@ -204,6 +327,7 @@ TEST_F(ModelFiles, TheParametersFileHoldsEveryFigure) {
   EXPECT_FALSE(inString);
   model::FitResult triode = FittedPentode();
   triode.kind = ModelKind::Triode;
+  triode.values = {11, 1.35, 650, 60, 24};
   const std::string t = model::ParametersJson(triode, {"x", "", ""});
   EXPECT_NE(t.find("\"parameters\": {\"mu\": 11, \"ex\": 1.35, \"kg1\": 650, \"kp\": 60, \"kvb\": 24}"),
             std::string::npos)

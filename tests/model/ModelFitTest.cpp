@@ -11,6 +11,7 @@
 #include "app/MeasMatrix.h"
 #include "model/Koren.h"
 #include "model/ModelFit.h"
+#include "tubelaw/Laws.h"
 
 namespace kx {
 namespace {
@@ -46,6 +47,49 @@ Family MakeFamily(ModelKind kind, const KorenParams& p, const std::vector<double
 }
 
 double Off(double fitted, double truth) { return std::abs(fitted / truth - 1.0); }
+
+// Every law's derivatives by its parameters (the fit's Jacobian and the
+// standard errors rest on them), for all three currents, at negative and
+// positive grids, near cut-off and at low anode voltage.
+TEST(Laws, DerivativesMatchFiniteDifferences) {
+  const tubelaw::DempwolfParams d = tubelaw::kDempwolf12AX7;
+  const tubelaw::GridParams g = tubelaw::kDempwolf12AX7Grid;
+  struct Case {
+    tubelaw::Law law;
+    std::vector<double> p;
+  };
+  const Case cases[] = {
+      {tubelaw::Law::Triode, {100, 1.4, 1060, 600, 300}},
+      {tubelaw::Law::Pentode, {11, 1.35, 650, 4200, 60, 24}},
+      {tubelaw::Law::TriodeGrid, {100, 1.4, 1060, 600, 300, g.Gg, g.Cg, g.xi, g.Ig0}},
+      {tubelaw::Law::Dempwolf, {d.G, d.C, d.mu, d.gamma, g.Gg, g.Cg, g.xi, g.Ig0}},
+  };
+  const tubelaw::Electrodes points[] = {
+      {250, 250, -2}, {100, 200, -8}, {200, 150, 1.5}, {5, 250, -0.2}, {150, 0, 0.05}};
+  for (const Case& c : cases) {
+    for (const tubelaw::Electrodes& at : points) {
+      SCOPED_TRACE(testing::Message()
+                   << tubelaw::LawName(c.law) << " at " << at.va << " " << at.vs << " " << at.vg);
+      tubelaw::Gradients grad;
+      const tubelaw::Currents base = tubelaw::Evaluate(c.law, c.p, at, &grad);
+      for (std::size_t j = 0; j < c.p.size(); ++j) {
+        std::vector<double> up = c.p, down = c.p;
+        const double h = 1e-6 * std::max(std::abs(c.p[j]), 1e-9);
+        up[j] += h;
+        down[j] -= h;
+        const tubelaw::Currents u = tubelaw::Evaluate(c.law, up, at), w = tubelaw::Evaluate(c.law, down, at);
+        const auto check = [&](double analytic, double hi, double lo, double value, const char* which) {
+          const double numeric = (hi - lo) / (2 * h);
+          const double rounding = 8 * 2.2e-16 * std::abs(value) / h;
+          EXPECT_NEAR(analytic, numeric, 1e-6 * std::abs(numeric) + rounding + 1e-18) << which << " by " << j;
+        };
+        check(grad.anode[j], u.anode, w.anode, base.anode, "anode");
+        check(grad.screen[j], u.screen, w.screen, base.screen, "screen");
+        check(grad.grid[j], u.grid, w.grid, base.grid, "grid");
+      }
+    }
+  }
+}
 
 TEST(KorenModel, DerivativesMatchFiniteDifferences) {
   struct At {
@@ -128,7 +172,7 @@ TEST(ModelFit, RecoversTheParametersOfAnExactFamily) {
     SCOPED_TRACE(model::KindName(c.kind));
     const auto fit = model::FitModel(c.kind, MakeFamily(c.kind, c.truth, c.grids, 300, c.vs));
     ASSERT_TRUE(fit.fitted) << fit.why;
-    const auto got = model::ParameterVector(c.kind, fit.params);
+    const auto got = fit.values;
     const auto want = model::ParameterVector(c.kind, c.truth);
     for (std::size_t j = 0; j < got.size(); ++j)
       EXPECT_LE(Off(got[j], want[j]), 1e-3) << model::ParameterNames(c.kind)[j] << " " << got[j];
@@ -156,8 +200,8 @@ TEST(ModelFit, ZeroCurrentAndCompliancePointsDoNotMisleadIt) {
   ASSERT_TRUE(fit.fitted) << fit.why;
   EXPECT_EQ(fit.leftOut, cut);
   EXPECT_EQ(fit.points, static_cast<int>(f.points.size()) - cut);
-  EXPECT_LE(Off(fit.params.mu, 100), 1e-3);
-  EXPECT_LE(Off(fit.params.kg1, 1060), 1e-3);
+  EXPECT_LE(Off(fit.value("mu"), 100), 1e-3);
+  EXPECT_LE(Off(fit.value("kg1"), 1060), 1e-3);
   // Without the limit the clipped points pull the fit away.
   f.complianceAmps = 0;
   const auto blind = model::FitModel(ModelKind::Triode, f);
@@ -209,14 +253,7 @@ TEST(ModelFit, FamiliesThatCannotBeFittedSayWhy) {
   for (auto& p : falling.points) p.ia = 0.01 * (1 - p.va / 600);  // falls with the anode voltage
   Family allCut = MakeFamily(ModelKind::Triode, k12AX7, {0, -1}, 300, 0);
   allCut.complianceAmps = 1e-6;
-  Family absurd = MakeFamily(ModelKind::Triode, k12AX7, {0, -1, -2}, 300, 0);
-  absurd.points[7].ia = 1e297;  // 1e300 mA in the data file
-  Family absurdScreen = MakeFamily(ModelKind::Pentode, kEL34, {-10, -14}, 300, 250);
-  absurdScreen.points[3].is = -2;
   const Case cases[] = {
-      {"a single absurd current", ModelKind::Triode, absurd, "The anode current of 1e+300 mA at Va "},
-      {"a single absurd screen current", ModelKind::Pentode, absurdScreen,
-       "The screen current of -2000 mA at Va "},
       {"empty", ModelKind::Triode, Family{}, "no measured point"},
       {"too few points", ModelKind::Triode, few, "Too few points"},
       {"no current", ModelKind::Triode, dark, "No anode current"},
@@ -229,6 +266,42 @@ TEST(ModelFit, FamiliesThatCannotBeFittedSayWhy) {
     const auto fit = model::FitModel(c.kind, c.family);
     EXPECT_FALSE(fit.fitted);
     EXPECT_NE(fit.why.find(c.says), std::string::npos) << fit.why;
+  }
+}
+
+// A damaged reading far beyond any tube's current is named, point by point,
+// and left out: the rest of the family is fitted as if it were not there.
+TEST(ModelFit, AnAbsurdCurrentIsNamedAndLeftOut) {
+  struct Case {
+    const char* what;
+    ModelKind kind;
+    std::size_t point;
+    double ia, is;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"1e300 mA of anode current", ModelKind::Triode, 7, 1e297, 0, "curve 1, point 8: Ia = "},
+      {"-20 A of screen current", ModelKind::Pentode, 3, 0, -20, "curve 1, point 4: Is = "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool pentode = c.kind == ModelKind::Pentode;
+    const Family clean = pentode ? MakeFamily(ModelKind::Pentode, kEL34, {-10, -14}, 300, 250)
+                                 : MakeFamily(ModelKind::Triode, k12AX7, {0, -1, -2}, 300, 0);
+    Family damaged = clean;
+    if (c.ia != 0) damaged.points[c.point].ia = c.ia;
+    if (c.is != 0) damaged.points[c.point].is = c.is;
+    const auto good = model::FitModel(c.kind, clean);
+    const auto fit = model::FitModel(c.kind, damaged);
+    ASSERT_TRUE(good.fitted) << good.why;
+    ASSERT_TRUE(fit.fitted) << fit.why;
+    EXPECT_EQ(fit.absurd, 1);
+    EXPECT_EQ(fit.points + 1, good.points);
+    bool named = false;
+    for (const auto& w : fit.warnings) named = named || w.find(c.says) != std::string::npos;
+    EXPECT_TRUE(named) << "no warning names the point";
+    for (std::size_t k = 0; k < good.values.size(); ++k)
+      EXPECT_NEAR(fit.values[k], good.values[k], 1e-3 * std::abs(good.values[k]) + 1e-9) << k;
   }
 }
 
@@ -278,10 +351,16 @@ TEST(ModelFit, TheMeasurementBecomesAFamily) {
   s.cboCompliance = 8;  // "off !"
   EXPECT_EQ(model::FamilyFromMeasurement(s, why)->complianceAmps, 0);
 
+  // The "+Vg mode": the screen column is the positive grid, added to the
+  // applied grid voltage, and the screen current is the grid current.
   for (int measType : {6, 7}) {
     s.intMeasType = static_cast<int16>(measType);
-    EXPECT_FALSE(model::FamilyFromMeasurement(s, why).has_value());
-    EXPECT_NE(why.find("positive grid"), std::string::npos);
+    const auto g = model::FamilyFromMeasurement(s, why);
+    ASSERT_TRUE(g.has_value()) << why;
+    EXPECT_TRUE(g->points[3].positiveGrid);
+    EXPECT_DOUBLE_EQ(g->points[3].vg, 250 + model::AppliedGridVolts(-2, 1));
+    EXPECT_DOUBLE_EQ(g->points[3].is, 0.0004);
+    EXPECT_EQ(g->points[3].vs, 0);
   }
   s.intMeasType = 8;  // a heater sweep
   mx(1, kColVf) = 3.0;

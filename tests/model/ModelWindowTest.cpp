@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/FileIO.h"
+#include "graph/Fitting.h"
 #include "graph/PlotRenderer.h"
 #include "model/ModelActions.h"
 #include "support/SimFamily.h"
@@ -68,7 +69,52 @@ TEST_F(ModelWindow, FitShowsTheParametersAndTheErrorOfEveryCurve) {
   EXPECT_EQ(m.lblStatus, "Fitted");
 }
 
-TEST_F(ModelWindow, ShowOnGraphDrawsTheModelDashedInEachCurvesColour) {
+TEST_F(ModelWindow, LawsWeightingsStoredCurvesAndTheComparison) {
+  MeasureFamily();
+  model::cmdModel_Click(t.app);
+  ModelPanel& m = t.app.model;
+  model::cmdFit_Click(t.app);
+  ASSERT_EQ(m.parameterErrors.size(), 5u);
+  EXPECT_EQ(m.parameterErrors[0].rfind("\u00b1 ", 0), 0u) << m.parameterErrors[0];
+  // The Dempwolf-Zoelzer law without a +Vg family: its grid is held, and
+  // the window says so.
+  model::optLaw_Click(t.app, 3);
+  model::cmdFit_Click(t.app);
+  ASSERT_EQ(m.parameters.size(), 8u);
+  EXPECT_EQ(m.parameters[0].first, "G");
+  EXPECT_EQ(m.parameterErrors[4], "held");
+  EXPECT_NE(m.lblWarnings.find("No grid current was measured"), std::string::npos) << m.lblWarnings;
+  // The weighting is the fit's and is said with the figures.
+  model::optLaw_Click(t.app, 0);
+  model::cboWeighting_Click(t.app, 2);
+  model::cmdFit_Click(t.app);
+  EXPECT_NE(m.lblErrors.find("robust weighting"), std::string::npos) << m.lblErrors;
+  // With the stored copy (the same curves) every point counts twice.
+  cmdStore_Click(t.app);
+  m.chkStored = true;
+  model::cmdFit_Click(t.app);
+  EXPECT_NE(m.lblErrors.find("186 points"), std::string::npos) << m.lblErrors;
+  EXPECT_EQ(m.curveErrors.size(), 6u);
+  // Every law side by side; the pentode cannot be fitted to a triode's curves.
+  model::cmdCompare_Click(t.app);
+  ASSERT_EQ(m.comparison.size(), 4u);
+  EXPECT_EQ(m.comparison[0].rfind("Koren triode: RMS ", 0), 0u) << m.comparison[0];
+  EXPECT_EQ(m.comparison[3].rfind("Dempwolf-Zoelzer triode: RMS ", 0), 0u) << m.comparison[3];
+  EXPECT_NE(m.comparison[0].find("per curve RMS"), std::string::npos);
+}
+
+// A fit that is not to be trusted says so in words.
+TEST_F(ModelWindow, ADoubtfulFitSaysItInWords) {
+  test::Measure(t, {"12AT7", 300, {-1, -2, -3}, 150});
+  t.dlg.clear();
+  model::cmdModel_Click(t.app);
+  model::optLaw_Click(t.app, 1);  // a pentode, on a triode's curves
+  model::cmdFit_Click(t.app);
+  EXPECT_EQ(t.app.model.lblStatus, "Fitted, but not to be trusted (see the warnings)");
+  EXPECT_EQ(t.app.model.lblWarnings.rfind("Do not trust this model", 0), 0u) << t.app.model.lblWarnings;
+}
+
+TEST_F(ModelWindow, ShowOnGraphDrawsTheModelDashedInItsOwnColourNamedInTheLegend) {
   MeasureFamily();
   model::cmdModel_Click(t.app);
   model::cmdFit_Click(t.app);
@@ -89,8 +135,20 @@ TEST_F(ModelWindow, ShowOnGraphDrawsTheModelDashedInEachCurvesColour) {
   }
   const auto dashed = DashedLines();
   EXPECT_EQ(dashed.size(), 3u * 150);
-  EXPECT_EQ(dashed.front().color, CurveColor(1));
-  EXPECT_EQ(dashed.back().color, CurveColor(3));
+  for (const auto& d : dashed) EXPECT_EQ(d.color, kModelColor);
+  for (int k = 1; k <= 20; ++k)
+    EXPECT_NE(CurveColor(k), kModelColor) << "no measured curve has the model's colour";
+  bool named = false;
+  for (const auto& op : t.canvas.ops)
+    named = named || (op.kind == test::RecordingCanvas::Op::Text && op.text == "- - Koren triode" &&
+                      op.color == kModelColor);
+  EXPECT_TRUE(named) << "the legend names the model";
+  // The residuals of every curve, measured less model, small beside the currents.
+  ASSERT_EQ(t.app.model.residuals.size(), 3u);
+  for (const auto& r : t.app.model.residuals) {
+    EXPECT_EQ(r.x.size(), 31u);
+    for (double d : r.residual) EXPECT_LT(std::abs(d), 0.1);
+  }
   // Unchecked: gone from the next picture; with the window closed too.
   t.app.model.chkShowOnGraph = false;
   model::chkShowOnGraph_Click(t.app);
@@ -119,7 +177,8 @@ TEST_F(ModelWindow, SavesTheShownModelAsSpiceAndJson) {
   std::string error;
   const auto lib = ReadWholeFile(Path("m.lib"), error);
   ASSERT_TRUE(lib.has_value()) << error;
-  EXPECT_NE(lib->find(".subckt 12AT7_left A G K\n"), std::string::npos);
+  EXPECT_NE(lib->find(".subckt 12AT7_left A G K params: Cgk=2.2e-12 Cga=1.5e-12 Cak=5e-13\n"),
+            std::string::npos);
   EXPECT_NE(lib->find(".param mu="), std::string::npos);
   const auto json = ReadWholeFile(Path("m.json"), error);
   ASSERT_TRUE(json.has_value()) << error;
@@ -159,11 +218,12 @@ TEST_F(ModelWindow, WhatCannotBeFittedOrSavedSaysWhy) {
             std::vector<std::string>{
                 "The measurement has changed since the model was fitted: press \"Fit\" again."});
   EXPECT_FALSE(fs::exists(Path("x.lib")));
-  t.app.s.intMeasType = 6;  // a positive grid
+  t.app.s.intMeasType = 6;  // a positive grid: no screen for a pentode
+  model::optLaw_Click(t.app, 1);
   t.dlg.clear();
   model::cmdFit_Click(t.app);
   ASSERT_EQ(t.dlg.warnings().size(), 1u);
-  EXPECT_NE(t.dlg.warnings()[0].find("positive grid"), std::string::npos);
+  EXPECT_NE(t.dlg.warnings()[0].find("+Vg mode"), std::string::npos) << t.dlg.warnings()[0];
   EXPECT_TRUE(t.app.model.parameters.empty());
 }
 

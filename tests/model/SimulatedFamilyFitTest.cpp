@@ -28,10 +28,10 @@ TEST_P(TriodeFamilyFit, FindsTheSimulatedTriode) {
   const auto truth = *sim::FindTube(c.tube);
   const model::FitResult fit = MeasureAndFit(c, ModelKind::Triode);
   ASSERT_TRUE(fit.fitted) << fit.why;
-  EXPECT_LE(Off(fit.params.mu, truth.mu), 0.03) << fit.params.mu;
-  EXPECT_LE(Off(fit.params.ex, truth.ex), 0.03) << fit.params.ex;
-  EXPECT_LE(Off(fit.params.kg1, truth.kg1), 0.03) << fit.params.kg1;
-  EXPECT_LE(Off(fit.params.kp, truth.kp), 0.10) << fit.params.kp;
+  EXPECT_LE(Off(fit.value("mu"), truth.mu), 0.03) << fit.value("mu");
+  EXPECT_LE(Off(fit.value("ex"), truth.ex), 0.03) << fit.value("ex");
+  EXPECT_LE(Off(fit.value("kg1"), truth.kg1), 0.03) << fit.value("kg1");
+  EXPECT_LE(Off(fit.value("kp"), truth.kp), 0.10) << fit.value("kp");
   EXPECT_LE(fit.rmsPercent, 1.0);
   EXPECT_EQ(fit.points, 31 * static_cast<int>(c.grids.size()));
   EXPECT_EQ(fit.curves.size(), c.grids.size());
@@ -83,7 +83,7 @@ TEST(NoisyFamilyFit, FollowsTheSimulatedTubeThroughTheNoise) {
                                 ? sim::TriodeCurrent(truth, va, vg)
                                 : sim::PentodeCurrent(truth, va, c.family.screen, vg).anode;
         const double fitted =
-            model::ModelAnodeCurrent(c.kind, fit.params, {1, va, c.family.screen, vg, 0, 0});
+            model::ModelAnodeCurrent(c.kind, fit.values, {1, va, c.family.screen, vg, 0, 0});
         largest = std::max(largest, tube);
         worst = std::max(worst, std::abs(fitted - tube));
       }

@@ -116,6 +116,7 @@ TEST_F(TubeReport, ASimulatedRecordSaysSoAndARecordWithoutSourceDoesNot) {
 int RedPixels(const QImage& page, QRect* box = nullptr) {
   int n = 0;
   QRect b;
+  // (The fitted model is drawn over them, dashed, in its own orange.)
   for (int y = 0; y < page.height(); ++y)
     for (int x = 0; x < page.width(); ++x) {
       const QColor c = page.pixelColor(x, y);
@@ -128,9 +129,30 @@ int RedPixels(const QImage& page, QRect* box = nullptr) {
   return n;
 }
 
+// Pixels of the model's dashed orange line.
+int ModelPixels(const QImage& page) {
+  int n = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QColor c = page.pixelColor(x, y);
+      if (std::abs(c.red() - 230) < 30 && std::abs(c.green() - 120) < 30 && c.blue() < 60) ++n;
+    }
+  return n;
+}
+
 TEST_F(TubeReport, EveryPageRendersAndThePlotOnPageOneShowsTheCurves) {
-  library::TubeRecord r = *curves_;
-  r.source = "COM3";
+  library::TubeRecord withModel = *curves_;
+  withModel.source = "COM3";
+  {
+    QTemporaryDir modelDir;
+    const auto modelImages =
+        PdfImages(Write({{withModel, {}, {}, {}}}, "model-plot.pdf"), modelDir.path(), 80);
+    ASSERT_FALSE(modelImages.empty());
+    EXPECT_GT(ModelPixels(modelImages[0]), 50) << "the fitted model is overlaid";
+  }
+  // The measured curves by themselves, without the model drawn over them.
+  library::TubeRecord r = withModel;
+  r.model.reset();
   const QString pdf = Write({{r, {}, {}, {}}}, "curves.pdf");
   const int count = PdfPageCount(pdf);
   ASSERT_GE(count, 1);

@@ -374,5 +374,46 @@ TEST(SimPortTest, PacedCharactersArriveOnlyAfterTheirLineTime) {
   EXPECT_EQ(c, '5');
 }
 
+// Wired for the "+Vg mode", the screen output drives the grid: the anode
+// current follows the positive grid and the screen channel reads the grid
+// current; wired as usual the same outputs give the second section's
+// current, which a positive grid set point on the screen output cannot
+// change for the first.
+TEST(PositiveGridWiring, TheScreenOutputDrivesTheGridAndReadsItsCurrent) {
+  Instrument normal(*FindTube("12AX7"));
+  Instrument positive(*FindTube("12AX7"));
+  positive.setWiring(Wiring::PositiveGrid);
+  std::vector<double> anode, grid, normalAnode;
+  // The anode at 200 V, the screen output at +Vg less its 0.6 V drop.
+  for (double vg : {0.6, 1.1, 1.6, 2.1}) {
+    const TubeCurrents p = PositiveGridResponse(positive.tube(), 200, vg - 0.6, 0, 6.3);
+    anode.push_back(p.anode);
+    grid.push_back(p.screen);
+    normalAnode.push_back(TubeResponse(normal.tube(), 200, vg - 0.6, 0, 6.3).anode);
+  }
+  for (std::size_t k = 1; k < anode.size(); ++k) {
+    EXPECT_GT(anode[k], anode[k - 1] * 1.1) << k;
+    EXPECT_GT(grid[k], grid[k - 1] * 1.1) << k;
+    EXPECT_EQ(normalAnode[k], normalAnode[0]) << "the usual wiring: the grid stays where it was";
+  }
+  const TubeParams t = *FindTube("12AX7");
+  // The grid law, less the little the cathode's emission limit takes at 12 mA.
+  EXPECT_NEAR(grid[3], GridCurrent(t, 1.5), 0.01 * GridCurrent(t, 1.5));
+}
+
+TEST(PositiveGridWiring, TheTubeNameSaysTheWiring) {
+  EXPECT_EQ(ParseSimTube("EL34").tube, "EL34");
+  EXPECT_EQ(ParseSimTube("EL34").wiring, Wiring::Normal);
+  EXPECT_EQ(ParseSimTube("12AX7+Vg").tube, "12AX7");
+  EXPECT_EQ(ParseSimTube("12ax7+VG").wiring, Wiring::PositiveGrid);
+  EXPECT_EQ(ParseSimTube("+vg").wiring, Wiring::Normal) << "no tube at all";
+  SimPortOptions o;
+  o.tube = "12AU7+vg";
+  SimPort port(o);
+  EXPECT_TRUE(port.tubeKnown());
+  EXPECT_EQ(port.instrument().tube().name, "12AU7");
+  EXPECT_EQ(port.instrument().wiring(), Wiring::PositiveGrid);
+}
+
 }  // namespace
 }  // namespace kx::sim

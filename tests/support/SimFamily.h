@@ -69,4 +69,58 @@ inline model::FitResult MeasureAndFit(const FamilyCase& c, ModelKind kind) {
   return model::FitModel(kind, *family);
 }
 
+// ---- families in both modes -------------------------------------------------
+
+struct Sweep {
+  int type;  // 2: Ia(Va) stepping Vg; 6: "+Vg mode", +Vg swept, Va stepping
+  double start, stop;
+  int intervals;
+  std::vector<double> steps;
+  double constant;  // type 2: the screen; type 6: the (negative) grid
+};
+
+// Measures one family on the running simulator; its family as the fit sees it.
+inline model::Family MeasureSweep(SimTestApp& t, const Sweep& w) {
+  AppState& s = t.app.s;
+  s.intMeasType = static_cast<int16>(w.type);
+  SelectMeas(t.app);
+  s.dblVar1Start = w.start;
+  s.dblVar1Stop = w.stop;
+  s.intVar1Nintv = static_cast<int16>(w.intervals);
+  for (std::size_t k = 0; k < w.steps.size(); ++k) s.dblVar2[k] = w.steps[k];
+  s.intVar2Count = static_cast<int16>(w.steps.size());
+  s.dblConst1 = w.constant;
+  s.dblConst2 = t.instrument().tube().ratedHeater;
+  if (s.intMeasStat != MeasStat::Ready) cmdMeasStart_Click(t.app);  // heater on
+  EXPECT_EQ(s.intMeasStat, MeasStat::Ready) << (t.dlg.shown.empty() ? "" : t.dlg.shown.back().text);
+  cmdMeasStart_Click(t.app);
+  EXPECT_EQ(s.intMeasStat, MeasStat::Ready);
+  EXPECT_TRUE(t.dlg.shown.empty()) << t.dlg.shown.front().text;
+  std::string why;
+  auto f = model::FamilyFromMeasurement(s, why);
+  EXPECT_TRUE(f.has_value()) << why;
+  return f ? *f : model::Family{};
+}
+
+inline const Sweep kAnodeCurves{2, 2, 300, 30, {0, -0.5, -1, -1.5, -2, -2.5, -3}, 0};
+// +Vg from 0 to 3 V (the screen output's 0.6 V drop puts the grid at -0.6
+// to 2.4 V) at five anode voltages.
+inline const Sweep kPositiveGrid{6, 0, 3, 30, {60, 120, 180, 240, 300}, 0};
+
+struct BothModes {
+  model::Family anode, positive, both;
+};
+
+inline BothModes MeasureBothModes(const std::string& tube) {
+  SimTestApp t(tube);
+  Form1_Load(t.app);
+  t.dlg.shown.clear();
+  BothModes m;
+  m.anode = MeasureSweep(t, kAnodeCurves);
+  t.instrument().setWiring(sim::Wiring::PositiveGrid);
+  m.positive = MeasureSweep(t, kPositiveGrid);
+  m.both = model::Combined({m.anode, m.positive});
+  return m;
+}
+
 }  // namespace kx::test
