@@ -18,7 +18,7 @@
 #include "export/DataFiles.h"
 #include "graph/PlotExport.h"
 #include "graph/PlotRenderer.h"
-#include "instrument/Codec.h"
+#include "instrument/CodecAdapters.h"
 #include "instrument/Link.h"
 #include "instrument/Measurement.h"
 #include "program/MainWindowEvents.h"

@@ -17,8 +17,8 @@
 
 #include "app/NumberText.h"
 #include "graph/PlotRenderer.h"
-#include "instrument/Codec.h"
-#include "instrument/ComWindow.h"
+#include "instrument/CodecAdapters.h"
+#include "instrument/ComWindowEvents.h"
 #include "instrument/Link.h"
 #include "setup/SweepComposer.h"
 

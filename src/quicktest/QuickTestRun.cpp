@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "graph/PlotRenderer.h"
-#include "instrument/Codec.h"
+#include "instrument/CodecAdapters.h"
 #include "instrument/Link.h"
 #include "instrument/Measurement.h"
 #include "quicktest/QuickTest.h"

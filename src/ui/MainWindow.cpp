@@ -25,9 +25,11 @@
 #include "graph/GraphSettings.h"
 #include "graph/PlotExport.h"
 #include "graph/PlotRenderer.h"
-#include "instrument/ComWindow.h"
+#include "instrument/ComWindowEvents.h"
 #include "instrument/Measurement.h"
 #include "model/ModelActions.h"
+#include "platform/QtCanvas.h"
+#include "platform/QtDialogs.h"
 #include "program/MainWindowEvents.h"
 #include "program/OpenData.h"
 #include "program/Startup.h"
@@ -39,8 +41,6 @@
 #include "setup/Validation.h"
 #include "ui/FieldConfirm.h"
 #include "ui/LibraryWindow.h"
-#include "ui/QtCanvas.h"
-#include "ui/QtPlatform.h"
 #include "ui/WidgetSync.h"
 
 namespace kx::ui {
@@ -52,12 +52,14 @@ class PlotWidget : public QWidget {
   PlotWidget(UiHub& hub, QWidget* parent) : QWidget(parent), hub_(hub) {
     setObjectName("picScreen");
     // 551 x 361 at the window's first size, larger as the window grows.
-    setMinimumSize(QtCanvas::kStandardWidth, QtCanvas::kStandardHeight);
+    setMinimumSize(platform::QtCanvas::kStandardWidth, platform::QtCanvas::kStandardHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // The picture covers the widget: nothing beneath it needs painting.
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
-  QSize sizeHint() const override { return {QtCanvas::kStandardWidth, QtCanvas::kStandardHeight}; }
+  QSize sizeHint() const override {
+    return {platform::QtCanvas::kStandardWidth, platform::QtCanvas::kStandardHeight};
+  }
   // The picture is repainted only when something was drawn since it was
   // last shown: during a run the windows are synchronised many times a
   // second, and the plot changes once per point.
@@ -483,7 +485,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
 
 void MainWindow::closeUnattended() {
   unattendedClose_ = true;
-  QtDialogs::setUnattended(true);  // nobody to answer a box
+  platform::QtDialogs::setUnattended(true);  // nobody to answer a box
   close();
 }
 

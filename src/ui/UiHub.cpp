@@ -6,17 +6,32 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/QtCanvas.h"
+#include "platform/QtDialogs.h"
 #include "sim/TubeModel.h"
-#include "ui/QtCanvas.h"
-#include "ui/QtPlatform.h"
+#include "ui/EventPump.h"
 
 namespace kx::ui {
 
+namespace {
+// The windows under a box: brought up to their models before it shows.
+class HubDialogOwner : public platform::DialogOwner {
+ public:
+  explicit HubDialogOwner(UiHub& hub) : hub_(hub) {}
+  void beforeDialog() override { hub_.syncAll(); }
+  QWidget* dialogParent() const override { return hub_.dialogParent(); }
+
+ private:
+  UiHub& hub_;
+};
+}  // namespace
+
 struct UiHub::Impl {
-  explicit Impl(UiHub& hub) : dialogs(hub), pump(hub) {}
-  QtDialogs dialogs;
+  explicit Impl(UiHub& hub) : owner(hub), dialogs(owner), pump(hub) {}
+  HubDialogOwner owner;
+  platform::QtDialogs dialogs;
   QtEventPump pump;
-  SteadyClock clock;
+  platform::SteadyClock clock;
   std::vector<SyncedWindow*> windows;
   QPointer<QWidget> dialogParent;
   std::vector<QPointer<QWidget>> owned;
@@ -28,8 +43,8 @@ struct UiHub::Impl {
 
 UiHub::UiHub(const Options& options)
     : impl_(std::make_unique<Impl>(*this)),
-      port_(options.port ? nullptr : MakeSerialPort(options)),
-      canvas_(std::make_unique<QtCanvas>(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0)) {
+      port_(options.port ? nullptr : platform::MakeSerialPort(options)),
+      canvas_(std::make_unique<platform::QtCanvas>(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0)) {
   app_ = std::make_unique<App>(impl_->dialogs, impl_->pump, impl_->clock, *canvas_,
                                options.port ? *options.port : *port_);
   if (options.simulate) {

@@ -21,12 +21,15 @@
 #include <vector>
 
 #include "app/App.h"
+#include "platform/DevicePort.h"
 
 class QWidget;
 
-namespace kx::ui {
-
+namespace kx::platform {
 class QtCanvas;
+}
+
+namespace kx::ui {
 
 class SyncedWindow {
  public:
@@ -39,10 +42,8 @@ class SyncedWindow {
   }
 };
 
-struct Options {
-  bool simulate = false;
-  std::string simTube = "12AX7";
-  std::vector<std::pair<int, std::string>> portOverrides;  // --port N=DEVICE
+// The ports of the command line (platform::PortOptions), and:
+struct Options : platform::PortOptions {
   // A port of the caller's (tests, benchmarks) used instead of making one;
   // it must outlive the hub.
   SerialPort* port = nullptr;
@@ -57,7 +58,7 @@ class UiHub {
   // empty when it drives a real port. Shown wherever the instrument is, so
   // that nobody takes a tube model's curves for a measurement.
   const std::string& simulatedTube() const;
-  QtCanvas& canvas() { return *canvas_; }
+  platform::QtCanvas& canvas() { return *canvas_; }
   // Runs a handler of the logic, then lets every window re-read its model.
   void call(const std::function<void(App&)>& handler);
   // How many handlers are running: above 0 while a ramp or run lets events
@@ -82,12 +83,8 @@ class UiHub {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<SerialPort> port_;
-  std::unique_ptr<QtCanvas> canvas_;
+  std::unique_ptr<platform::QtCanvas> canvas_;
   std::unique_ptr<App> app_;
 };
-
-// Made by the serial-port code: the real port (QSerialPort), or the simulated
-// instrument when options.simulate is set.
-std::unique_ptr<SerialPort> MakeSerialPort(const Options& options);
 
 }  // namespace kx::ui

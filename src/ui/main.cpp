@@ -6,10 +6,10 @@
 #include "app/PrintableText.h"
 #include "batch/BatchRun.h"
 #include "batch/CommandLine.h"
+#include "platform/BatchHost.h"
+#include "platform/SignalClose.h"
 #include "program/Startup.h"
-#include "ui/BatchHost.h"
 #include "ui/MainWindow.h"
-#include "ui/SignalClose.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
@@ -27,13 +27,15 @@ int main(int argc, char** argv) {
     return kx::batch::kExitUsage;
   }
   if (cl.mode != kx::batch::Mode::window) {
-    kx::ui::QtBatchHost host(argv);
+    kx::platform::QtBatchHost host(argv);
     return kx::batch::RunBatch(cl.mode, cl.batch, host);
   }
   QApplication qapp(argc, argv);
-  kx::ui::UiHub hub(kx::ui::OptionsFor(cl.window));
+  kx::ui::Options options;
+  static_cast<kx::platform::PortOptions&>(options) = kx::platform::PortOptionsFor(cl.window);
+  kx::ui::UiHub hub(options);
   kx::ui::MainWindow window(hub);
-  kx::ui::SignalClose closeOnSignal(window);
+  kx::platform::SignalClose closeOnSignal(window, [&window] { window.closeUnattended(); });
   kx::ui::CreateSmallWindows(hub);
   hub.call(kx::Form1_Load);
   closeOnSignal.startupDone();

@@ -7,8 +7,8 @@
 
 #include "e2e/BatchSupport.h"
 #include "e2e/SimProcess.h"
+#include "platform/QtDialogs.h"
 #include "ui/MainWindow.h"
-#include "ui/QtPlatform.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
@@ -29,9 +29,9 @@ std::vector<std::string> WindowRun(const std::string& setup, const std::string& 
                                    const QString& workDir, std::vector<std::string>& shown) {
   const QString oldCwd = QDir::currentPath();
   QDir::setCurrent(workDir);
-  ui::QtDialogs::TestHook hook;
+  platform::QtDialogs::TestHook hook;
   hook.fileNames.push_back(setup);
-  ui::QtDialogs::installTestHook(&hook);
+  platform::QtDialogs::installTestHook(&hook);
   ui::Options options;
   options.portOverrides = {{1, device}};
   std::vector<std::string> captions;
@@ -56,7 +56,7 @@ std::vector<std::string> WindowRun(const std::string& setup, const std::string& 
     for (QWidget* w : QApplication::topLevelWidgets()) delete w;
     hub.reset();
   }
-  ui::QtDialogs::installTestHook(nullptr);
+  platform::QtDialogs::installTestHook(nullptr);
   QDir::setCurrent(oldCwd);
   for (const auto& s : hook.shown) shown.push_back(s.kind + ": " + s.text);
   return captions;

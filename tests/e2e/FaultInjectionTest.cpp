@@ -25,9 +25,9 @@
 #include "e2e/SimProcess.h"
 #include "graph/Fitting.h"
 #include "instrument/Measurement.h"
+#include "platform/QtDialogs.h"
 #include "program/Startup.h"
 #include "support/Fakes.h"
-#include "ui/QtPlatform.h"
 
 namespace kx {
 namespace {
@@ -177,10 +177,10 @@ class Rig {
   test::ScriptedDialogs dlg;
   test::RecordingCanvas canvas;
   RealTimePump pump;
-  ui::SteadyClock clock;
+  platform::SteadyClock clock;
 
  private:
-  std::unique_ptr<ui::DevicePort> port_;
+  std::unique_ptr<platform::DevicePort> port_;
   std::unique_ptr<test::SimProcess> sim_;
 
  public:

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "gui/GuiFixture.h"
-#include "instrument/ComWindow.h"
+#include "instrument/ComWindowEvents.h"
 
 namespace kx::ui::test {
 namespace {
@@ -40,7 +40,7 @@ TEST_F(DialogLayerGui, NoDialogIsCoveredByTheCommunicationsWindow) {
   ASSERT_TRUE(com->isVisible());
   ASSERT_TRUE(com->windowFlags() & Qt::WindowStaysOnTopHint);
   const QRect comPlace = com->geometry();
-  QtDialogs::installTestHook(nullptr);  // real dialogs from here on
+  platform::QtDialogs::installTestHook(nullptr);  // real dialogs from here on
   for (const Case& c : cases) {
     SeenWhileOpen seen;
     QTimer poll;
@@ -75,7 +75,7 @@ TEST_F(DialogLayerGui, NoDialogIsCoveredByTheCommunicationsWindow) {
     EXPECT_EQ(com->geometry(), comPlace) << c.name;
     EXPECT_FALSE(com->testAttribute(Qt::WA_ShowWithoutActivating)) << c.name;
   }
-  QtDialogs::installTestHook(&hook);
+  platform::QtDialogs::installTestHook(&hook);
 }
 
 // A hidden communications window stays hidden through a dialog.
@@ -83,14 +83,14 @@ TEST_F(DialogLayerGui, AHiddenCommunicationsWindowIsNotShownByADialog) {
   QWidget* com = find<QWidget>("frmCom");
   ASSERT_NE(com, nullptr);
   ASSERT_FALSE(com->isVisible());
-  QtDialogs::installTestHook(nullptr);
+  platform::QtDialogs::installTestHook(nullptr);
   bool comShown = true;
   QTimer::singleShot(0, [&] {
     comShown = com->isVisible();
     if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
   });
   hub->app().dlg.warning("A warning");
-  QtDialogs::installTestHook(&hook);
+  platform::QtDialogs::installTestHook(&hook);
   EXPECT_FALSE(comShown);
   EXPECT_FALSE(com->isVisible());
   EXPECT_TRUE(com->windowFlags() & Qt::WindowStaysOnTopHint);

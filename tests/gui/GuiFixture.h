@@ -14,9 +14,9 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "platform/QtDialogs.h"
 #include "program/Startup.h"
 #include "ui/MainWindow.h"
-#include "ui/QtPlatform.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
@@ -28,7 +28,7 @@ class GuiFixture : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     oldCwd_ = QDir::currentPath();
     QDir::setCurrent(dir_.path());  // the calibration file lands here
-    QtDialogs::installTestHook(&hook);
+    platform::QtDialogs::installTestHook(&hook);
     Options o;
     o.port = port();
     o.simulate = o.port == nullptr;
@@ -45,8 +45,8 @@ class GuiFixture : public ::testing::Test {
     window.reset();
     for (QWidget* w : QApplication::topLevelWidgets()) delete w;
     hub.reset();
-    QtDialogs::installTestHook(nullptr);
-    QtDialogs::setUnattended(false);
+    platform::QtDialogs::installTestHook(nullptr);
+    platform::QtDialogs::setUnattended(false);
     QDir::setCurrent(oldCwd_);
   }
   // The port the program talks to; none: the simulated instrument.
@@ -89,7 +89,7 @@ class GuiFixture : public ::testing::Test {
 
   QTemporaryDir dir_;
   QString oldCwd_;
-  QtDialogs::TestHook hook;
+  platform::QtDialogs::TestHook hook;
   std::unique_ptr<UiHub> hub;
   std::unique_ptr<MainWindow> window;
 };

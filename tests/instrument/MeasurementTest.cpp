@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "instrument/Codec.h"
-#include "instrument/ComWindow.h"
+#include "instrument/CodecAdapters.h"
+#include "instrument/ComWindowEvents.h"
 #include "instrument/Measurement.h"
 #include "support/Fakes.h"
 #include "support/Instrument.h"

@@ -1,7 +1,7 @@
 // The communications window: port choice, close, escape and ping, and the
 // traffic the codec and the link write into its model.
 
-#include "instrument/ComWindow.h"
+#include "instrument/ComWindowEvents.h"
 
 #include "instrument/Link.h"
 #include "instrument/Measurement.h"

@@ -17,9 +17,9 @@
 #include <cstddef>
 #include <string>
 
-#include "ui/DevicePort.h"
+#include "platform/DevicePort.h"
 
-namespace kx::ui {
+namespace kx::platform {
 
 class PosixSerialPort : public DevicePort {
  public:
@@ -58,6 +58,6 @@ class PosixSerialPort : public DevicePort {
   bool burstStarted_ = false;
 };
 
-}  // namespace kx::ui
+}  // namespace kx::platform
 
 #endif

@@ -1,4 +1,4 @@
-#include "ui/QtSerialPort.h"
+#include "platform/QtSerialPort.h"
 
 #include <QDeadlineTimer>
 #include <algorithm>
@@ -6,15 +6,13 @@
 #include <cstdio>
 
 #include "app/PrintableText.h"
-#include "sim/SimPort.h"
-#include "ui/UiHub.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <termios.h>
 #include <unistd.h>
 #endif
 
-namespace kx::ui {
+namespace kx::platform {
 
 namespace {
 
@@ -122,16 +120,4 @@ bool QtSerialPort::readByte(char& c) {
   return port_.getChar(&c);
 }
 
-std::unique_ptr<SerialPort> MakeSerialPort(const Options& options) {
-  if (!options.simulate) return MakeDevicePort(options.portOverrides);
-  sim::SimPortOptions o;
-  o.tube = options.simTube;
-  auto port = std::make_unique<sim::SimPort>(std::move(o));
-  if (!port->tubeKnown()) {
-    std::fprintf(stderr, "kathrix: no model of the tube \"%s\" (known: %s); simulating a 12AX7\n",
-                 Printable(options.simTube).c_str(), sim::KnownTubeNames().c_str());
-  }
-  return port;
-}
-
-}  // namespace kx::ui
+}  // namespace kx::platform

@@ -12,7 +12,7 @@
 
 class QPainter;
 
-namespace kx::ui {
+namespace kx::platform {
 
 class QtCanvas : public Canvas {
  public:
@@ -112,4 +112,4 @@ class QtCanvas : public Canvas {
   void redrawRepeated();
 };
 
-}  // namespace kx::ui
+}  // namespace kx::platform

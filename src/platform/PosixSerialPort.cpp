@@ -1,4 +1,4 @@
-#include "ui/PosixSerialPort.h"
+#include "platform/PosixSerialPort.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 
@@ -20,7 +20,7 @@
 #include <poll.h>
 #endif
 
-namespace kx::ui {
+namespace kx::platform {
 
 namespace {
 
@@ -230,6 +230,6 @@ void PosixSerialPort::expectBurst(std::size_t count) {
   burstStarted_ = false;
 }
 
-}  // namespace kx::ui
+}  // namespace kx::platform
 
 #endif

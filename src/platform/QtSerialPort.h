@@ -6,9 +6,9 @@
 #include <QSerialPort>
 #include <string>
 
-#include "ui/DevicePort.h"
+#include "platform/DevicePort.h"
 
-namespace kx::ui {
+namespace kx::platform {
 
 class QtSerialPort : public DevicePort {
  public:
@@ -34,4 +34,4 @@ class QtSerialPort : public DevicePort {
   std::string device_;
 };
 
-}  // namespace kx::ui
+}  // namespace kx::platform

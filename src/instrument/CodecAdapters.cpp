@@ -2,10 +2,10 @@
 // points, lists and calibration go through the instrument's protocol, the
 // traffic is shown in the communications window, and the commands are sent.
 
-#include "instrument/Codec.h"
+#include "instrument/CodecAdapters.h"
 
 #include "app/NumberText.h"
-#include "instrument/ComWindow.h"
+#include "instrument/ComWindowEvents.h"
 #include "instrument/Link.h"
 #include "instrument/Traffic.h"
 

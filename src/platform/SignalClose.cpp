@@ -1,4 +1,4 @@
-#include "ui/SignalClose.h"
+#include "platform/SignalClose.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
@@ -12,11 +12,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <utility>
 
-#include "ui/MainWindow.h"
-#include "ui/QtPlatform.h"
+#include "platform/QtDialogs.h"
 
-namespace kx::ui {
+namespace kx::platform {
 
 #if defined(__unix__) || defined(__APPLE__)
 
@@ -36,7 +36,8 @@ void onSignal(int) {
 
 }  // namespace
 
-SignalClose::SignalClose(MainWindow& window) : window_(window) {
+SignalClose::SignalClose(QObject& window, std::function<void()> close)
+    : window_(window), close_(std::move(close)) {
   if (::pipe(gPipe) != 0) return;
   for (int fd : gPipe) {
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -71,7 +72,8 @@ SignalClose::~SignalClose() {
 
 // Windows has no such signals for a windowed program; its console events are
 // not handled here.
-SignalClose::SignalClose(MainWindow& window) : window_(window) {}
+SignalClose::SignalClose(QObject& window, std::function<void()> close)
+    : window_(window), close_(std::move(close)) {}
 SignalClose::~SignalClose() = default;
 
 #endif
@@ -86,14 +88,14 @@ void SignalClose::requested() {
     pending_ = true;
     return;
   }
-  window_.closeUnattended();
+  close_();
 }
 
 void SignalClose::startupDone() {
   startingUp_ = false;
   if (pending_)
     QMetaObject::invokeMethod(
-        &window_, [this] { window_.closeUnattended(); }, Qt::QueuedConnection);
+        &window_, [this] { close_(); }, Qt::QueuedConnection);
 }
 
-}  // namespace kx::ui
+}  // namespace kx::platform

@@ -1,18 +1,16 @@
-#include "ui/QtPlatform.h"
+#include "platform/QtDialogs.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 
-#include "ui/DialogLayer.h"
-#include "ui/UiHub.h"
+#include "platform/DialogLayer.h"
 
-namespace kx::ui {
+namespace kx::platform {
 
 namespace {
 QtDialogs::TestHook* gHook = nullptr;
@@ -33,18 +31,18 @@ void QtDialogs::installTestHook(TestHook* hook) { gHook = hook; }
 void QtDialogs::setUnattended(bool on) { gUnattended = on; }
 
 void QtDialogs::warning(const std::string& text) {
-  hub_.syncAll();
+  owner_.beforeDialog();
   if (gHook) {
     gHook->shown.push_back({"warning", text});
     return;
   }
   if (gUnattended) return toStandardError(text);
   const DialogLayer layer;
-  QMessageBox::warning(hub_.dialogParent(), "Kathrix", QString::fromStdString(text));
+  QMessageBox::warning(owner_.dialogParent(), "Kathrix", QString::fromStdString(text));
 }
 
 bool QtDialogs::question(const std::string& text) {
-  hub_.syncAll();
+  owner_.beforeDialog();
   if (gHook) {
     gHook->shown.push_back({"question", text});
     if (gHook->answers.empty()) return true;
@@ -57,12 +55,12 @@ bool QtDialogs::question(const std::string& text) {
     return true;
   }
   const DialogLayer layer;
-  return QMessageBox::question(hub_.dialogParent(), "Kathrix", QString::fromStdString(text),
+  return QMessageBox::question(owner_.dialogParent(), "Kathrix", QString::fromStdString(text),
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void QtDialogs::message(const std::string& text) {
-  hub_.syncAll();
+  owner_.beforeDialog();
   if (gHook) {
     gHook->shown.push_back({"message", text});
     return;
@@ -70,7 +68,7 @@ void QtDialogs::message(const std::string& text) {
   if (gUnattended) return toStandardError(text);
   const DialogLayer layer;
   QMessageBox box(QMessageBox::NoIcon, "Kathrix", QString::fromStdString(text), QMessageBox::Ok,
-                  hub_.dialogParent());
+                  owner_.dialogParent());
   box.exec();
 }
 
@@ -100,7 +98,7 @@ std::string QtDialogs::saveFileName(const std::string& filter) {
 }
 
 std::string QtDialogs::saveFileNameWithFilter(const std::string& filter, int& selectedFilter) {
-  hub_.syncAll();
+  owner_.beforeDialog();
   selectedFilter = 0;
   if (gHook) {
     gHook->shown.push_back({"save", filter});
@@ -114,7 +112,7 @@ std::string QtDialogs::saveFileNameWithFilter(const std::string& filter, int& se
   // The program's own dialog, so that the name is used exactly as typed (no
   // extension added) and an existing file is confirmed.
   const DialogLayer layer;
-  QFileDialog dlg(hub_.dialogParent(), "Save As", QDir::currentPath(),
+  QFileDialog dlg(owner_.dialogParent(), "Save As", QDir::currentPath(),
                   QString::fromStdString(QtFilterFromProgramFilter(filter)));
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -124,54 +122,16 @@ std::string QtDialogs::saveFileNameWithFilter(const std::string& filter, int& se
 }
 
 std::string QtDialogs::openFileName(const std::string& filter) {
-  hub_.syncAll();
+  owner_.beforeDialog();
   if (gHook) {
     gHook->shown.push_back({"open", filter});
     return takeFile(gHook->fileNames);
   }
   if (gUnattended) return "";
   const DialogLayer layer;
-  return QFileDialog::getOpenFileName(hub_.dialogParent(), "Open", QDir::currentPath(),
+  return QFileDialog::getOpenFileName(owner_.dialogParent(), "Open", QDir::currentPath(),
                                       QString::fromStdString(QtFilterFromProgramFilter(filter)))
       .toStdString();
-}
-
-void QtEventPump::processEvents() { paint(QEventLoop::AllEvents); }
-
-void QtEventPump::sleepMs(int ms) {
-  paint();
-  QThread::msleep(static_cast<unsigned long>(ms));
-}
-
-void QtEventPump::repaint(Window) {
-  // The codec and the link ask after every character; the traffic is painted
-  // where the program waits for the instrument (showBeforeWait), so that a
-  // picture costs no time on the line.
-  changed_ = true;
-}
-
-void QtEventPump::showBeforeWait(Window w, bool brief) {
-  // The traffic of a communications window that is not on the screen has
-  // no one to show it to; the other windows follow at the run's next row.
-  const ComPanel& com = hub_.app().com;
-  if (w == Window::Com && !(com.loaded && com.visible)) return;
-  // A brief wait after a picture of a moment ago keeps it; otherwise the
-  // window is brought up to its model (at little cost when nothing changed:
-  // a model that changed without asking is shown too). Only that window:
-  // the link changes nothing else while it talks to the instrument.
-  if (brief && (!changed_ || clock_.now() - lastPicture_ < kBriefInterval)) return;
-  paint(QEventLoop::ExcludeUserInputEvents, w);
-}
-
-void QtEventPump::paint(QEventLoop::ProcessEventsFlags flags, std::optional<Window> only) {
-  if (only) {
-    hub_.sync(*only);
-  } else {
-    hub_.syncAll();
-  }
-  changed_ = false;
-  lastPicture_ = clock_.now();
-  QCoreApplication::processEvents(flags);
 }
 
 double SteadyClock::now() const {
@@ -179,4 +139,4 @@ double SteadyClock::now() const {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-}  // namespace kx::ui
+}  // namespace kx::platform

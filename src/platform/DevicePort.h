@@ -4,11 +4,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/Interfaces.h"
 #include "instrument/PortNames.h"
 
-namespace kx::ui {
+namespace kx::platform {
 
 class DevicePort : public SerialPort {
  public:
@@ -19,6 +21,18 @@ class DevicePort : public SerialPort {
 // The platform's port on real devices: PosixSerialPort on Linux and macOS,
 // QtSerialPort elsewhere.
 std::unique_ptr<DevicePort> MakeDevicePort(PortOverrides overrides);
+
+// How the program reaches the instrument: the simulator (with its tube) or
+// the devices, some of them named on the command line (--port N=DEVICE).
+struct PortOptions {
+  bool simulate = false;
+  std::string simTube = "12AX7";
+  std::vector<std::pair<int, std::string>> portOverrides;
+};
+
+// The real port (MakeDevicePort), or the simulated instrument when
+// options.simulate is set.
+std::unique_ptr<SerialPort> MakeSerialPort(const PortOptions& options);
 
 // What both ports say of a port in their messages: "Com Port N (device)".
 std::string DescribePort(int n, const std::string& device);
@@ -32,4 +46,4 @@ std::string NoSuchPort(int n);
 void LowerDtr(int fd);
 #endif
 
-}  // namespace kx::ui
+}  // namespace kx::platform

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace kx::ui {
+namespace kx::platform {
 
 class DialogLayer {
  public:
@@ -26,4 +26,4 @@ class DialogLayer {
   std::vector<Lowered> lowered_;
 };
 
-}  // namespace kx::ui
+}  // namespace kx::platform

@@ -10,17 +10,18 @@
 // inside start-up would be forgotten by the loop that starts after it.
 
 #include <QObject>
+#include <functional>
 
 class QSocketNotifier;
 
-namespace kx::ui {
-
-class MainWindow;
+namespace kx::platform {
 
 class SignalClose : public QObject {
  public:
   // Installs the handlers; the previous ones come back when this goes.
-  explicit SignalClose(MainWindow& window);
+  // `close` closes the main window without a question; `window` is that
+  // window, whose event loop runs it.
+  SignalClose(QObject& window, std::function<void()> close);
   ~SignalClose() override;
   SignalClose(const SignalClose&) = delete;
   SignalClose& operator=(const SignalClose&) = delete;
@@ -32,10 +33,11 @@ class SignalClose : public QObject {
  private:
   void requested();
 
-  MainWindow& window_;
+  QObject& window_;
+  std::function<void()> close_;
   QSocketNotifier* notifier_ = nullptr;
   bool startingUp_ = true;
   bool pending_ = false;
 };
 
-}  // namespace kx::ui
+}  // namespace kx::platform

@@ -1,13 +1,17 @@
-#include "ui/DevicePort.h"
+#include "platform/DevicePort.h"
 
-#include "ui/PosixSerialPort.h"
-#include "ui/QtSerialPort.h"
+#include <cstdio>
+
+#include "app/PrintableText.h"
+#include "platform/PosixSerialPort.h"
+#include "platform/QtSerialPort.h"
+#include "sim/SimPort.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/ioctl.h>
 #endif
 
-namespace kx::ui {
+namespace kx::platform {
 
 std::string DescribePort(int n, const std::string& device) {
   return "Com Port " + std::to_string(n) + " (" + device + ")";
@@ -32,4 +36,16 @@ std::unique_ptr<DevicePort> MakeDevicePort(PortOverrides overrides) {
 #endif
 }
 
-}  // namespace kx::ui
+std::unique_ptr<SerialPort> MakeSerialPort(const PortOptions& options) {
+  if (!options.simulate) return MakeDevicePort(options.portOverrides);
+  sim::SimPortOptions o;
+  o.tube = options.simTube;
+  auto port = std::make_unique<sim::SimPort>(std::move(o));
+  if (!port->tubeKnown()) {
+    std::fprintf(stderr, "kathrix: no model of the tube \"%s\" (known: %s); simulating a 12AX7\n",
+                 Printable(options.simTube).c_str(), sim::KnownTubeNames().c_str());
+  }
+  return port;
+}
+
+}  // namespace kx::platform

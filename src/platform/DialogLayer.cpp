@@ -1,9 +1,9 @@
-#include "ui/DialogLayer.h"
+#include "platform/DialogLayer.h"
 
 #include <QApplication>
 #include <QWidget>
 
-namespace kx::ui {
+namespace kx::platform {
 
 namespace {
 
@@ -37,4 +37,4 @@ DialogLayer::~DialogLayer() {
   }
 }
 
-}  // namespace kx::ui
+}  // namespace kx::platform

@@ -1,9 +1,8 @@
 #pragma once
-// Qt implementations of the dialogs, the event pump and the clock.
+// Qt's message boxes and file dialogs as the program's Dialogs, and the
+// system's steady clock.
 
-#include <QEventLoop>
 #include <deque>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,13 +10,21 @@
 
 class QWidget;
 
-namespace kx::ui {
+namespace kx::platform {
 
-class UiHub;
+// What a box needs of the windows it comes up over: they are brought up to
+// their models first (the box must not cover a stale picture), and the
+// window it belongs to.
+class DialogOwner {
+ public:
+  virtual ~DialogOwner() = default;
+  virtual void beforeDialog() = 0;
+  virtual QWidget* dialogParent() const = 0;
+};
 
 class QtDialogs : public Dialogs {
  public:
-  explicit QtDialogs(UiHub& hub) : hub_(hub) {}
+  explicit QtDialogs(DialogOwner& owner) : owner_(owner) {}
   void warning(const std::string& text) override;
   bool question(const std::string& text) override;
   void message(const std::string& text) override;
@@ -44,7 +51,7 @@ class QtDialogs : public Dialogs {
   static void setUnattended(bool on);
 
  private:
-  UiHub& hub_;
+  DialogOwner& owner_;
 };
 
 class SteadyClock : public Clock {
@@ -52,32 +59,7 @@ class SteadyClock : public Clock {
   double now() const override;
 };
 
-class QtEventPump : public EventPump {
- public:
-  explicit QtEventPump(UiHub& hub) : hub_(hub) {}
-  void processEvents() override;
-  void sleepMs(int ms) override;
-  // Gathers the change: it is painted before the next wait.
-  void repaint(Window w) override;
-  void showBeforeWait(Window w, bool brief) override;
-
- private:
-  // A brief wait keeps a picture younger than this: ten pictures a second at
-  // most while characters flow (a picture before each reply wait and at each
-  // point comes on top); more would outlast the echoes they wait beside.
-  static constexpr double kBriefInterval = 0.1;
-  // Brings every window (or only the window `only`) up to its model and
-  // paints what changed; `flags` keep a user action from running in the
-  // middle of a transfer.
-  void paint(QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents,
-             std::optional<Window> only = std::nullopt);
-  UiHub& hub_;
-  SteadyClock clock_;
-  double lastPicture_ = -1.0;
-  bool changed_ = false;
-};
-
 // "Kathrix setup-file (*.kxs)|*.kxs" -> "Kathrix setup-file (*.kxs);;..."
 std::string QtFilterFromProgramFilter(const std::string& filter);
 
-}  // namespace kx::ui
+}  // namespace kx::platform

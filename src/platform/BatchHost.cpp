@@ -1,10 +1,10 @@
-#include "ui/BatchHost.h"
+#include "platform/BatchHost.h"
 
 #include <cstdio>
 
 #include "app/PrintableText.h"
 
-namespace kx::ui {
+namespace kx::platform {
 
 namespace {
 
@@ -34,8 +34,8 @@ void QtBatchHost::start() {
   canvas_ = std::make_unique<QtCanvas>();
 }
 
-Options OptionsFor(const batch::PortChoice& choice) {
-  Options options;
+PortOptions PortOptionsFor(const batch::PortChoice& choice) {
+  PortOptions options;
   options.simulate = choice.simulate;
   if (!choice.simTube.empty()) options.simTube = choice.simTube;
   options.portOverrides = choice.portOverrides;
@@ -43,7 +43,7 @@ Options OptionsFor(const batch::PortChoice& choice) {
 }
 
 std::unique_ptr<SerialPort> QtBatchHost::makePort(const batch::PortChoice& choice) {
-  return MakeSerialPort(OptionsFor(choice));
+  return MakeSerialPort(PortOptionsFor(choice));
 }
 
-}  // namespace kx::ui
+}  // namespace kx::platform

@@ -6,15 +6,15 @@
 #include <memory>
 
 #include "batch/BatchRun.h"
-#include "ui/QtCanvas.h"
-#include "ui/QtPlatform.h"
-#include "ui/UiHub.h"
+#include "platform/DevicePort.h"
+#include "platform/QtCanvas.h"
+#include "platform/QtDialogs.h"
 
-namespace kx::ui {
+namespace kx::platform {
 
 // The port options of the windows and of the serial-port factory, from the
 // command line's choice.
-Options OptionsFor(const batch::PortChoice& choice);
+PortOptions PortOptionsFor(const batch::PortChoice& choice);
 
 class QtBatchHost : public batch::Host {
  public:
@@ -34,4 +34,4 @@ class QtBatchHost : public batch::Host {
   SteadyClock clock_;
 };
 
-}  // namespace kx::ui
+}  // namespace kx::platform

@@ -1,4 +1,4 @@
-#include "ui/QtCanvas.h"
+#include "platform/QtCanvas.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -16,7 +16,7 @@
 
 #include "app/FileIO.h"
 
-namespace kx::ui {
+namespace kx::platform {
 
 namespace {
 
@@ -487,4 +487,4 @@ QPointF QtCanvas::toLogical(QPointF p) const {
   return {kLeft + p.x() * kSpanX / width_, kTop - p.y() * kSpanY / height_};
 }
 
-}  // namespace kx::ui
+}  // namespace kx::platform
