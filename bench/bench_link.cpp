@@ -31,6 +31,7 @@
 #include "instrument/ComWindowEvents.h"
 #include "instrument/Link.h"
 #include "platform/DevicePort.h"
+#include "platform/Clocks.h"
 #include "platform/QtDialogs.h"
 #include "program/Startup.h"
 #include "sim/SimPort.h"

@@ -56,6 +56,7 @@
 #include "instrument/Measurement.h"
 #include "platform/DevicePort.h"
 #include "platform/QtCanvas.h"
+#include "platform/Clocks.h"
 #include "platform/QtDialogs.h"
 #include "program/Startup.h"
 #include "setup/SweepComposer.h"

@@ -43,7 +43,16 @@ PortOptions PortOptionsFor(const batch::PortChoice& choice) {
 }
 
 std::unique_ptr<SerialPort> QtBatchHost::makePort(const batch::PortChoice& choice) {
+  std::string device;
+  for (const auto& [n, path] : choice.portOverrides)
+    if (n == choice.portNumber) device = path;
+  skipWaits_ = SkipWaitsAsked() && MaySkipWaitsOn(choice.simulate, device);
   return MakeSerialPort(PortOptionsFor(choice));
+}
+
+Clock& QtBatchHost::clock() {
+  if (skipWaits_) return skipping_;
+  return steady_;
 }
 
 }  // namespace kx::platform

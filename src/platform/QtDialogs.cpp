@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 #include "platform/DialogLayer.h"
@@ -132,11 +131,6 @@ std::string QtDialogs::openFileName(const std::string& filter) {
   return QFileDialog::getOpenFileName(owner_.dialogParent(), "Open", QDir::currentPath(),
                                       QString::fromStdString(QtFilterFromProgramFilter(filter)))
       .toStdString();
-}
-
-double SteadyClock::now() const {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace kx::platform

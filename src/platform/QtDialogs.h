@@ -1,6 +1,5 @@
 #pragma once
-// Qt's message boxes and file dialogs as the program's Dialogs, and the
-// system's steady clock.
+// Qt's message boxes and file dialogs as the program's Dialogs.
 
 #include <deque>
 #include <string>
@@ -52,11 +51,6 @@ class QtDialogs : public Dialogs {
 
  private:
   DialogOwner& owner_;
-};
-
-class SteadyClock : public Clock {
- public:
-  double now() const override;
 };
 
 // "Kathrix setup-file (*.kxs)|*.kxs" -> "Kathrix setup-file (*.kxs);;..."

@@ -1,7 +1,6 @@
 #include "ui/EventPump.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include "ui/UiHub.h"
 
@@ -11,7 +10,7 @@ void QtEventPump::processEvents() { paint(QEventLoop::AllEvents); }
 
 void QtEventPump::sleepMs(int ms) {
   paint();
-  QThread::msleep(static_cast<unsigned long>(ms));
+  clock_.sleep(ms / 1000.0);
 }
 
 void QtEventPump::repaint(Window) {

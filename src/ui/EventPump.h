@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "app/Interfaces.h"
-#include "platform/QtDialogs.h"
 
 namespace kx::ui {
 
@@ -14,7 +13,8 @@ class UiHub;
 
 class QtEventPump : public EventPump {
  public:
-  explicit QtEventPump(UiHub& hub) : hub_(hub) {}
+  // Sleeps on `clock`, the program's clock.
+  QtEventPump(UiHub& hub, Clock& clock) : hub_(hub), clock_(clock) {}
   void processEvents() override;
   void sleepMs(int ms) override;
   // Gathers the change: it is painted before the next wait.
@@ -32,7 +32,7 @@ class QtEventPump : public EventPump {
   void paint(QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents,
              std::optional<Window> only = std::nullopt);
   UiHub& hub_;
-  platform::SteadyClock clock_;
+  Clock& clock_;
   double lastPicture_ = -1.0;
   bool changed_ = false;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/Clocks.h"
 #include "platform/QtCanvas.h"
 #include "platform/QtDialogs.h"
 #include "sim/TubeModel.h"
@@ -27,11 +28,13 @@ class HubDialogOwner : public platform::DialogOwner {
 }  // namespace
 
 struct UiHub::Impl {
-  explicit Impl(UiHub& hub) : owner(hub), dialogs(owner), pump(hub) {}
+  Impl(UiHub& hub, Clock* theirs)
+      : owner(hub), dialogs(owner), clock(theirs ? *theirs : steady), pump(hub, clock) {}
   HubDialogOwner owner;
   platform::QtDialogs dialogs;
+  platform::SteadyClock steady;
+  Clock& clock;
   QtEventPump pump;
-  platform::SteadyClock clock;
   std::vector<SyncedWindow*> windows;
   QPointer<QWidget> dialogParent;
   std::vector<QPointer<QWidget>> owned;
@@ -42,7 +45,7 @@ struct UiHub::Impl {
 };
 
 UiHub::UiHub(const Options& options)
-    : impl_(std::make_unique<Impl>(*this)),
+    : impl_(std::make_unique<Impl>(*this, options.clock)),
       port_(options.port ? nullptr : platform::MakeSerialPort(options)),
       canvas_(std::make_unique<platform::QtCanvas>(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0)) {
   app_ = std::make_unique<App>(impl_->dialogs, impl_->pump, impl_->clock, *canvas_,

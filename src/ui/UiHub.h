@@ -47,6 +47,9 @@ struct Options : platform::PortOptions {
   // A port of the caller's (tests, benchmarks) used instead of making one;
   // it must outlive the hub.
   SerialPort* port = nullptr;
+  // A clock of the caller's (the tests') used instead of the steady clock;
+  // it must outlive the hub.
+  Clock* clock = nullptr;
 };
 
 class UiHub {

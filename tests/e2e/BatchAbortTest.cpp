@@ -47,7 +47,7 @@ TEST_F(BatchAbort, CtrlCDuringTheRunEndsItAndSwitchesTheHeaterOff) {
   KathrixProcess kathrix(
       {"measure", QString::fromStdString(setup), "--port", QString::fromStdString(sim.device()), "--matrix",
        "partial.kxd", "--list", "is.kxd", "--param", "is", "--no-text"},
-      runDir);
+      runDir, Waits::RealTime);  // the settling delay keeps the run going until the signal comes
   ASSERT_TRUE(kathrix.started());
   // The second point has been applied and is settling: the heater ramp is
   // over and one point is measured.
@@ -90,7 +90,8 @@ TEST_F(BatchAbort, CtrlCDuringTheRunEndsItAndSwitchesTheHeaterOff) {
 }
 
 // SIGTERM while the heater rises: the ramp goes straight to 0 V, nothing is
-// measured and no file is written.
+// measured and no file is written. On the real clock: the ramp takes its ten
+// seconds, as it does with a tube in the socket.
 TEST_F(BatchAbort, TerminatedDuringTheHeaterRampSwitchesTheHeaterOff) {
   const std::string setup = setupPath("ramp.kxs");
   ASSERT_TRUE(WriteSetup(setup, 2, [](App& app) { SmallFamily(app, 0.0); }));
@@ -99,7 +100,7 @@ TEST_F(BatchAbort, TerminatedDuringTheHeaterRampSwitchesTheHeaterOff) {
   ASSERT_TRUE(sim.error().empty()) << sim.error();
   KathrixProcess kathrix({"measure", QString::fromStdString(setup), "--port",
                           QString::fromStdString(sim.device()), "--csv", "c.csv"},
-                         runDir);
+                         runDir, Waits::RealTime);
   ASSERT_TRUE(kathrix.started());
   ASSERT_TRUE(WaitForCommands(log, "40", 2, 20000)) << "the heater ramp did not begin";
   kathrix.signal(SIGTERM);

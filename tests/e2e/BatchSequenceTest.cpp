@@ -7,6 +7,7 @@
 
 #include "e2e/BatchSupport.h"
 #include "e2e/SimProcess.h"
+#include "platform/Clocks.h"
 #include "platform/QtDialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/SmallWindows.h"
@@ -32,8 +33,10 @@ std::vector<std::string> WindowRun(const std::string& setup, const std::string& 
   platform::QtDialogs::TestHook hook;
   hook.fileNames.push_back(setup);
   platform::QtDialogs::installTestHook(&hook);
+  platform::WaitSkippingClock clock;  // the heater ramp passes at once, as in the batch run
   ui::Options options;
   options.portOverrides = {{1, device}};
+  options.clock = &clock;
   std::vector<std::string> captions;
   {
     auto hub = std::make_unique<ui::UiHub>(options);

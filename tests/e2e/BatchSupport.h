@@ -49,10 +49,22 @@ struct KathrixResult {
   std::vector<std::string> errLines() const { return SplitLines(err); }
 };
 
+// How the program's own waits (the heater ramp, the settling delays) pass:
+// at once, unless a test needs them to take their time (a signal in the
+// middle of the ramp, the progress line while it rises).
+enum class Waits { Skipped, RealTime };
+
 // `kathrix` started in a working directory of its own.
 class KathrixProcess {
  public:
-  KathrixProcess(const QStringList& args, const QString& workDir) {
+  KathrixProcess(const QStringList& args, const QString& workDir, Waits waits = Waits::Skipped) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (waits == Waits::Skipped) {
+      env.insert("KATHRIX_TEST_SKIP_WAITS", "1");
+    } else {
+      env.remove("KATHRIX_TEST_SKIP_WAITS");
+    }
+    proc_.setProcessEnvironment(env);
     proc_.setProgram(BinDir() + "/kathrix");
     proc_.setArguments(args);
     proc_.setWorkingDirectory(workDir);
@@ -90,8 +102,9 @@ class KathrixProcess {
   bool started_ = false;
 };
 
-inline KathrixResult RunKathrix(const QStringList& args, const QString& workDir, int ms = 120000) {
-  KathrixProcess p(args, workDir);
+inline KathrixResult RunKathrix(const QStringList& args, const QString& workDir, int ms = 120000,
+                                Waits waits = Waits::Skipped) {
+  KathrixProcess p(args, workDir, waits);
   if (!p.started()) return {};
   return p.wait(ms);
 }

@@ -10,7 +10,7 @@
 #include "e2e/SimProcess.h"
 #include "instrument/CodecAdapters.h"
 #include "instrument/Link.h"
-#include "platform/QtDialogs.h"
+#include "platform/Clocks.h"
 #include "protocol/Circuit.h"
 #include "sim/Instrument.h"
 #include "support/Fakes.h"
