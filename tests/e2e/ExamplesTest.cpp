@@ -141,6 +141,22 @@ TEST_F(Examples, EveryExampleLoadsWithoutAWord) {
   }
 }
 
+TEST_F(Examples, EveryExampleIsWrittenBackByteForByte) {
+  for (const QString& f : ExampleFiles()) {
+    const std::string path = (SourceDir() + "/examples/" + f).toStdString();
+    std::string error;
+    const auto text = ReadWholeFile(path, error);
+    ASSERT_TRUE(text) << path << ": " << error;
+    TestApp t;
+    Form1_Load(t.app);
+    std::string problem;
+    ASSERT_NE(ApplySetupFileText(t.app, *text, problem), SetupRead::refused) << path << ": " << problem;
+    const auto written = SetupFileText(t.app.s, error);
+    ASSERT_TRUE(written) << path << ": " << error;
+    EXPECT_EQ(*written, *text) << path;
+  }
+}
+
 TEST_F(Examples, TheReadmeLayoutNamesEveryFolderOfTheTree) {
   std::vector<std::string> named;
   for (const ReadmeBlock& b : ReadmeBlocks())
