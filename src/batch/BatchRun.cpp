@@ -145,8 +145,8 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
 
   if (Interrupted()) return finish(kExitInterrupted);  // nothing sent yet
   if (measure) {
-    if (const std::string why = MeasureRunProblem(app, args); !why.empty()) {
-      Report(args.setup + ": " + why);
+    if (const Status run = CheckMeasureRun(app.s, args); !run) {
+      Report(args.setup + ": " + run.error());
       return finish(kExitUsage);  // nothing sent yet
     }
   }

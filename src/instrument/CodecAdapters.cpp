@@ -95,8 +95,8 @@ namespace {
 
 // The set points of matrix row i as the instrument's integers at the supply
 // voltage vsup.
-protocol::SetPointFields FieldsOfRow(const AppState& s, int i, double vsup, protocol::SetPoints& v) {
-  const MeasMatrix& mx = s.dblMeasMX;
+protocol::SetPointFields FieldsOfRow(const AppState& s, const MeasMatrix& mx, int i, double vsup,
+                                     protocol::SetPoints& v) {
   v = {mx(i, kColVa), mx(i, kColVs), mx(i, kColVg), mx(i, kColVf)};
   return protocol::EncodeSetPoints(
       v, {vsup, HeaterReference(s, vsup), s.dblCalVar[1], s.dblCalVar[2], s.dblCalVar[6]});
@@ -112,9 +112,9 @@ std::optional<UnfitSetPoint> FirstUnfit(const protocol::SetPoints& v, const prot
 
 }  // namespace
 
-std::optional<UnfitSetPoint> SetPointOutOfRange(const AppState& s, int i, double vsup) {
+std::optional<UnfitSetPoint> SetPointOutOfRange(const AppState& s, const MeasMatrix& mx, int i, double vsup) {
   protocol::SetPoints v;
-  const protocol::SetPointFields f = FieldsOfRow(s, i, vsup, v);
+  const protocol::SetPointFields f = FieldsOfRow(s, mx, i, vsup, v);
   return FirstUnfit(v, f);
 }
 
@@ -122,7 +122,7 @@ void ComposeMeasString(App& app, int i, std::string& strCommandString, const std
                        bool& blnFault) {
   EnsureComLoaded(app);
   protocol::SetPoints v;
-  const protocol::SetPointFields f = FieldsOfRow(app.s, i, app.s.dblVsup, v);
+  const protocol::SetPointFields f = FieldsOfRow(app.s, app.s.dblMeasMX, i, app.s.dblVsup, v);
   ShowSetPoints(app.com, v, f);
   app.pump.repaint(Window::Com);
 

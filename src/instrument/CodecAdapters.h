@@ -25,9 +25,9 @@ struct UnfitSetPoint {
   std::string electrode;
   double volts = 0;
 };
-// The first set point of matrix row i that does not fit at the supply
-// voltage vsup; none when all four fit.
-std::optional<UnfitSetPoint> SetPointOutOfRange(const AppState& s, int i, double vsup);
+// The first set point of row i of `mx` that does not fit at the supply
+// voltage vsup with the calibration of `s`; none when all four fit.
+std::optional<UnfitSetPoint> SetPointOutOfRange(const AppState& s, const MeasMatrix& mx, int i, double vsup);
 // Heater command "40" for the given voltage; sent.
 void SetFilament(App& app, double dblHeaterVoltage, bool& blnFault);
 // Decodes a reply into matrix row i (and dblVsupMeasured, blnComplianceError).

@@ -108,11 +108,21 @@ void ComposeQTPMatrix(App& app) {
   WritePoints(app, points);
 }
 
+void ShowQTTResults(App& app) {
+  qt::EnsureTriodeLoaded(app);
+  AnalyzeQTTMatrix(app.s, app.qtt);
+}
+
+void ShowQTPResults(App& app) {
+  qt::EnsurePentodeLoaded(app);
+  AnalyzeQTPMatrix(app.s, app.qtp);
+}
+
 Outcome DoQTTMeasurement(App& app) {
-  return RunQuickTest(app, ComposeQTTMatrix, AnalyzeQTTMatrix, TriodeCaption);
+  return RunQuickTest(app, ComposeQTTMatrix, ShowQTTResults, TriodeCaption);
 }
 Outcome DoQTPMeasurement(App& app) {
-  return RunQuickTest(app, ComposeQTPMatrix, AnalyzeQTPMatrix, PentodeCaption);
+  return RunQuickTest(app, ComposeQTPMatrix, ShowQTPResults, PentodeCaption);
 }
 
 }  // namespace kx

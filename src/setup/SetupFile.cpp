@@ -613,7 +613,7 @@ std::optional<SetupRecord> ParseSetupText(const std::string& text, std::string& 
   SetupReader rd(lines);
   SetupRecord r;
   for (const Line& l : HeadLines())
-    if (rd.read(l, r) && l.slot.whole == &SetupRecord::measType && (r.measType < 0 || r.measType > 9))
+    if (rd.read(l, r) && l.slot.whole == &SetupRecord::measType && !IsMeasType(static_cast<int>(r.measType)))
       rd.fail("the measurement type is " + std::to_string(r.measType) + ", not one of 0 to 9");
   // The count says how many stepping lines follow: at least one (a sweep
   // without a curve measures nothing), never more than the program holds.
