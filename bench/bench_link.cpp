@@ -30,8 +30,8 @@
 #include "instrument/CodecAdapters.h"
 #include "instrument/ComWindowEvents.h"
 #include "instrument/Link.h"
-#include "platform/DevicePort.h"
 #include "platform/Clocks.h"
+#include "platform/DevicePort.h"
 #include "platform/QtDialogs.h"
 #include "program/Startup.h"
 #include "sim/SimPort.h"
@@ -133,11 +133,11 @@ void BM_MeasurePointPtyWindows(benchmark::State& state) {
   QTemporaryDir dir;  // the calibration file lands here
   const QString cwd = QDir::currentPath();
   QDir::setCurrent(dir.path());
-  kx::platform::QtDialogs::TestHook hook;  // the new calibration file's message is recorded, not shown
-  kx::platform::QtDialogs::installTestHook(&hook);
+  kx::test::ScriptedDialogs hook;  // the new calibration file's message is recorded, not shown
   {
     kx::ui::Options o;
     o.portOverrides = {{1, sim.device()}};
+    o.dialogs = &hook;
     kx::ui::UiHub hub(o);
     kx::ui::MainWindow window(hub);
     kx::ui::CreateSmallWindows(hub);
@@ -157,7 +157,6 @@ void BM_MeasurePointPtyWindows(benchmark::State& state) {
     state.counters["events_ms"] = (t2 - t1) * 10;
     // The hub owns the small windows and deletes them after the main window.
   }
-  kx::platform::QtDialogs::installTestHook(nullptr);
   QDir::setCurrent(cwd);
   for (const auto& shown : hook.shown)
     if (shown.kind == "warning") state.SkipWithError(shown.text.c_str());

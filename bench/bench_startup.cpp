@@ -66,9 +66,9 @@ class FirstPaint : public QObject {
 int FirstPictureChild(int argc, char** argv, int fd) {
   QApplication qapp(argc, argv);
   // A message box would wait for a click nobody gives: record any instead.
-  kx::platform::QtDialogs::TestHook dialogs;
-  kx::platform::QtDialogs::installTestHook(&dialogs);
+  kx::test::ScriptedDialogs dialogs;
   kx::ui::Options options;
+  options.dialogs = &dialogs;
   kx::ui::UiHub hub(options);
   kx::ui::MainWindow window(hub);
   kx::ui::CreateSmallWindows(hub);

@@ -54,14 +54,15 @@
 #include "instrument/ComWindowEvents.h"
 #include "instrument/Link.h"
 #include "instrument/Measurement.h"
+#include "platform/Clocks.h"
 #include "platform/DevicePort.h"
 #include "platform/QtCanvas.h"
-#include "platform/Clocks.h"
 #include "platform/QtDialogs.h"
 #include "program/Startup.h"
 #include "setup/SweepComposer.h"
 #include "setup/Validation.h"
 #include "sim/SimPort.h"
+#include "support/Fakes.h"
 #include "ui/MainWindow.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
@@ -279,11 +280,11 @@ void InWindows(
   QTemporaryDir dir;  // the calibration file lands here
   const QString cwd = QDir::currentPath();
   QDir::setCurrent(dir.path());
-  kx::platform::QtDialogs::TestHook hook;  // messages are recorded, not shown
-  kx::platform::QtDialogs::installTestHook(&hook);
+  kx::test::ScriptedDialogs hook;  // messages are recorded, not shown
   {
     kx::ui::Options o;
     o.port = &port;
+    o.dialogs = &hook;
     kx::ui::UiHub hub(o);
     kx::ui::MainWindow window(hub);
     kx::ui::CreateSmallWindows(hub);
@@ -307,7 +308,6 @@ void InWindows(
     }
     // The hub owns the small windows and deletes them after the main window.
   }
-  kx::platform::QtDialogs::installTestHook(nullptr);
   QDir::setCurrent(cwd);
   for (const auto& shown : hook.shown)
     if (shown.kind == "warning") state.SkipWithError(shown.text.c_str());

@@ -166,15 +166,14 @@ void QtCanvas::endPainting() const {
   }
 }
 
-const QImage& QtCanvas::image() const {
-  // Logically const: the picture's content is settled, not changed.
-  const_cast<QtCanvas*>(this)->finishFrame();
+const QImage& QtCanvas::image() {
+  finishFrame();
   endPainting();
   return image_;
 }
 
-unsigned long long QtCanvas::changeCount() const {
-  const_cast<QtCanvas*>(this)->finishFrame();
+unsigned long long QtCanvas::changeCount() {
+  finishFrame();
   return changes_;
 }
 
@@ -303,7 +302,7 @@ void QtCanvas::paint(QPainter& p, const Recorded& op, QSizeF size) {
   }
 }
 
-void QtCanvas::paintAt(QPainter& p, QSize size) const {
+void QtCanvas::paintAt(QPainter& p, QSize size) {
   if (recordingOverflowed_) {
     p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), image());
     return;
@@ -412,7 +411,7 @@ void QtCanvas::text(double x, double y, const std::string& s, const Font& font, 
   record({Recorded::Text, x, y, 0, 0, color, {}, LineStyle::Solid, s, font});
 }
 
-QImage QtCanvas::exportImage(bool atShownSize) const {
+QImage QtCanvas::exportImage(bool atShownSize) {
   const QSize size = atShownSize ? pixelSize() : QSize(kStdWidth, kStdHeight);
   const QImage& img = image();
   QImage out;

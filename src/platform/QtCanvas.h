@@ -34,12 +34,14 @@ class QtCanvas : public Canvas {
   void setPixelSize(int width, int height);
   QSize pixelSize() const { return {width_, height_}; }
   // The picture as it stands (every drawing call so far has landed in it).
-  const QImage& image() const;
+  // Not const: a redraw that stopped short of the kept picture is settled
+  // first, which draws the picture again.
+  const QImage& image();
   // Logical coordinates of a point given in the picture's pixels.
   QPointF toLogical(QPointF pixel) const;
   // Grows whenever the picture changes: the window repaints the surface only
   // then. A redraw that repeats the picture as it stands leaves it alone.
-  unsigned long long changeCount() const;
+  unsigned long long changeCount();
   // The part of the picture, in device-independent pixels, that may have
   // changed since the last call (the whole after a clear, a redraw from the
   // record or a new size): the window repaints only that.
@@ -73,8 +75,8 @@ class QtCanvas : public Canvas {
   static void paint(QPainter& p, const Recorded& op, QSizeF size);
   // The picture drawn anew at `size` from what was recorded (scaled from the
   // kept image when the record overflowed).
-  void paintAt(QPainter& p, QSize size) const;
-  QImage exportImage(bool atShownSize) const;
+  void paintAt(QPainter& p, QSize size);
+  QImage exportImage(bool atShownSize);
   // An image of the surface's size, not yet drawn on.
   QImage blankImage() const;
 

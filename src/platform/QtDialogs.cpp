@@ -12,29 +12,16 @@
 namespace kx::platform {
 
 namespace {
-QtDialogs::TestHook* gHook = nullptr;
 bool gUnattended = false;
 
 void toStandardError(const std::string& text) { std::fprintf(stderr, "kathrix: %s\n", text.c_str()); }
 
-std::string takeFile(std::deque<std::string>& q) {
-  if (q.empty()) return "";
-  std::string s = q.front();
-  q.pop_front();
-  return s;
-}
 }  // namespace
-
-void QtDialogs::installTestHook(TestHook* hook) { gHook = hook; }
 
 void QtDialogs::setUnattended(bool on) { gUnattended = on; }
 
 void QtDialogs::warning(const std::string& text) {
   owner_.beforeDialog();
-  if (gHook) {
-    gHook->shown.push_back({"warning", text});
-    return;
-  }
   if (gUnattended) return toStandardError(text);
   const DialogLayer layer;
   QMessageBox::warning(owner_.dialogParent(), "Kathrix", QString::fromStdString(text));
@@ -42,13 +29,6 @@ void QtDialogs::warning(const std::string& text) {
 
 bool QtDialogs::question(const std::string& text) {
   owner_.beforeDialog();
-  if (gHook) {
-    gHook->shown.push_back({"question", text});
-    if (gHook->answers.empty()) return true;
-    const bool a = gHook->answers.front();
-    gHook->answers.pop_front();
-    return a;
-  }
   if (gUnattended) {
     toStandardError(text + " (Yes)");
     return true;
@@ -60,10 +40,6 @@ bool QtDialogs::question(const std::string& text) {
 
 void QtDialogs::message(const std::string& text) {
   owner_.beforeDialog();
-  if (gHook) {
-    gHook->shown.push_back({"message", text});
-    return;
-  }
   if (gUnattended) return toStandardError(text);
   const DialogLayer layer;
   QMessageBox box(QMessageBox::NoIcon, "Kathrix", QString::fromStdString(text), QMessageBox::Ok,
@@ -99,14 +75,6 @@ std::string QtDialogs::saveFileName(const std::string& filter) {
 std::string QtDialogs::saveFileNameWithFilter(const std::string& filter, int& selectedFilter) {
   owner_.beforeDialog();
   selectedFilter = 0;
-  if (gHook) {
-    gHook->shown.push_back({"save", filter});
-    if (!gHook->selectedFilters.empty()) {
-      selectedFilter = gHook->selectedFilters.front();
-      gHook->selectedFilters.pop_front();
-    }
-    return takeFile(gHook->fileNames);
-  }
   if (gUnattended) return "";
   // The program's own dialog, so that the name is used exactly as typed (no
   // extension added) and an existing file is confirmed.
@@ -122,10 +90,6 @@ std::string QtDialogs::saveFileNameWithFilter(const std::string& filter, int& se
 
 std::string QtDialogs::openFileName(const std::string& filter) {
   owner_.beforeDialog();
-  if (gHook) {
-    gHook->shown.push_back({"open", filter});
-    return takeFile(gHook->fileNames);
-  }
   if (gUnattended) return "";
   const DialogLayer layer;
   return QFileDialog::getOpenFileName(owner_.dialogParent(), "Open", QDir::currentPath(),

@@ -1,9 +1,7 @@
 #pragma once
 // Qt's message boxes and file dialogs as the program's Dialogs.
 
-#include <deque>
 #include <string>
-#include <vector>
 
 #include "app/Interfaces.h"
 
@@ -31,19 +29,6 @@ class QtDialogs : public Dialogs {
   std::string openFileName(const std::string& filter) override;
   std::string saveFileNameWithFilter(const std::string& filter, int& selectedFilter) override;
 
-  // For the window tests: while a hook is installed no box is shown; every
-  // text is recorded and questions and file dialogs are answered from its
-  // queues (Yes and cancel when empty).
-  struct TestHook {
-    struct Shown {
-      std::string kind, text;
-    };
-    std::vector<Shown> shown;
-    std::deque<bool> answers;
-    std::deque<std::string> fileNames;
-    std::deque<int> selectedFilters;
-  };
-  static void installTestHook(TestHook* hook);
   // While set, no box is shown (nobody is there to answer one, as when a
   // signal ends the program): texts go to standard error, questions are
   // answered Yes and file dialogs cancelled.

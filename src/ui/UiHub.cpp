@@ -25,13 +25,53 @@ class HubDialogOwner : public platform::DialogOwner {
  private:
   UiHub& hub_;
 };
+
+// The caller's dialogs, shown over windows that are up to date, as Qt's are.
+class OwnedDialogs : public Dialogs {
+ public:
+  OwnedDialogs(platform::DialogOwner& owner, Dialogs& theirs) : owner_(owner), theirs_(theirs) {}
+  void warning(const std::string& text) override {
+    owner_.beforeDialog();
+    theirs_.warning(text);
+  }
+  bool question(const std::string& text) override {
+    owner_.beforeDialog();
+    return theirs_.question(text);
+  }
+  void message(const std::string& text) override {
+    owner_.beforeDialog();
+    theirs_.message(text);
+  }
+  std::string saveFileName(const std::string& filter) override {
+    owner_.beforeDialog();
+    return theirs_.saveFileName(filter);
+  }
+  std::string openFileName(const std::string& filter) override {
+    owner_.beforeDialog();
+    return theirs_.openFileName(filter);
+  }
+  std::string saveFileNameWithFilter(const std::string& filter, int& selectedFilter) override {
+    owner_.beforeDialog();
+    return theirs_.saveFileNameWithFilter(filter, selectedFilter);
+  }
+
+ private:
+  platform::DialogOwner& owner_;
+  Dialogs& theirs_;
+};
 }  // namespace
 
 struct UiHub::Impl {
-  Impl(UiHub& hub, Clock* theirs)
-      : owner(hub), dialogs(owner), clock(theirs ? *theirs : steady), pump(hub, clock) {}
+  Impl(UiHub& hub, const Options& options)
+      : owner(hub),
+        qtDialogs(owner),
+        theirDialogs(options.dialogs ? std::make_unique<OwnedDialogs>(owner, *options.dialogs) : nullptr),
+        clock(options.clock ? *options.clock : steady),
+        pump(hub, clock) {}
+  Dialogs& dialogs() { return theirDialogs ? static_cast<Dialogs&>(*theirDialogs) : qtDialogs; }
   HubDialogOwner owner;
-  platform::QtDialogs dialogs;
+  platform::QtDialogs qtDialogs;
+  std::unique_ptr<OwnedDialogs> theirDialogs;
   platform::SteadyClock steady;
   Clock& clock;
   QtEventPump pump;
@@ -45,10 +85,10 @@ struct UiHub::Impl {
 };
 
 UiHub::UiHub(const Options& options)
-    : impl_(std::make_unique<Impl>(*this, options.clock)),
+    : impl_(std::make_unique<Impl>(*this, options)),
       port_(options.port ? nullptr : platform::MakeSerialPort(options)),
       canvas_(std::make_unique<platform::QtCanvas>(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0)) {
-  app_ = std::make_unique<App>(impl_->dialogs, impl_->pump, impl_->clock, *canvas_,
+  app_ = std::make_unique<App>(impl_->dialogs(), impl_->pump, impl_->clock, *canvas_,
                                options.port ? *options.port : *port_);
   if (options.simulate) {
     // An unknown name runs the default tube (MakeSerialPort says so).

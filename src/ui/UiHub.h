@@ -50,6 +50,10 @@ struct Options : platform::PortOptions {
   // A clock of the caller's (the tests') used instead of the steady clock;
   // it must outlive the hub.
   Clock* clock = nullptr;
+  // Dialogs of the caller's (the tests' scripted answers) used instead of
+  // Qt's boxes; the windows are brought up to date before each all the same.
+  // They must outlive the hub.
+  Dialogs* dialogs = nullptr;
 };
 
 class UiHub {

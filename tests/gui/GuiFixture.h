@@ -16,6 +16,7 @@
 
 #include "platform/QtDialogs.h"
 #include "program/Startup.h"
+#include "support/Fakes.h"
 #include "ui/MainWindow.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
@@ -28,8 +29,8 @@ class GuiFixture : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     oldCwd_ = QDir::currentPath();
     QDir::setCurrent(dir_.path());  // the calibration file lands here
-    platform::QtDialogs::installTestHook(&hook);
     Options o;
+    o.dialogs = &dialogs();
     o.port = port();
     o.simulate = o.port == nullptr;
     options(o);
@@ -45,10 +46,11 @@ class GuiFixture : public ::testing::Test {
     window.reset();
     for (QWidget* w : QApplication::topLevelWidgets()) delete w;
     hub.reset();
-    platform::QtDialogs::installTestHook(nullptr);
     platform::QtDialogs::setUnattended(false);
     QDir::setCurrent(oldCwd_);
   }
+  // The dialogs the program's boxes go to: the scripted answers of `hook`.
+  virtual Dialogs& dialogs() { return hook; }
   // The port the program talks to; none: the simulated instrument.
   virtual SerialPort* port() { return nullptr; }
   // The program's options as the command line would give them, after the
@@ -89,7 +91,7 @@ class GuiFixture : public ::testing::Test {
 
   QTemporaryDir dir_;
   QString oldCwd_;
-  platform::QtDialogs::TestHook hook;
+  kx::test::ScriptedDialogs hook;
   std::unique_ptr<UiHub> hub;
   std::unique_ptr<MainWindow> window;
 };
