@@ -169,7 +169,7 @@ QLineEdit* MainWindow::text(const char* name, std::string AppState::*field, Hand
 }
 
 QComboBox* MainWindow::combo(const char* name, const std::vector<std::string>& items, int AppState::*field,
-                             Handler click) {
+                             const Handler& click) {
   auto* c = new QComboBox(this);
   c->setObjectName(name);
   for (const auto& it : items) c->addItem(QString::fromStdString(it));
@@ -188,7 +188,8 @@ QComboBox* MainWindow::combo(const char* name, const std::vector<std::string>& i
   return c;
 }
 
-QCheckBox* MainWindow::check(const char* name, const char* caption, bool AppState::*field, Handler click) {
+QCheckBox* MainWindow::check(const char* name, const char* caption, bool AppState::*field,
+                             const Handler& click) {
   auto* c = new QCheckBox(QString::fromUtf8(caption), this);
   c->setObjectName(name);
   connect(c, &QCheckBox::clicked, this, [this, field, click](bool on) {
@@ -203,7 +204,7 @@ QCheckBox* MainWindow::check(const char* name, const char* caption, bool AppStat
   return c;
 }
 
-QPushButton* MainWindow::button(const char* name, const char* caption, Handler click) {
+QPushButton* MainWindow::button(const char* name, const char* caption, const Handler& click) {
   auto* b = new QPushButton(QString::fromUtf8(caption), this);
   b->setObjectName(name);
   b->setAutoDefault(false);

@@ -40,9 +40,9 @@ class MainWindow : public QMainWindow, public SyncedWindow {
   using Handler = std::function<void(App&)>;
   QLineEdit* text(const char* name, std::string AppState::*field, Handler confirm, bool rightAlign = false);
   QComboBox* combo(const char* name, const std::vector<std::string>& items, int AppState::*field,
-                   Handler click);
-  QCheckBox* check(const char* name, const char* caption, bool AppState::*field, Handler click);
-  QPushButton* button(const char* name, const char* caption, Handler click);
+                   const Handler& click);
+  QCheckBox* check(const char* name, const char* caption, bool AppState::*field, const Handler& click);
+  QPushButton* button(const char* name, const char* caption, const Handler& click);
   QLabel* label(const char* name, const std::string AppState::*caption);
 
   struct TextBinding {
