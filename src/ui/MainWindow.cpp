@@ -219,16 +219,9 @@ QLabel* MainWindow::label(const char* name, const std::string AppState::*caption
   return l;
 }
 
-MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(hub) {
-  setObjectName("Form1");
-  setWindowTitle(hub_.simulatedTube().empty()
-                     ? QString("Kathrix (V3.10)")
-                     : QString::fromStdString("Kathrix (V3.10) - simulated " + hub_.simulatedTube()));
-  auto* central = new QWidget(this);
-  setCentralWidget(central);
-  auto* top = new QGridLayout(central);
-
-  // ---- Measurement Set-Up --------------------------------------------------
+// "Measurement Set-Up": the type, the sweep, the stepping values, the
+// constants, the ranges and the start and abort buttons with the heater bar.
+QGroupBox* MainWindow::buildSetupFrame(QWidget* central) {
   auto* setupFrame = new QGroupBox("Measurement Set-Up", central);
   setupFrame->setObjectName("frmMeasSetup");
   auto* sg = new QGridLayout(setupFrame);
@@ -277,9 +270,12 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   lblInProgress_ = plain("Measuring!", setupFrame);
   lblInProgress_->setObjectName("lblInProgress");
   sg->addWidget(lblInProgress_, r++, 3);
-  top->addWidget(setupFrame, 0, 0);
+  return setupFrame;
+}
 
-  // ---- Miscellaneous -------------------------------------------------------
+// "Miscellaneous": the small windows, the set-up files, the external heater
+// supply, the model and the tube library.
+QGroupBox* MainWindow::buildMiscFrame(QWidget* central) {
   auto* miscFrame = new QGroupBox("Miscellaneous", central);
   miscFrame->setObjectName("frmMisc");
   auto* mg = new QGridLayout(miscFrame);
@@ -303,9 +299,11 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   mg->addWidget(button("cmdOpenData", "Open Data", cmdOpenData_Click), 0, 2);
   mg->addWidget(button("cmdKeep", "Keep", [](App&) { ShowLibraryWindow("frmKeep"); }), 1, 2);
   mg->addWidget(button("cmdLibrary", "Library", [](App&) { ShowLibraryWindow("frmLibrary"); }), 2, 2);
-  top->addWidget(miscFrame, 1, 0);
+  return miscFrame;
+}
 
-  // ---- Curve Output ----------------------------------------------------------
+// "Curve Output": the graph, and below it its settings.
+QGroupBox* MainWindow::buildCurveFrame(QWidget* central) {
   auto* curveFrame = new QGroupBox("Curve Output", central);
   curveFrame->setObjectName("frmCurveOutput");
   auto* cv = new QVBoxLayout(curveFrame);
@@ -316,6 +314,15 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   const char* heads[] = {"Axis", "", "-----  Style  -----", "", "Scale", "Min.", "Max.", " Ticks"};
   for (int c = 0; c < 8; ++c)
     if (*heads[c]) gg->addWidget(plain(heads[c], curveFrame), 0, c == 2 ? 2 : c, 1, c == 2 ? 2 : 1);
+  buildAxisRows(gg, curveFrame);
+  buildPlotOptions(cv, curveFrame);
+  buildOverlayFields(cv, curveFrame);
+  return curveFrame;
+}
+
+// The rows of the X, Y1 and Y2 axes: quantity, marker, line, scaling, range
+// and ticks, unit.
+void MainWindow::buildAxisRows(QGridLayout* gg, QWidget* curveFrame) {
   const auto yVars = listOf(kYVarList, 8);
   const auto lines = listOf(kLineList, 5);
   const std::vector<std::string> markers(kMarkerCount, "");
@@ -381,6 +388,10 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
     ++gr;
   }
   gg->setColumnStretch(9, 1);  // the fields keep their widths on a wide window
+}
+
+// Colour, grid, keeping the plot, and the title with its place.
+void MainWindow::buildPlotOptions(QVBoxLayout* cv, QWidget* curveFrame) {
   auto* opts = new QHBoxLayout();
   cv->addLayout(opts);
   opts->addWidget(check("chkColor", "Color", &AppState::chkColor, GraphControl_Click));
@@ -407,6 +418,10 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   optTitleGraph_ = titleOption("optTitleGraph", "graph", &AppState::optTitleGraph);
   optTitleOff_ = titleOption("optTitleOff", "off", &AppState::optTitleOff);
   opts->addWidget(location);
+}
+
+// The load line, the dissipation limit, the fit's degree, and Store.
+void MainWindow::buildOverlayFields(QVBoxLayout* cv, QWidget* curveFrame) {
   auto* fits = new QHBoxLayout();
   cv->addLayout(fits);
   fits->addWidget(plain("Rload:", curveFrame));
@@ -419,7 +434,21 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   fits->addWidget(text("txtDegree", &AppState::txtDegree, ProcessFields, true));
   fits->addStretch(1);
   fits->addWidget(button("cmdStore", "Store", cmdStore_Click));
-  top->addWidget(curveFrame, 0, 1, 3, 1);
+}
+
+MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(hub) {
+  setObjectName("Form1");
+  setWindowTitle(hub_.simulatedTube().empty()
+                     ? QString("Kathrix (V3.10)")
+                     : QString::fromStdString("Kathrix (V3.10) - simulated " + hub_.simulatedTube()));
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+  auto* top = new QGridLayout(central);
+  QGroupBox* setupFrame = buildSetupFrame(central);
+  top->addWidget(setupFrame, 0, 0);
+  QGroupBox* miscFrame = buildMiscFrame(central);
+  top->addWidget(miscFrame, 1, 0);
+  top->addWidget(buildCurveFrame(central), 0, 1, 3, 1);
   // A larger window gives its room to the graph; the set-up panels keep
   // their height at the top.
   top->setColumnStretch(1, 1);
