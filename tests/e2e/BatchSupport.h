@@ -57,20 +57,29 @@ enum class Waits { Skipped, RealTime };
 // `kathrix` started in a working directory of its own.
 class KathrixProcess {
  public:
-  KathrixProcess(const QStringList& args, const QString& workDir, Waits waits = Waits::Skipped) {
+  KathrixProcess(const QStringList& args, const QString& workDir, Waits waits = Waits::Skipped)
+      : KathrixProcess(BinDir() + "/kathrix", args, workDir, Environment(waits)) {}
+  // Another program (the shell that runs a command line as written), in the
+  // environment `env`.
+  KathrixProcess(const QString& program, const QStringList& args, const QString& workDir,
+                 const QProcessEnvironment& env) {
+    proc_.setProcessEnvironment(env);
+    proc_.setProgram(program);
+    proc_.setArguments(args);
+    proc_.setWorkingDirectory(workDir);
+    proc_.setProcessChannelMode(QProcess::SeparateChannels);
+    proc_.start();
+    started_ = proc_.waitForStarted(10000);
+  }
+  // This process's environment with the waits as asked.
+  static QProcessEnvironment Environment(Waits waits) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (waits == Waits::Skipped) {
       env.insert("KATHRIX_TEST_SKIP_WAITS", "1");
     } else {
       env.remove("KATHRIX_TEST_SKIP_WAITS");
     }
-    proc_.setProcessEnvironment(env);
-    proc_.setProgram(BinDir() + "/kathrix");
-    proc_.setArguments(args);
-    proc_.setWorkingDirectory(workDir);
-    proc_.setProcessChannelMode(QProcess::SeparateChannels);
-    proc_.start();
-    started_ = proc_.waitForStarted(10000);
+    return env;
   }
   ~KathrixProcess() {
     if (proc_.state() != QProcess::NotRunning) {
@@ -95,6 +104,11 @@ class KathrixProcess {
     r.out = proc_.readAllStandardOutput().toStdString();
     r.err = proc_.readAllStandardError().toStdString();
     return r;
+  }
+  // What standard output holds so far, waiting a moment for the first of it.
+  std::string outputSoFar() {
+    if (proc_.bytesAvailable() == 0) proc_.waitForReadyRead(5000);
+    return proc_.readAllStandardOutput().toStdString();
   }
 
  private:

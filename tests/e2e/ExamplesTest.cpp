@@ -78,51 +78,16 @@ LineKind KindOf(const std::string& line) {
 }
 
 // A README line run by the shell, as a reader runs it from the source tree
-// with the build folder on the path.
-class ShellLine {
- public:
-  ShellLine(const std::string& line, const QString& dir) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PATH", BinDir() + ":" + env.value("PATH"));
-    env.insert("HOME", dir);  // the window's and the library's data folders
-    env.insert("XDG_DATA_HOME", dir + "/.local/share");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("KATHRIX_TEST_SKIP_WAITS", "1");
-    proc_.setProcessEnvironment(env);
-    proc_.setWorkingDirectory(dir);
-    // One simple command: the shell becomes the program, so that a signal
-    // reaches the program itself.
-    proc_.start("bash", {"-c", QString::fromStdString(line)});
-    started_ = proc_.waitForStarted(10000);
-  }
-  ~ShellLine() {
-    if (proc_.state() != QProcess::NotRunning) {
-      proc_.kill();
-      proc_.waitForFinished(5000);
-    }
-  }
-  ShellLine(const ShellLine&) = delete;
-  ShellLine& operator=(const ShellLine&) = delete;
-  bool started() const { return started_; }
-  void signal(int sig) { ::kill(static_cast<pid_t>(proc_.processId()), sig); }
-  KathrixResult wait(int ms) {
-    KathrixResult r;
-    r.finished = started_ && (proc_.state() == QProcess::NotRunning || proc_.waitForFinished(ms));
-    r.normalExit = r.finished && proc_.exitStatus() == QProcess::NormalExit;
-    r.exitCode = r.normalExit ? proc_.exitCode() : -1;
-    r.out = proc_.readAllStandardOutput().toStdString();
-    r.err = proc_.readAllStandardError().toStdString();
-    return r;
-  }
-  std::string outputSoFar() {
-    if (proc_.bytesAvailable() == 0) proc_.waitForReadyRead(5000);
-    return proc_.readAllStandardOutput().toStdString();
-  }
-
- private:
-  QProcess proc_;
-  bool started_ = false;
-};
+// with the build folder on the path. One simple command: the shell becomes
+// the program, so that a signal reaches the program itself.
+std::unique_ptr<KathrixProcess> ShellLine(const std::string& line, const QString& dir) {
+  QProcessEnvironment env = KathrixProcess::Environment(Waits::Skipped);
+  env.insert("PATH", BinDir() + ":" + env.value("PATH"));
+  env.insert("HOME", dir);  // the window's and the library's data folders
+  env.insert("XDG_DATA_HOME", dir + "/.local/share");
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  return std::make_unique<KathrixProcess>("bash", QStringList{"-c", QString::fromStdString(line)}, dir, env);
+}
 
 class Examples : public BatchFixture {};
 
@@ -182,7 +147,7 @@ TEST_F(Examples, EveryReadmeCommandRunsAsWritten) {
   ASSERT_TRUE(QFile::link(BinDir(), runDir + "/build/release"));
   int batchRuns = 0, windows = 0;
   for (const ReadmeBlock& block : ReadmeBlocks()) {
-    std::vector<std::unique_ptr<ShellLine>> background;
+    std::vector<std::unique_ptr<KathrixProcess>> background;
     for (const std::string& line : block.lines) {
       const std::string where = "README.md block at line " + std::to_string(block.line) + ": " + line;
       switch (KindOf(line)) {
@@ -193,13 +158,12 @@ TEST_F(Examples, EveryReadmeCommandRunsAsWritten) {
           ADD_FAILURE() << where << ": a command this test neither runs nor knows";
           break;
         case LineKind::Background: {
-          background.push_back(std::make_unique<ShellLine>(line.substr(0, line.size() - 2), runDir));
+          background.push_back(ShellLine(line.substr(0, line.size() - 2), runDir));
           ASSERT_TRUE(background.back()->started()) << where;
           break;
         }
         case LineKind::Batch: {
-          ShellLine run(line, runDir);
-          const KathrixResult r = run.wait(120000);
+          const KathrixResult r = ShellLine(line, runDir)->wait(120000);
           ASSERT_TRUE(r.finished) << where;
           EXPECT_EQ(r.exitCode, 0) << where << "\n" << r.err;
           if (line.find("kathrix quicktest") != std::string::npos) {
@@ -209,11 +173,11 @@ TEST_F(Examples, EveryReadmeCommandRunsAsWritten) {
           break;
         }
         case LineKind::Window: {
-          ShellLine window(line, runDir);
-          ASSERT_TRUE(window.started()) << where;
+          const auto window = ShellLine(line, runDir);
+          ASSERT_TRUE(window->started()) << where;
           QThread::msleep(1500);
-          window.signal(SIGTERM);
-          const KathrixResult r = window.wait(30000);
+          window->signal(SIGTERM);
+          const KathrixResult r = window->wait(30000);
           ASSERT_TRUE(r.finished) << where << ": the window did not end on SIGTERM";
           EXPECT_EQ(r.exitCode, 0) << where << "\n" << r.err;
           ++windows;
