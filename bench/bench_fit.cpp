@@ -37,7 +37,7 @@ void BM_FitTenCurvesDegree25(benchmark::State& state) {
   kx::test::TestApp t;
   MakeFamily(t.app.s, 10, 101);
   for (auto _ : state) {
-    kx::FitCurves(t.app, 0, 25, 0.0, 200.0);
+    kx::FitCurves(t.app.s, 0, 25, 0.0, 200.0);
     benchmark::DoNotOptimize(t.app.s.dblMeasMX(2999, kx::kColIa));
   }
 }
@@ -52,7 +52,7 @@ void BM_FitTenCurvesDegree3(benchmark::State& state) {
   kx::test::TestApp t;
   MakeFamily(t.app.s, 10, 101);
   for (auto _ : state) {
-    kx::FitCurves(t.app, 0, 3, 0.0, 200.0);
+    kx::FitCurves(t.app.s, 0, 3, 0.0, 200.0);
     benchmark::DoNotOptimize(t.app.s.dblMeasMX(2999, kx::kColIa));
   }
 }

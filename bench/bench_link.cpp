@@ -27,15 +27,16 @@
 #include "BenchClock.h"
 #include "QtBenchMain.h"
 #include "e2e/SimProcess.h"
-#include "instrument/Codec.h"
-#include "instrument/ComWindow.h"
+#include "instrument/CodecAdapters.h"
+#include "instrument/ComWindowEvents.h"
 #include "instrument/Link.h"
+#include "platform/Clocks.h"
+#include "platform/DevicePort.h"
+#include "platform/QtDialogs.h"
 #include "program/Startup.h"
 #include "sim/SimPort.h"
 #include "support/Fakes.h"
-#include "ui/DevicePort.h"
 #include "ui/MainWindow.h"
-#include "ui/QtPlatform.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
@@ -58,7 +59,7 @@ struct Bench {
   kx::test::FakeEventPump pump{pumpClock};
   kx::test::ScriptedDialogs dlg;
   kx::test::RecordingCanvas canvas;
-  kx::ui::SteadyClock clock;
+  kx::platform::SteadyClock clock;
   kx::SerialPort& port;
   kx::App app{dlg, pump, clock, canvas, port};
 };
@@ -115,7 +116,7 @@ void BM_MeasurePointPty(benchmark::State& state) {
     state.SkipWithError(sim.error().c_str());
     return;
   }
-  const auto port = kx::ui::MakeDevicePort({{1, sim.device()}});
+  const auto port = kx::platform::MakeDevicePort({{1, sim.device()}});
   Bench b(*port);
   RunPoints(state, b.app);
 }
@@ -132,11 +133,11 @@ void BM_MeasurePointPtyWindows(benchmark::State& state) {
   QTemporaryDir dir;  // the calibration file lands here
   const QString cwd = QDir::currentPath();
   QDir::setCurrent(dir.path());
-  kx::ui::QtDialogs::TestHook hook;  // the new calibration file's message is recorded, not shown
-  kx::ui::QtDialogs::installTestHook(&hook);
+  kx::test::ScriptedDialogs hook;  // the new calibration file's message is recorded, not shown
   {
     kx::ui::Options o;
     o.portOverrides = {{1, sim.device()}};
+    o.dialogs = &hook;
     kx::ui::UiHub hub(o);
     kx::ui::MainWindow window(hub);
     kx::ui::CreateSmallWindows(hub);
@@ -156,7 +157,6 @@ void BM_MeasurePointPtyWindows(benchmark::State& state) {
     state.counters["events_ms"] = (t2 - t1) * 10;
     // The hub owns the small windows and deletes them after the main window.
   }
-  kx::ui::QtDialogs::installTestHook(nullptr);
   QDir::setCurrent(cwd);
   for (const auto& shown : hook.shown)
     if (shown.kind == "warning") state.SkipWithError(shown.text.c_str());

@@ -12,8 +12,8 @@
 #include "graph/Fitting.h"
 #include "graph/GraphSettings.h"
 #include "graph/PlotRenderer.h"
+#include "platform/QtCanvas.h"
 #include "support/Fakes.h"
-#include "ui/QtCanvas.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ void BM_RedrawRecording(benchmark::State& state) {
 }
 
 void BM_RedrawQImage(benchmark::State& state) {
-  kx::ui::QtCanvas canvas;
+  kx::platform::QtCanvas canvas;
   Bench b(canvas);
   Configure(b.app, static_cast<Scene>(state.range(0)));
   for (auto _ : state) {

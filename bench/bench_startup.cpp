@@ -31,11 +31,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/QtDialogs.h"
 #include "program/Startup.h"
 #include "setup/Calibration.h"
 #include "support/Fakes.h"
 #include "ui/MainWindow.h"
-#include "ui/QtPlatform.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
@@ -66,9 +66,9 @@ class FirstPaint : public QObject {
 int FirstPictureChild(int argc, char** argv, int fd) {
   QApplication qapp(argc, argv);
   // A message box would wait for a click nobody gives: record any instead.
-  kx::ui::QtDialogs::TestHook dialogs;
-  kx::ui::QtDialogs::installTestHook(&dialogs);
+  kx::test::ScriptedDialogs dialogs;
   kx::ui::Options options;
+  options.dialogs = &dialogs;
   kx::ui::UiHub hub(options);
   kx::ui::MainWindow window(hub);
   kx::ui::CreateSmallWindows(hub);

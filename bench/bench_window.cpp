@@ -50,18 +50,20 @@
 #include "batch/BatchAdapters.h"
 #include "e2e/SimProcess.h"
 #include "graph/PlotRenderer.h"
-#include "instrument/Codec.h"
-#include "instrument/ComWindow.h"
+#include "instrument/CodecAdapters.h"
+#include "instrument/ComWindowEvents.h"
 #include "instrument/Link.h"
 #include "instrument/Measurement.h"
+#include "platform/Clocks.h"
+#include "platform/DevicePort.h"
+#include "platform/QtCanvas.h"
+#include "platform/QtDialogs.h"
 #include "program/Startup.h"
 #include "setup/SweepComposer.h"
 #include "setup/Validation.h"
 #include "sim/SimPort.h"
-#include "ui/DevicePort.h"
+#include "support/Fakes.h"
 #include "ui/MainWindow.h"
-#include "ui/QtCanvas.h"
-#include "ui/QtPlatform.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
@@ -278,11 +280,11 @@ void InWindows(
   QTemporaryDir dir;  // the calibration file lands here
   const QString cwd = QDir::currentPath();
   QDir::setCurrent(dir.path());
-  kx::ui::QtDialogs::TestHook hook;  // messages are recorded, not shown
-  kx::ui::QtDialogs::installTestHook(&hook);
+  kx::test::ScriptedDialogs hook;  // messages are recorded, not shown
   {
     kx::ui::Options o;
     o.port = &port;
+    o.dialogs = &hook;
     kx::ui::UiHub hub(o);
     kx::ui::MainWindow window(hub);
     kx::ui::CreateSmallWindows(hub);
@@ -306,7 +308,6 @@ void InWindows(
     }
     // The hub owns the small windows and deletes them after the main window.
   }
-  kx::ui::QtDialogs::installTestHook(nullptr);
   QDir::setCurrent(cwd);
   for (const auto& shown : hook.shown)
     if (shown.kind == "warning") state.SkipWithError(shown.text.c_str());
@@ -315,7 +316,7 @@ void InWindows(
 void RunWindows(benchmark::State& state, bool comShown) {
   Line line;
   if (!line.sim.error().empty()) return state.SkipWithError(line.sim.error().c_str());
-  const auto port = kx::ui::MakeDevicePort({{1, line.sim.device()}});
+  const auto port = kx::platform::MakeDevicePort({{1, line.sim.device()}});
   TimingPort timing(*port);
   InWindows(state, timing, comShown, [&](kx::App& app, const auto& start, const auto& settle) {
     TimeRuns(state, line, app, timing, start, settle);
@@ -364,8 +365,8 @@ void InBatch(benchmark::State& state, kx::SerialPort& port,
   {
     kx::batch::BatchPump pump;
     kx::batch::BatchDialogs dialogs;
-    kx::ui::SteadyClock clock;
-    kx::ui::QtCanvas canvas;
+    kx::platform::SteadyClock clock;
+    kx::platform::QtCanvas canvas;
     kx::App app(dialogs, pump, clock, canvas, port);
     pump.app = &app;
     kx::Form1_Load(app);
@@ -382,7 +383,7 @@ void InBatch(benchmark::State& state, kx::SerialPort& port,
 void BM_RunBatch(benchmark::State& state) {
   Line line;
   if (!line.sim.error().empty()) return state.SkipWithError(line.sim.error().c_str());
-  const auto port = kx::ui::MakeDevicePort({{1, line.sim.device()}});
+  const auto port = kx::platform::MakeDevicePort({{1, line.sim.device()}});
   TimingPort timing(*port);
   InBatch(state, timing,
           [&](kx::App& app, const auto& start) { TimeRuns(state, line, app, timing, start, [] {}); });

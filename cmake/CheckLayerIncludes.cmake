@@ -11,7 +11,7 @@ if(NOT SRC OR NOT TABLE)
   message(FATAL_ERROR "SRC and TABLE must be given")
 endif()
 # Layers whose job is a Qt module, declared in their own CMakeLists.txt.
-set(qt_layers ui library report)
+set(qt_layers ui platform library report)
 file(STRINGS ${TABLE} rows)
 set(layers "")
 foreach(row IN LISTS rows)

@@ -24,7 +24,7 @@
 #include "FuzzCheck.h"
 #include "app/FileIO.h"
 #include "app/NumberText.h"
-#include "instrument/Codec.h"
+#include "instrument/CodecAdapters.h"
 #include "protocol/Codec.h"
 #include "setup/Calibration.h"
 

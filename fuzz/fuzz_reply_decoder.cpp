@@ -23,8 +23,8 @@
 
 #include "FuzzApp.h"
 #include "FuzzCheck.h"
-#include "instrument/Codec.h"
-#include "instrument/ComWindow.h"
+#include "instrument/CodecAdapters.h"
+#include "instrument/ComWindowEvents.h"
 #include "protocol/Hex.h"
 
 namespace {

@@ -31,7 +31,7 @@
 
 #include "FuzzApp.h"
 #include "FuzzCheck.h"
-#include "instrument/Codec.h"
+#include "instrument/CodecAdapters.h"
 #include "instrument/Link.h"
 #include "protocol/Codec.h"
 

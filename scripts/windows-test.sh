@@ -26,18 +26,19 @@ echo "== windows build (mingw-w64)"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DKATHRIX_QT=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$dir" -j "$jobs"
-# No Qt for Windows can be installed here: the windows (src/ui) are compiled
+# No Qt for Windows can be installed here: the layers built on Qt (src/ui,
+# src/platform, src/report, src/library) are compiled
 # by the Windows compiler against this machine's Qt headers, as far as
 # -fsyntax-only goes (no moc, no linking). Every layer's include root is made
 # of forwarding headers, as the build makes them.
 qt=/usr/include/x86_64-linux-gnu/qt6
 if [ -d "$qt/QtWidgets" ] && [ -d "$qt/QtSerialPort" ]; then
-  echo "== src/ui against the Qt headers (mingw-w64, syntax only)"
+  echo "== the Qt layers against the Qt headers (mingw-w64, syntax only)"
   roots="$dir/ui-check"
   rm -rf "$roots"
   flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Wno-restrict -Werror
     -DKATHRIX_HAVE_SVG=1 -isystem "$qt" -isystem /usr/include/eigen3)
-  for m in QtCore QtGui QtWidgets QtSerialPort QtSvg QtSql; do flags+=(-isystem "$qt/$m"); done
+  for m in QtCore QtGui QtWidgets QtSerialPort QtSvg QtSql QtPrintSupport; do flags+=(-isystem "$qt/$m"); done
   for d in "$root"/src/*/; do
     name="$(basename "$d")"
     mkdir -p "$roots/$name/$name"
@@ -46,7 +47,7 @@ if [ -d "$qt/QtWidgets" ] && [ -d "$qt/QtSerialPort" ]; then
     done
     flags+=(-I "$roots/$name")
   done
-  printf '%s\0' "$root"/src/ui/*.cpp |
+  printf '%s\0' "$root"/src/{ui,platform,report,library}/*.cpp |
     xargs -0 -P "$jobs" -n 1 x86_64-w64-mingw32-g++-posix "${flags[@]}"
 fi
 echo "== windows tests (Wine)"

@@ -88,6 +88,10 @@ class Clock {
   virtual ~Clock() = default;
   // Monotonic seconds since an arbitrary start.
   virtual double now() const = 0;
+  // Lets `seconds` pass: every wait of the program (the heater steps, the
+  // settling delays, the debug pause) sleeps here, so that a clock of the
+  // tests can let the time pass at once. By default the thread sleeps.
+  virtual void sleep(double seconds);
 };
 
 struct Rgb {

@@ -50,6 +50,33 @@ enum class MeasStat : int16 {
   Measuring = 5,
 };
 
+// The measurement types of cboMeasType, by the numbers intMeasType and the
+// set-up files give them: what is swept (Var1) and what steps (Var2). The
+// field stays a number, as a file may hold any; these name the ten.
+enum MeasType : int16 {
+  kSweepVgStepVa = 0,      // I (Vg , Va) with Vs, Vh constant
+  kSweepVgStepVaVs = 1,    // I (Vg , Va=Vs) with Vh constant
+  kSweepVaStepVg = 2,      // I (Va , Vg) with Vs, Vh constant
+  kSweepVaStepVs = 3,      // I (Va , Vs) with Vg, Vh constant
+  kSweepVaVsStepVg = 4,    // I (Va=Vs , Vg) with Vh constant
+  kSweepVsStepVg = 5,      // I (Vs , Vg) with Va, Vh constant
+  kSweepPlusVgStepVa = 6,  // I (Vs , Va) with Vg, Vh constant (+Vg mode)
+  kSweepVaStepPlusVg = 7,  // I (Va , Vs) with Vg, Vh constant (+Vg mode)
+  kSweepVhStepVg = 8,      // I (Vh , Vg) with Va, Vs constant
+  kSweepVhStepVa = 9,      // I (Vh , Va) with Vg, Vs constant
+};
+// Whether intMeasType is one of the ten.
+inline bool IsMeasType(int type) { return type >= kSweepVgStepVa && type <= kSweepVhStepVa; }
+// The "+Vg mode" types: a positive grid voltage travels in the Vs column and
+// is sent as the screen set point.
+inline bool IsPositiveGridType(int type) { return type == kSweepPlusVgStepVa || type == kSweepVaStepPlusVg; }
+
+// The quick test intQTtype chooses, by its numbers.
+enum QuickTestKind : int16 {
+  kQuickTestTriode = 1,
+  kQuickTestPentode = 2,
+};
+
 // How a long operation that drives intMeasStat (supply check, heater ramp,
 // run, quick test) ended.
 enum class Outcome {
@@ -139,7 +166,7 @@ struct AppState {
   bool blnDrawEnabled = false;
 
   // ---- quick-test set points ---------------------------------------------
-  int16 intQTtype = 1;
+  int16 intQTtype = kQuickTestTriode;
   double dblQTTVa1 = 250, dblQTTVa2 = 250;
   double dblQTTVa1Proc = 10, dblQTTVa2Proc = 10, dblQTTVgProc = 10;
   double dblQTTVg = -10;

@@ -32,7 +32,11 @@ void BatchDialogs::show(const std::string& t) {
 void BatchPump::sleepMs(int ms) {
   checkInterrupt();
   showProgress();
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (app) {
+    app->clock.sleep(ms / 1000.0);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
 }
 
 void BatchPump::showProgress() {

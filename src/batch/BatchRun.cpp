@@ -21,7 +21,7 @@
 #include "export/DataFiles.h"
 #include "graph/PlotExport.h"
 #include "graph/PlotRenderer.h"
-#include "instrument/Codec.h"
+#include "instrument/CodecAdapters.h"
 #include "instrument/Link.h"
 #include "instrument/Measurement.h"
 #include "program/MainWindowEvents.h"
@@ -152,8 +152,8 @@ int RunBatch(Mode mode, const Args& args, Host& host) {
 
   if (Interrupted()) return finish(kExitInterrupted);  // nothing sent yet
   if (measure) {
-    if (const std::string why = MeasureRunProblem(app, args); !why.empty()) {
-      Report(args.setup + ": " + why);
+    if (const Status run = CheckMeasureRun(app.s, args); !run) {
+      Report(args.setup + ": " + run.error());
       return finish(kExitUsage);  // nothing sent yet
     }
   }

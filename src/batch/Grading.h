@@ -11,7 +11,7 @@
 #include "app/App.h"
 #include "batch/CommandLine.h"
 #include "library/Library.h"
-#include "program/Grading.h"
+#include "library/Grading.h"
 
 namespace kx::batch {
 

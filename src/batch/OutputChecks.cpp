@@ -39,12 +39,12 @@ bool CheckOutputs(const Args& a, bool canWriteSvg) {
       return false;
     }
     if (std::strcmp(option, "--plot") == 0) {
-      const std::string format = PlotFormatOf(*path);
-      if (format.empty()) {
-        Report(PlotFormatRefusal(*path));
+      const Result<std::string> format = PlotFormatOf(*path);
+      if (!format) {
+        Report(format.error());
         return false;
       }
-      if (!canWriteSvg && format == "svg") {
+      if (!canWriteSvg && *format == "svg") {
         Report("cannot write \"" + *path + "\": this build cannot write SVG files");
         return false;
       }

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "app/App.h"
+#include "app/Result.h"
+#include "app/State.h"
 #include "batch/CommandLine.h"
 
 namespace kx::batch {
@@ -13,7 +14,7 @@ namespace kx::batch {
 // set point that no instrument field holds, or a fitted quantity asked for
 // (--param iafit, diadv, dvdia with --list or --block) that the set-up does
 // not fit (no axis shows a fitted quantity, or its degree is not one of
-// 0..25). Empty when the run can go.
-std::string MeasureRunProblem(App& app, const Args& args);
+// 0..25). Refused, with the reason, when it cannot.
+Status CheckMeasureRun(const AppState& s, const Args& args);
 
 }  // namespace kx::batch

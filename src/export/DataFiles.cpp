@@ -291,7 +291,7 @@ bool SaveCsvFitToPath(App& app, const std::string& path) {
   // with the graph's degree.
   if (WalkRegion(s.dblMeasMX, kFitRegion).empty() && !WalkRegion(s.dblMeasMX, kMeasRegion).empty()) {
     if (const auto degree = FitDegree(s.txtDegree))
-      FitCurves(app, kMeasRegion, *degree, s.dblXaxisMin, s.dblXaxisMax);
+      FitCurves(app.s, kMeasRegion, *degree, s.dblXaxisMin, s.dblXaxisMax);
   }
   if (WalkRegion(s.dblMeasMX, kFitRegion).empty()) {
     app.dlg.warning(kNoData);

@@ -23,12 +23,12 @@ int FitDvDiaColumn(const AppState& s) {
   return s.intXaxisCol == kColVf ? kColVg : kColVf;
 }
 
-void FitCurves(App& app, int startRow, std::int16_t degree, double xMin, double xMax) {
-  MeasMatrix& mx = app.s.dblMeasMX;
+void FitCurves(AppState& s, int startRow, std::int16_t degree, double xMin, double xMax) {
+  MeasMatrix& mx = s.dblMeasMX;
   mx(kFitRegion, kColCurve) = kEndMarker;
-  const int xCol = app.s.intXaxisCol;
+  const int xCol = s.intXaxisCol;
   if (!IsVoltageColumn(xCol) || startRow < 0 || startRow >= kFitRegion) return;
-  const int dvDiaCol = FitDvDiaColumn(app.s);
+  const int dvDiaCol = FitDvDiaColumn(s);
 
   // The graph checks keep the degree inside 0..25; never let anything else
   // reach the regression.

@@ -78,7 +78,9 @@ void ResolveScales(App& app) {
   AppState& s = app.s;
   if (s.cboXScale == 0) {  // Track: follow the sweep
     s.dblXaxisMin = s.dblVar1Start;
-    if (s.dblXaxisMin < 2.1 && s.intMeasType >= 2 && s.intMeasType <= 7) s.dblXaxisMin = 0;
+    // The types that sweep Va or Vs start their axis at 0 below 2.1 V.
+    if (s.dblXaxisMin < 2.1 && s.intMeasType >= kSweepVaStepVg && s.intMeasType <= kSweepVaStepPlusVg)
+      s.dblXaxisMin = 0;
     s.dblXaxisMax = s.dblVar1Stop;
     GetXmajor(s.dblXaxisMin, s.dblXaxisMax, s.intXaxisTicks);
     // A span that rounds to nothing still gets one interval, so the fields

@@ -56,35 +56,32 @@ std::string titleFileName(const std::string& title) {
 // Saves the surface's picture; a file that cannot be written, or a name of
 // another kind of file, is reported with its name and the reason, and
 // nothing else happens.
-bool savePicture(App& app, const std::string& path, const std::string& format, bool atShownSize) {
-  if (format.empty()) {
-    app.dlg.warning(PlotFormatRefusal(path));
+bool savePicture(App& app, const std::string& path, const Result<std::string>& format, bool atShownSize) {
+  if (!format) {
+    app.dlg.warning(format.error());
     return false;
   }
   std::string error;
-  if (app.canvas.save(path, format, atShownSize, error)) return true;
+  if (app.canvas.save(path, *format, atShownSize, error)) return true;
   app.dlg.warning("The plot could not be saved as " + path + ": " + error);
   return false;
 }
 
 }  // namespace
 
-std::string PlotFormatOf(const std::string& path, int selectedFilter) {
+Result<std::string> PlotFormatOf(const std::string& path, int selectedFilter) {
   if (const auto ext = extensionOf(path)) {
-    if (*ext == "jpeg") return "jpg";
+    if (*ext == "jpeg") return std::string("jpg");
     for (const char* f : kFormats)
-      if (*ext == f) return f;
-    return "";
+      if (*ext == f) return std::string(f);
+    return Fail(
+        "The plot cannot be saved as " + path +
+        ": a plot is saved as a .bmp, .png, .svg or .jpg file (or under a name without extension, as a "
+        "bitmap)");
   }
   if (selectedFilter >= 0 && selectedFilter < static_cast<int>(kFormats.size()))
-    return kFormats[static_cast<std::size_t>(selectedFilter)];
-  return kFormats[0];
-}
-
-std::string PlotFormatRefusal(const std::string& path) {
-  return "The plot cannot be saved as " + path +
-         ": a plot is saved as a .bmp, .png, .svg or .jpg file (or under a name without extension, as a "
-         "bitmap)";
+    return std::string(kFormats[static_cast<std::size_t>(selectedFilter)]);
+  return std::string(kFormats[0]);
 }
 
 void cmdSavePlot_Click(App& app) {
@@ -120,7 +117,8 @@ bool SavePlotToPath(App& app, const std::string& path) {
 }
 
 void cmdSavePlot2_Click(App& app) {
-  if (savePicture(app, app.savePlot.titleFileName, "bmp", app.savePlot.chkShownSize)) frmSavePlot_Unload(app);
+  if (savePicture(app, app.savePlot.titleFileName, std::string("bmp"), app.savePlot.chkShownSize))
+    frmSavePlot_Unload(app);
 }
 
 }  // namespace kx

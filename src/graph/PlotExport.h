@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "app/Result.h"
 
 namespace kx {
 
@@ -20,10 +21,8 @@ bool SavePlotToPath(App& app, const std::string& path);
 
 // The picture format of a file name: its extension when it has one ("bmp",
 // "png", "svg", "jpg"; "jpeg" is "jpg"), else the filter chosen in the
-// dialog (0 bitmap, 1 PNG, 2 SVG, 3 JPEG), else BMP. Empty when the name has
-// an extension that is none of these.
-std::string PlotFormatOf(const std::string& path, int selectedFilter = 0);
-// The message that refuses such a name.
-std::string PlotFormatRefusal(const std::string& path);
+// dialog (0 bitmap, 1 PNG, 2 SVG, 3 JPEG), else BMP. Refused, with the message
+// that says so, when the name has an extension that is none of these.
+Result<std::string> PlotFormatOf(const std::string& path, int selectedFilter = 0);
 
 }  // namespace kx

@@ -393,7 +393,7 @@ void DrawPicture(App& app) {
       (IsFittedQuantity(s.cboY1Var) || IsFittedQuantity(s.cboY2Var)) &&
       s.intMeasStat != MeasStat::Measuring) {
     if (const auto degree = FitDegree(s.txtDegree))
-      FitCurves(app, kMeasRegion, *degree, s.dblXaxisMin, s.dblXaxisMax);
+      FitCurves(app.s, kMeasRegion, *degree, s.dblXaxisMin, s.dblXaxisMax);
   }
 
   ResolveScales(app);

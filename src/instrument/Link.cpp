@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "instrument/ComWindow.h"
+#include "instrument/ComWindowEvents.h"
 #include "instrument/Traffic.h"
 #include "protocol/Codec.h"
 

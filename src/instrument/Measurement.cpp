@@ -12,13 +12,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/NumberText.h"
 #include "graph/PlotRenderer.h"
-#include "instrument/Codec.h"
-#include "instrument/ComWindow.h"
+#include "instrument/CodecAdapters.h"
+#include "instrument/ComWindowEvents.h"
 #include "instrument/Link.h"
 #include "setup/SweepComposer.h"
 
@@ -55,22 +56,6 @@ void WaitInState(App& app, double seconds, int pollMs, MeasStat state) {
   }
 }
 
-// Runs `use` on the sweep composed into the matrix, then puts the rows back:
-// looking at the sweep before a run (the set points of every point) must
-// not throw away the curves measured before.
-template <typename Use>
-auto OnComposedSweep(App& app, Use use) {
-  MeasMatrix& mx = app.s.dblMeasMX;
-  std::vector<std::array<double, kMatrixCols>> saved(kLastMeasRow + 1);
-  for (int r = 0; r <= kLastMeasRow; ++r)
-    for (int c = 0; c < kMatrixCols; ++c) saved[r][c] = mx(r, c);
-  ComposeMatrix(app);
-  auto result = use();  // not const: returned by moving
-  for (int r = 0; r <= kLastMeasRow; ++r)
-    for (int c = 0; c < kMatrixCols; ++c) mx(r, c) = saved[r][c];
-  return result;
-}
-
 // The heater target: the heater voltage of the first composed point. It is
 // computed from the set-up, not composed into the matrix: switching the
 // heater off after a run must not touch the curves just measured. A type
@@ -87,26 +72,24 @@ bool DebugPauseOn(App& app) {
 
 }  // namespace
 
-std::string SweepCannotRun(App& app, bool supplyKnown) {
-  const AppState& s = app.s;
-  const std::string problem = SweepProblem(s);
-  if (!problem.empty()) return "The sweep cannot be measured: " + problem + ".";
+Status CheckSweepRuns(const AppState& s, bool supplyKnown) {
+  if (const Status sweep = CheckSweep(s); !sweep)
+    return Fail("The sweep cannot be measured: " + sweep.error() + ".");
   // Before the supply check every supply voltage the check can accept must
   // carry the set point; after it, the one it settled on.
   const std::vector<double> supplies =
       supplyKnown ? std::vector<double>{s.dblVsup} : std::vector<double>{kSupplyMin, kSupplyMax};
-  return OnComposedSweep(app, [&]() -> std::string {
-    const MeasMatrix& mx = s.dblMeasMX;
-    for (int i = 0; i <= kLastMeasRow && CurveNumberAt(mx, i) != 0; ++i)
-      for (double vsup : supplies) {
-        const auto unfit = SetPointOutOfRange(s, i, vsup);
-        if (!unfit) continue;
-        return "The sweep cannot be measured: the set point " + unfit->electrode + " = " +
-               ShortForm(unfit->volts) + " V of curve " + std::to_string(std::abs(CurveNumberAt(mx, i))) +
-               " is outside the range of the Kathrix.";
-      }
-    return {};
-  });
+  const auto mx = std::make_unique<MeasMatrix>();
+  ComposeSweep(s, *mx);
+  for (int i = 0; i <= kLastMeasRow && CurveNumberAt(*mx, i) != 0; ++i)
+    for (double vsup : supplies) {
+      const auto unfit = SetPointOutOfRange(s, *mx, i, vsup);
+      if (!unfit) continue;
+      return Fail("The sweep cannot be measured: the set point " + unfit->electrode + " = " +
+                  ShortForm(unfit->volts) + " V of curve " + std::to_string(std::abs(CurveNumberAt(*mx, i))) +
+                  " is outside the range of the Kathrix.");
+    }
+  return Status::Ok();
 }
 
 void CommandUpdate(App& app) {
@@ -148,8 +131,8 @@ Outcome cmdMeasStart_Click(App& app) {
     case Idle: {
       // Said before the ramp, so that nobody waits for it in vain; the heater
       // still comes on, as a quick test needs it and not the sweep.
-      if (const std::string why = SweepCannotRun(app, false); !why.empty())
-        app.dlg.warning(why + " Only a quick test can be run with this set-up.");
+      if (const Status sweep = CheckSweepRuns(s, false); !sweep)
+        app.dlg.warning(sweep.error() + " Only a quick test can be run with this set-up.");
       s.intMeasStat = Heating;
       // A ramp always starts from a cold heater. The level can be left above 0
       // when "Send esc" took the state back to idle; counting on from there
@@ -167,8 +150,8 @@ Outcome cmdMeasStart_Click(App& app) {
       CommandUpdate(app);
       return Outcome::Completed;
     case Ready: {
-      if (const std::string why = SweepCannotRun(app, true); !why.empty()) {
-        app.dlg.warning(why + " Nothing was measured.");
+      if (const Status sweep = CheckSweepRuns(s, true); !sweep) {
+        app.dlg.warning(sweep.error() + " Nothing was measured.");
         return Outcome::Aborted;
       }
       s.intMeasStat = Measuring;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "app/Result.h"
 
 namespace kx {
 
@@ -12,10 +13,11 @@ namespace kx {
 inline constexpr const char* kFixConnectionMessage = "Fix Connection with Kathrix and Restart Measurement";
 
 void CommandUpdate(App& app);
-// Why the current set-up cannot be measured, naming the field or the set
-// point at fault; empty when it can. Before the supply check (supplyKnown
-// false) a set point must fit at every supply voltage the check accepts.
-std::string SweepCannotRun(App& app, bool supplyKnown);
+// Whether the current set-up can be measured; refused, naming the field or
+// the set point at fault, when it cannot. Before the supply check
+// (supplyKnown false) a set point must fit at every supply voltage the check
+// accepts. The sweep is composed aside: the matrix is left as it is.
+Status CheckSweepRuns(const AppState& s, bool supplyKnown);
 // The start button: in Idle the supply check and the heater ramp, while
 // Heating the jump to the full heater, in Ready the run.
 Outcome cmdMeasStart_Click(App& app);

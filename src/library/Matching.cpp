@@ -232,6 +232,7 @@ class QuadImprover {
     std::vector<std::size_t> qa, qb;
     if (!bestSplit(all, 2 * tolerance_ + 1, qa, qb)) return false;
     std::vector<std::size_t> taken;
+    taken.reserve(4);
     for (int k = 0; k < 4; ++k) taken.push_back(near[k].second);
     std::sort(taken.rbegin(), taken.rend());
     for (std::size_t s : taken) spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(s));
@@ -267,6 +268,7 @@ class QuadImprover {
       }
       if (bestTaken.empty()) break;
       std::vector<std::size_t> q;
+      q.reserve(bestTaken.size());
       for (std::size_t t : bestTaken) q.push_back(spare_[t]);
       std::sort(bestTaken.rbegin(), bestTaken.rend());
       for (std::size_t t : bestTaken) spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(t));
@@ -279,16 +281,16 @@ class QuadImprover {
   // A tube left over that narrows a quad takes the place of one member.
   bool swapWithSpare(std::size_t a) {
     bool better = false;
-    for (std::size_t s = 0; s < spare_.size(); ++s) {
+    for (std::size_t& spare : spare_) {
       for (std::size_t m = 0; m < 4; ++m) {
         std::vector<std::size_t> q = quads_[a];
         const double now = Spread(d_, q);
-        std::swap(q[m], spare_[s]);
+        std::swap(q[m], spare);
         if (Spread(d_, q) < now - 1e-9) {
           quads_[a] = q;
           better = true;
         } else {
-          std::swap(q[m], spare_[s]);
+          std::swap(q[m], spare);
         }
       }
     }
@@ -480,6 +482,7 @@ std::vector<TubeRecord> MatchCandidates(const std::vector<TubeRecord>& records, 
     if (!slot || r.id > slot->id) slot = &r;
   }
   std::vector<TubeRecord> out;
+  out.reserve(latest.size());
   for (const auto& [label, r] : latest) out.push_back(*r);
   return out;
 }

@@ -24,26 +24,26 @@ class Matcher {
     endpoint_.resize(2 * static_cast<std::size_t>(m));
     neighbend_.assign(static_cast<std::size_t>(n), {});
     for (int k = 0; k < m; ++k) {
-      endpoint_[2 * k] = edges_[k].a;
-      endpoint_[2 * k + 1] = edges_[k].b;
+      endpoint_[2 * static_cast<std::size_t>(k)] = edges_[k].a;
+      endpoint_[2 * static_cast<std::size_t>(k) + 1] = edges_[k].b;
       neighbend_[edges_[k].a].push_back(2 * k + 1);
       neighbend_[edges_[k].b].push_back(2 * k);
     }
     mate_.assign(n, -1);
-    label_.assign(2 * n, 0);
-    labelend_.assign(2 * n, -1);
+    label_.assign(2 * static_cast<std::size_t>(n), 0);
+    labelend_.assign(2 * static_cast<std::size_t>(n), -1);
     inblossom_.resize(n);
     for (int v = 0; v < n; ++v) inblossom_[v] = v;
-    blossomparent_.assign(2 * n, -1);
-    blossomchilds_.assign(2 * n, {});
-    blossombase_.assign(2 * n, -1);
+    blossomparent_.assign(2 * static_cast<std::size_t>(n), -1);
+    blossomchilds_.assign(2 * static_cast<std::size_t>(n), {});
+    blossombase_.assign(2 * static_cast<std::size_t>(n), -1);
     for (int v = 0; v < n; ++v) blossombase_[v] = v;
-    blossomendps_.assign(2 * n, {});
-    bestedge_.assign(2 * n, -1);
-    blossombestedges_.assign(2 * n, {});
-    hasBestEdges_.assign(2 * n, false);
+    blossomendps_.assign(2 * static_cast<std::size_t>(n), {});
+    bestedge_.assign(2 * static_cast<std::size_t>(n), -1);
+    blossombestedges_.assign(2 * static_cast<std::size_t>(n), {});
+    hasBestEdges_.assign(2 * static_cast<std::size_t>(n), false);
     for (int b = 2 * n - 1; b >= n; --b) unusedblossoms_.push_back(b);
-    dualvar_.assign(2 * n, 0);
+    dualvar_.assign(2 * static_cast<std::size_t>(n), 0);
     for (int v = 0; v < n; ++v) dualvar_[v] = maxWeight;
     allowedge_.assign(m, false);
   }
@@ -280,7 +280,7 @@ class Matcher {
       if (label_[inblossom_[x]] == 2) queue_.push_back(x);
       inblossom_[x] = b;
     });
-    std::vector<int> bestedgeto(2 * n_, -1);
+    std::vector<int> bestedgeto(2 * static_cast<std::size_t>(n_), -1);
     for (int child : path) {
       std::vector<int> candidates;
       if (!hasBestEdges_[child]) {

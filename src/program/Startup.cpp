@@ -1,7 +1,7 @@
 #include "program/Startup.h"
 
 #include "graph/PlotRenderer.h"
-#include "instrument/ComWindow.h"
+#include "instrument/ComWindowEvents.h"
 #include "instrument/Link.h"
 #include "setup/Calibration.h"
 #include "setup/MeasTypes.h"

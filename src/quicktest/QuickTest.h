@@ -16,7 +16,10 @@ void QTT_chkPentode_Click(App& app);
 Outcome QTT_cmdTest_Click(App& app);
 void ComposeQTTMatrix(App& app);
 Outcome DoQTTMeasurement(App& app);
-void AnalyzeQTTMatrix(App& app);
+// The results of the triode quick test in the matrix, shown in its window.
+void AnalyzeQTTMatrix(const AppState& s, QTTriodePanel& w);
+// The same into the window, which a close during the run left destroyed.
+void ShowQTTResults(App& app);
 
 void frmQTpentode_Load(App& app);
 void frmQTpentode_Unload(App& app);
@@ -26,6 +29,8 @@ void QTP_chkTriode_Click(App& app);
 Outcome QTP_cmdTest_Click(App& app);
 void ComposeQTPMatrix(App& app);
 Outcome DoQTPMeasurement(App& app);
-void AnalyzeQTPMatrix(App& app);
+// The results of the pentode quick test in the matrix, shown in its window.
+void AnalyzeQTPMatrix(const AppState& s, QTPentodePanel& w);
+void ShowQTPResults(App& app);
 
 }  // namespace kx

@@ -86,18 +86,16 @@ void ShowEmission(double currentMa, double nominalMa, std::string& label, float&
 
 }  // namespace
 
-void AnalyzeQTTMatrix(App& app) {
-  qt::EnsureTriodeLoaded(app);
-  const MeasMatrix& m = app.s.dblMeasMX;
-  QTTriodePanel& w = app.qtt;
+void AnalyzeQTTMatrix(const AppState& s, QTTriodePanel& w) {
+  const MeasMatrix& m = s.dblMeasMX;
 
   w.lblIa1 = Num(m(2, kColIa), 2);
   w.lblIa2 = Num(m(2, kColIs), 2);
   w.lblVa1 = Num(m(2, kColVa), 1);
   w.lblVa2 = Num(m(2, kColVs), 1);
 
-  ShowEmission(m(2, kColIa), app.s.dblQTTIa1Nom, w.lblIa1Proc, w.ProgressBar1);
-  ShowEmission(m(2, kColIs), app.s.dblQTTIa2Nom, w.lblIa2Proc, w.ProgressBar2);
+  ShowEmission(m(2, kColIa), s.dblQTTIa1Nom, w.lblIa1Proc, w.ProgressBar1);
+  ShowEmission(m(2, kColIs), s.dblQTTIa2Nom, w.lblIa2Proc, w.ProgressBar2);
 
   // Section 1 on the anode output, section 2 on the screen output.
   const auto ra1 =
@@ -113,17 +111,15 @@ void AnalyzeQTTMatrix(App& app) {
   w.lblMu2 = MuText(ra2, gm2);
 }
 
-void AnalyzeQTPMatrix(App& app) {
-  qt::EnsurePentodeLoaded(app);
-  const MeasMatrix& m = app.s.dblMeasMX;
-  QTPentodePanel& w = app.qtp;
+void AnalyzeQTPMatrix(const AppState& s, QTPentodePanel& w) {
+  const MeasMatrix& m = s.dblMeasMX;
 
   w.lblIa = Num(m(1, kColIa), 2);
   w.lblIs = Num(m(1, kColIs), 2);
   w.lblVa = Num(m(1, kColVa), 1);
   w.lblVs = Num(m(1, kColVs), 1);
 
-  ShowEmission(m(1, kColIa), app.s.dblQTPIaNom, w.lblIaProc, w.ProgressBar1);
+  ShowEmission(m(1, kColIa), s.dblQTPIaNom, w.lblIaProc, w.ProgressBar1);
 
   // Rows 0/2 vary the grid, 3/4 the anode, 5/6 the screen.
   const auto ra =

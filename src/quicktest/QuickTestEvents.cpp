@@ -35,9 +35,9 @@ void ShowPentode(App& app) {
 }  // namespace qt
 
 void cmdQT_Click(App& app) {
-  if (app.s.intQTtype == 1) {
+  if (app.s.intQTtype == kQuickTestTriode) {
     qt::ShowTriode(app);
-  } else if (app.s.intQTtype == 2) {
+  } else if (app.s.intQTtype == kQuickTestPentode) {
     qt::ShowPentode(app);
   }
 }
@@ -59,7 +59,7 @@ void QTT_chkPentode_Click(App& app) {
   qt::EnsureTriodeLoaded(app);
   app.qtt.visible = false;
   app.qtt.chkPentode = false;
-  app.s.intQTtype = 2;
+  app.s.intQTtype = kQuickTestPentode;
   qt::ShowPentode(app);
 }
 
@@ -67,7 +67,7 @@ void QTP_chkTriode_Click(App& app) {
   qt::EnsurePentodeLoaded(app);
   app.qtp.visible = false;
   app.qtp.chkTriode = false;
-  app.s.intQTtype = 1;
+  app.s.intQTtype = kQuickTestTriode;
   qt::ShowTriode(app);
 }
 

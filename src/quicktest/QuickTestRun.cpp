@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "graph/PlotRenderer.h"
-#include "instrument/Codec.h"
+#include "instrument/CodecAdapters.h"
 #include "instrument/Link.h"
 #include "instrument/Measurement.h"
 #include "quicktest/QuickTest.h"
@@ -111,11 +111,21 @@ void ComposeQTPMatrix(App& app) {
   WritePoints(app, points);
 }
 
+void ShowQTTResults(App& app) {
+  qt::EnsureTriodeLoaded(app);
+  AnalyzeQTTMatrix(app.s, app.qtt);
+}
+
+void ShowQTPResults(App& app) {
+  qt::EnsurePentodeLoaded(app);
+  AnalyzeQTPMatrix(app.s, app.qtp);
+}
+
 Outcome DoQTTMeasurement(App& app) {
-  return RunQuickTest(app, ComposeQTTMatrix, AnalyzeQTTMatrix, TriodeCaption);
+  return RunQuickTest(app, ComposeQTTMatrix, ShowQTTResults, TriodeCaption);
 }
 Outcome DoQTPMeasurement(App& app) {
-  return RunQuickTest(app, ComposeQTPMatrix, AnalyzeQTPMatrix, PentodeCaption);
+  return RunQuickTest(app, ComposeQTPMatrix, ShowQTPResults, PentodeCaption);
 }
 
 }  // namespace kx

@@ -183,7 +183,7 @@ void SelectMeas(App& app) {
   AppState& s = app.s;
   const double hmax = HeaterLimit(s.chkExtVheat, s.dblExtVheat);
   ResetMeasMX(s);
-  if (s.intMeasType >= 0 && s.intMeasType <= 9) installType(s, s.intMeasType, hmax);
+  if (IsMeasType(s.intMeasType)) installType(s, s.intMeasType, hmax);
   s.dblVar1Start = s.dblVar1StartDefault;
   s.dblVar1Stop = s.dblVar1StopDefault;
   s.intVar1Nintv = s.intVar1NintvDefault;

@@ -55,121 +55,343 @@ auto QuickTestFields(State& s) {
 }
 
 // ---------------------------------------------------------------------------
+// The layout: every line of the file, described once, for the writer and the
+// reader. The file's numbers are held in a SetupRecord; a decimal stored
+// times 1000 is held in volts (or the field's unit), as the state holds it.
+
+struct SetupRecord {
+  double extVheat = 0;
+  std::int64_t extVheatFlag = 0;
+  std::int64_t measType = 0;
+  double var1Start = 0, var1Stop = 0;
+  std::int64_t var1Nintv = 0;
+  std::int64_t measLog = 0;
+  double const1 = 0, const2 = 0, delay = 0;
+  std::int64_t steppingCount = 0;
+  std::vector<double> var2;
+  std::int64_t iaRange = 0, isRange = 0, average = 0, compliance = 0;
+  std::int64_t y1Var = 0, y2Var = 0, y1Marker = 0, y2Marker = 0, y1Line = 0, y2Line = 0;
+  std::int64_t xScale = 0, y1Scale = 0, y2Scale = 0;
+  double xMin = 0, y1Min = 0, y2Min = 0, xMax = 0, y1Max = 0, y2Max = 0;
+  std::int64_t xTicks = 0, y1Ticks = 0, y2Ticks = 0;
+  std::int64_t degree = 0;
+  double pmax = 0, rload = 0;
+  std::int64_t keepPlot = 0, color = 0, grid = 0;
+  std::int64_t titleOff = 0, titleTop = 0, titleGraph = 0;
+  std::string title;
+  std::vector<std::int64_t> pins = std::vector<std::int64_t>(kPinEntries);
+  std::int64_t marker = 0;  // the continuation marker: -1 ends the older layout here
+  std::int64_t qtType = 0;
+  std::vector<double> qt = std::vector<double>(kQuickTestValues);
+  std::int64_t end = -1;
+  bool hasQuickTest = false;  // the file has the quick-test part after the marker
+};
+
+// What a line holds, and what the reader accepts there.
+enum class Holds {
+  Thousandths,  // a decimal times 1000, 32 bits
+  Whole32,      // a whole number of 32 bits
+  Whole16,      // a whole number of 16 bits
+  CheckBox,     // 0 or 1
+  ListChoice,   // an entry of a list of `entries` (-1 too when `noneAllowed`)
+  Title,        // the title's text, the whole line
+  Placeholder,  // spare: written as `fixed`, read and not kept
+};
+
+// Where a line's value lives in the record: one member, or entry `index` of
+// a list member.
+struct Slot {
+  double SetupRecord::*decimal = nullptr;
+  std::int64_t SetupRecord::*whole = nullptr;
+  std::vector<double> SetupRecord::*decimals = nullptr;
+  std::vector<std::int64_t> SetupRecord::*wholes = nullptr;
+  std::string SetupRecord::*text = nullptr;
+};
+
+struct Line {
+  std::string comment;  // written after the number
+  std::string name;     // the line in the reader's messages
+  Holds holds = Holds::Whole32;
+  Slot slot{};
+  int shownIndex = -1;    // written after the comment, one zone on (-1: none)
+  std::size_t entry = 0;  // a list member's entry
+  int entries = 0;        // ListChoice: the list's length
+  bool noneAllowed = false;
+  std::int64_t fixed = 0;  // Placeholder: the value written
+};
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+Line Decimal(const std::string& comment, double SetupRecord::*member) {
+  return {comment, Trimmed(comment), Holds::Thousandths, {.decimal = member}};
+}
+Line Whole(const std::string& comment, std::int64_t SetupRecord::*member, Holds holds = Holds::Whole16) {
+  return {comment, Trimmed(comment), holds, {.whole = member}};
+}
+Line Box(const std::string& comment, std::int64_t SetupRecord::*member) {
+  return Whole(comment, member, Holds::CheckBox);
+}
+Line Choice(const std::string& comment, std::int64_t SetupRecord::*member, int entries) {
+  Line l = Whole(comment, member, Holds::ListChoice);
+  l.entries = entries;
+  return l;
+}
+Line Spare(const std::string& comment, std::int64_t value = 0, int shownIndex = -1) {
+  Line l{comment, Trimmed(comment), Holds::Placeholder};
+  l.fixed = value;
+  l.shownIndex = shownIndex;
+  return l;
+}
+// The continuation and the end-of-file marker: -1 ends the file.
+Line Marker(const std::string& comment, std::int64_t SetupRecord::*member) {
+  Line l = Whole(comment, member, Holds::Whole32);
+  l.name = "end-of-file marker";
+  return l;
+}
+// The spare lines numbered 1..count, each holding its number.
+void NumberedSpares(std::vector<Line>& lines, const std::string& comment, int count, bool indexed) {
+  for (int k = 1; k <= count; ++k) {
+    if (indexed) {
+      Line l = Spare(comment, k, k);
+      l.name = comment + std::to_string(k);
+      lines.push_back(l);
+    } else {
+      lines.push_back(Spare(comment + std::to_string(k)));
+    }
+  }
+}
+
+// From the first line to the count of stepping values.
+std::vector<Line> HeadLines() {
+  std::vector<Line> l;
+  l.push_back(Decimal("external heater voltage (*1000)", &SetupRecord::extVheat));
+  l.push_back(Box("external heater flag", &SetupRecord::extVheatFlag));
+  for (int i = 3; i <= 10; ++i) l.push_back(Spare("system variable " + std::to_string(i)));
+  l.push_back(Whole("measurement type", &SetupRecord::measType));
+  l.push_back(Decimal("Variable 1 Start (*1000)", &SetupRecord::var1Start));
+  l.push_back(Decimal("Variable 1 Stop (*1000)", &SetupRecord::var1Stop));
+  l.push_back(Whole("Variable 1 number of intervals", &SetupRecord::var1Nintv));
+  l.push_back(Box("Variable 1 log/lin", &SetupRecord::measLog));
+  l.push_back(Decimal("Constant 1 (*1000)", &SetupRecord::const1));
+  l.push_back(Decimal("Constant 2 (*1000)", &SetupRecord::const2));
+  l.push_back(Decimal("Delay (*1000)", &SetupRecord::delay));
+  l.push_back(Whole("number of stepping variables", &SetupRecord::steppingCount));
+  return l;
+}
+
+// The stepping values, `count` of them, each with its number.
+std::vector<Line> SteppingLines(std::size_t count) {
+  std::vector<Line> l;
+  for (std::size_t k = 1; k <= count; ++k) {
+    Line v{"stepping variable:  ",
+           "stepping variable " + std::to_string(k),
+           Holds::Thousandths,
+           {.decimals = &SetupRecord::var2}};
+    v.shownIndex = static_cast<int>(k);
+    v.entry = k - 1;
+    l.push_back(v);
+  }
+  return l;
+}
+
+// From the current ranges to the continuation marker.
+std::vector<Line> MiddleLines() {
+  std::vector<Line> l;
+  l.push_back(Choice("Ia Range", &SetupRecord::iaRange, 9));
+  l.push_back(Choice("Is Range", &SetupRecord::isRange, 9));
+  l.push_back(Choice("no. Averagings", &SetupRecord::average, 7));
+  l.push_back(Choice("Compliance", &SetupRecord::compliance, 9));
+  NumberedSpares(l, "spare measurement variable ", 5, false);
+  l.push_back(Choice("Y1 axis variable", &SetupRecord::y1Var, 8));
+  l.push_back(Choice("Y2 axis variable", &SetupRecord::y2Var, 8));
+  l.push_back(Choice("Y1 marker", &SetupRecord::y1Marker, 5));
+  l.push_back(Choice("Y2 marker", &SetupRecord::y2Marker, 5));
+  l.push_back(Choice("Y1 line style", &SetupRecord::y1Line, 5));
+  l.push_back(Choice("Y2 line style", &SetupRecord::y2Line, 5));
+  l.push_back(Choice("X axis scaling", &SetupRecord::xScale, 2));
+  l.push_back(Choice("Y1 axis scaling", &SetupRecord::y1Scale, 3));
+  l.push_back(Choice("Y2 axis scaling", &SetupRecord::y2Scale, 4));
+  l.push_back(Decimal("Xmin (*1000)", &SetupRecord::xMin));
+  l.push_back(Decimal("Y1min (*1000)", &SetupRecord::y1Min));
+  l.push_back(Decimal("Y2min (*1000)", &SetupRecord::y2Min));
+  l.push_back(Decimal("Xmax (*1000)", &SetupRecord::xMax));
+  l.push_back(Decimal("Y1max (*1000)", &SetupRecord::y1Max));
+  l.push_back(Decimal("Y2max (*1000)", &SetupRecord::y2Max));
+  l.push_back(Whole("number of X-ticks", &SetupRecord::xTicks));
+  l.push_back(Whole("number of Y1-ticks", &SetupRecord::y1Ticks));
+  l.push_back(Whole("number of Y2-ticks", &SetupRecord::y2Ticks));
+  l.push_back(Whole("degree of polynom", &SetupRecord::degree));
+  l.push_back(Decimal("Pmax ", &SetupRecord::pmax));
+  l.push_back(Decimal("Rload ", &SetupRecord::rload));
+  l.push_back(Box("Keep Plot check box", &SetupRecord::keepPlot));
+  l.push_back(Box("Color check box", &SetupRecord::color));
+  l.push_back(Box("Grid check box", &SetupRecord::grid));
+  l.push_back(Whole("title off flag", &SetupRecord::titleOff, Holds::Whole32));
+  l.push_back(Whole("title top flag", &SetupRecord::titleTop, Holds::Whole32));
+  l.push_back(Whole("title top flag", &SetupRecord::titleGraph, Holds::Whole32));
+  l.push_back({"", "title line", Holds::Title, {.text = &SetupRecord::title}});
+  NumberedSpares(l, "spare graph variable ", 5, false);
+  for (int i = 0; i < kPinEntries; ++i) {
+    // The top cap and pins 1..12 hold a choice of the pin list; the entries
+    // beyond are not shown and pass through as they are.
+    Line pin{"pinning position ",
+             "pinning position " + std::to_string(i),
+             i < kShownPins ? Holds::ListChoice : Holds::Whole16,
+             {.wholes = &SetupRecord::pins}};
+    pin.shownIndex = i;
+    pin.entry = static_cast<std::size_t>(i);
+    pin.entries = kPinFunctionCount;
+    pin.noneAllowed = true;
+    l.push_back(pin);
+  }
+  NumberedSpares(l, "spare variable ", kSpareCount, true);
+  l.push_back(Marker(" 0 means this is not yet the end of file", &SetupRecord::marker));
+  return l;
+}
+
+// The quick-test set points, after the continuation marker, to the end.
+std::vector<Line> QuickTestLines() {
+  std::vector<Line> l;
+  l.push_back(Whole("Quick Test: triode of pentode flag", &SetupRecord::qtType));
+  for (std::size_t i = 0; i < kQuickTestComments.size(); ++i) {
+    Line v{kQuickTestComments[i], kQuickTestComments[i], Holds::Thousandths, {.decimals = &SetupRecord::qt}};
+    v.entry = i;
+    l.push_back(v);
+  }
+  NumberedSpares(l, "spare variable ", kSpareCount, true);
+  l.push_back(Marker(" -1 means this is the end of file", &SetupRecord::end));
+  return l;
+}
+
+// Where the markers stand for m stepping values (1-based line numbers).
+std::size_t CountLine() { return HeadLines().size(); }
+std::size_t ContinuationLine(std::size_t m) { return CountLine() + m + MiddleLines().size(); }
+std::size_t EndOfFileLine(std::size_t m) { return ContinuationLine(m) + QuickTestLines().size(); }
+
+// ---------------------------------------------------------------------------
 // Writing
+
+// A field's text as a number: text that is no number counts as 0, as it does
+// for the overlays and the fit that read these fields.
+double FieldNumber(const std::string& text) { return ParseNumber(text, true).value_or(0.0); }
+
+SetupRecord RecordOf(const AppState& s) {
+  SetupRecord r;
+  r.extVheat = s.dblExtVheat;
+  r.extVheatFlag = s.chkExtVheat ? 1 : 0;
+  r.measType = s.intMeasType;
+  r.var1Start = s.dblVar1Start;
+  r.var1Stop = s.dblVar1Stop;
+  r.var1Nintv = s.intVar1Nintv;
+  r.measLog = s.chkMeasLog ? 1 : 0;
+  r.const1 = s.dblConst1;
+  r.const2 = s.dblConst2;
+  r.delay = s.dblDelay;
+  // The count line tells the reader how many stepping lines follow, so it
+  // never claims more than the array holds.
+  r.steppingCount = SteppingCount(s);
+  r.var2.assign(s.dblVar2.begin(), s.dblVar2.begin() + r.steppingCount);
+  r.iaRange = s.cboIaRange;
+  r.isRange = s.cboIsRange;
+  r.average = s.cboAverage;
+  r.compliance = s.cboCompliance;
+  r.y1Var = s.cboY1Var;
+  r.y2Var = s.cboY2Var;
+  r.y1Marker = s.cboY1Marker;
+  r.y2Marker = s.cboY2Marker;
+  r.y1Line = s.cboY1Line;
+  r.y2Line = s.cboY2Line;
+  r.xScale = s.cboXScale;
+  r.y1Scale = s.cboY1Scale;
+  r.y2Scale = s.cboY2Scale;
+  r.xMin = s.dblXaxisMin;
+  r.y1Min = s.dblY1axisMin;
+  r.y2Min = s.dblY2axisMin;
+  r.xMax = s.dblXaxisMax;
+  r.y1Max = s.dblY1axisMax;
+  r.y2Max = s.dblY2axisMax;
+  r.xTicks = s.intXaxisTicks;
+  r.y1Ticks = s.intY1axisTicks;
+  r.y2Ticks = s.intY2axisTicks;
+  r.degree = ToInt16Clamped(FieldNumber(s.txtDegree));
+  r.pmax = FieldNumber(s.txtPmax);
+  r.rload = FieldNumber(s.txtRload);
+  r.keepPlot = s.chkKeepPlot ? 1 : 0;
+  r.color = s.chkColor ? 1 : 0;
+  r.grid = s.chkGrid ? 1 : 0;
+  r.titleOff = s.optTitleOff ? 1 : 0;
+  r.titleTop = s.optTitleTop ? 1 : 0;
+  r.titleGraph = s.optTitleGraph ? 1 : 0;
+  r.title = s.txtTitle;
+  r.pins.assign(s.intPins.begin(), s.intPins.end());
+  r.qtType = s.intQTtype;
+  const auto qt = QuickTestFields(s);
+  for (std::size_t i = 0; i < qt.size(); ++i) r.qt[i] = *qt[i];
+  return r;
+}
 
 class SetupWriter {
  public:
-  void plain(std::int64_t value, const std::string& comment) {
-    out_ += FilePrintForm(value) + comment + "\r\n";
-  }
-  void indexed(std::int64_t value, const std::string& comment, std::int64_t index) {
-    TextLine line;
-    line.add(FilePrintForm(value) + comment).nextZone().add(FilePrintForm(index));
-    out_ += line.str() + "\r\n";
-  }
-  // A decimal stored multiplied by 1000; false when it does not fit.
-  bool times1000(double value, const std::string& comment) {
-    const auto v = ToInt32(value * 1000.0);
-    if (!v) return fail(comment);
-    plain(*v, comment);
-    return true;
-  }
-  bool indexedTimes1000(double value, const std::string& comment, std::int64_t index) {
-    const auto v = ToInt32(value * 1000.0);
-    if (!v) return fail(comment);
-    indexed(*v, comment, index);
-    return true;
-  }
-  void title(const std::string& text) {
-    // A line break inside the title would shift every later line.
-    std::string t = text;
-    for (char& c : t)
-      if (c == '\r' || c == '\n') c = ' ';
-    out_ += t + "\r\n";
+  // Writes the lines from the record; false when a value does not fit.
+  bool write(const std::vector<Line>& lines, const SetupRecord& r) {
+    bool ok = true;
+    for (const Line& l : lines) ok &= writeLine(l, r);
+    return ok;
   }
   const std::string& text() const { return out_; }
   const std::string& error() const { return error_; }
 
  private:
-  bool fail(const std::string& comment) {
-    if (error_.empty()) {
-      std::string name = comment;
-      while (!name.empty() && name.back() == ' ') name.pop_back();
-      error_ = "the value of \"" + name + "\" is too large to be stored";
+  bool writeLine(const Line& l, const SetupRecord& r) {
+    if (l.holds == Holds::Title) {
+      // A line break inside the title would shift every later line.
+      std::string t = r.*l.slot.text;
+      for (char& c : t)
+        if (c == '\r' || c == '\n') c = ' ';
+      out_ += t + "\r\n";
+      return true;
     }
+    std::int64_t value = l.fixed;
+    if (l.holds == Holds::Thousandths) {
+      // A decimal stored multiplied by 1000.
+      const double d = l.slot.decimal ? r.*l.slot.decimal : (r.*l.slot.decimals)[l.entry];
+      const auto v = ToInt32(d * 1000.0);
+      if (!v) return fail(l.comment);
+      value = *v;
+    } else if (l.slot.whole) {
+      value = r.*l.slot.whole;
+    } else if (l.slot.wholes) {
+      value = (r.*l.slot.wholes)[l.entry];
+    }
+    if (l.shownIndex < 0) {
+      out_ += FilePrintForm(value) + l.comment + "\r\n";
+      return true;
+    }
+    TextLine line;
+    line.add(FilePrintForm(value) + l.comment).nextZone().add(FilePrintForm(std::int64_t{l.shownIndex}));
+    out_ += line.str() + "\r\n";
+    return true;
+  }
+  bool fail(const std::string& comment) {
+    if (error_.empty()) error_ = "the value of \"" + Trimmed(comment) + "\" is too large to be stored";
     return false;
   }
   std::string out_;
   std::string error_;
 };
 
-// A field's text as a number: text that is no number counts as 0, as it does
-// for the overlays and the fit that read these fields.
-double FieldNumber(const std::string& text) { return ParseNumber(text, true).value_or(0.0); }
-
 // Builds the file's text from the state; empty with a reason when a value
 // cannot be stored.
 std::optional<std::string> ComposeSetupText(const AppState& s, std::string& error) {
+  const SetupRecord r = RecordOf(s);
   SetupWriter w;
-  bool ok = true;
-  ok &= w.times1000(s.dblExtVheat, "external heater voltage (*1000)");
-  w.plain(s.chkExtVheat ? 1 : 0, "external heater flag");
-  for (int i = 3; i <= 10; ++i) w.plain(0, "system variable " + std::to_string(i));
-  w.plain(s.intMeasType, "measurement type");
-  ok &= w.times1000(s.dblVar1Start, "Variable 1 Start (*1000)");
-  ok &= w.times1000(s.dblVar1Stop, "Variable 1 Stop (*1000)");
-  w.plain(s.intVar1Nintv, "Variable 1 number of intervals");
-  w.plain(s.chkMeasLog ? 1 : 0, "Variable 1 log/lin");
-  ok &= w.times1000(s.dblConst1, "Constant 1 (*1000)");
-  ok &= w.times1000(s.dblConst2, "Constant 2 (*1000)");
-  ok &= w.times1000(s.dblDelay, "Delay (*1000)");
-  // The count line tells the reader how many stepping lines follow, so it
-  // never claims more than the array holds.
-  const int count = SteppingCount(s);
-  w.plain(count, "number of stepping variables");
-  for (int k = 1; k <= count; ++k) ok &= w.indexedTimes1000(s.dblVar2[k - 1], "stepping variable:  ", k);
-  w.plain(s.cboIaRange, "Ia Range");
-  w.plain(s.cboIsRange, "Is Range");
-  w.plain(s.cboAverage, "no. Averagings");
-  w.plain(s.cboCompliance, "Compliance");
-  for (int i = 1; i <= 5; ++i) w.plain(0, "spare measurement variable " + std::to_string(i));
-  w.plain(s.cboY1Var, "Y1 axis variable");
-  w.plain(s.cboY2Var, "Y2 axis variable");
-  w.plain(s.cboY1Marker, "Y1 marker");
-  w.plain(s.cboY2Marker, "Y2 marker");
-  w.plain(s.cboY1Line, "Y1 line style");
-  w.plain(s.cboY2Line, "Y2 line style");
-  w.plain(s.cboXScale, "X axis scaling");
-  w.plain(s.cboY1Scale, "Y1 axis scaling");
-  w.plain(s.cboY2Scale, "Y2 axis scaling");
-  ok &= w.times1000(s.dblXaxisMin, "Xmin (*1000)");
-  ok &= w.times1000(s.dblY1axisMin, "Y1min (*1000)");
-  ok &= w.times1000(s.dblY2axisMin, "Y2min (*1000)");
-  ok &= w.times1000(s.dblXaxisMax, "Xmax (*1000)");
-  ok &= w.times1000(s.dblY1axisMax, "Y1max (*1000)");
-  ok &= w.times1000(s.dblY2axisMax, "Y2max (*1000)");
-  w.plain(s.intXaxisTicks, "number of X-ticks");
-  w.plain(s.intY1axisTicks, "number of Y1-ticks");
-  w.plain(s.intY2axisTicks, "number of Y2-ticks");
-  w.plain(ToInt16Clamped(FieldNumber(s.txtDegree)), "degree of polynom");
-  ok &= w.times1000(FieldNumber(s.txtPmax), "Pmax ");
-  ok &= w.times1000(FieldNumber(s.txtRload), "Rload ");
-  w.plain(s.chkKeepPlot ? 1 : 0, "Keep Plot check box");
-  w.plain(s.chkColor ? 1 : 0, "Color check box");
-  w.plain(s.chkGrid ? 1 : 0, "Grid check box");
-  w.plain(s.optTitleOff ? 1 : 0, "title off flag");
-  w.plain(s.optTitleTop ? 1 : 0, "title top flag");
-  w.plain(s.optTitleGraph ? 1 : 0, "title top flag");
-  w.title(s.txtTitle);
-  for (int i = 1; i <= 5; ++i) w.plain(0, "spare graph variable " + std::to_string(i));
-  for (int i = 0; i < kPinEntries; ++i) w.indexed(s.intPins[i], "pinning position ", i);
-  for (int k = 1; k <= kSpareCount; ++k) w.indexed(k, "spare variable ", k);
-  w.plain(0, " 0 means this is not yet the end of file");
-  w.plain(s.intQTtype, "Quick Test: triode of pentode flag");
-  const auto qt = QuickTestFields(s);
-  for (int i = 0; i < kQuickTestValues; ++i) ok &= w.times1000(*qt[i], kQuickTestComments[i]);
-  for (int k = 1; k <= kSpareCount; ++k) w.indexed(k, "spare variable ", k);
-  w.plain(-1, " -1 means this is the end of file");
+  bool ok = w.write(HeadLines(), r);
+  ok &= w.write(SteppingLines(r.var2.size()), r);
+  ok &= w.write(MiddleLines(), r);
+  ok &= w.write(QuickTestLines(), r);
   if (!ok) {
     error = w.error();
     return std::nullopt;
@@ -178,33 +400,8 @@ std::optional<std::string> ComposeSetupText(const AppState& s, std::string& erro
 }
 
 // ---------------------------------------------------------------------------
-// Reading: the whole file is read and checked into this record first, and
+// Reading: the whole file is read and checked into the record first, and
 // only a file that follows the layout is applied.
-
-struct SetupRecord {
-  std::int32_t extVheat = 0;
-  bool extVheatFlag = false;
-  std::int16_t measType = 0;
-  std::int32_t var1Start = 0, var1Stop = 0;
-  std::int16_t var1Nintv = 0;
-  bool measLog = false;
-  std::int32_t const1 = 0, const2 = 0, delay = 0;
-  std::vector<std::int32_t> var2;
-  std::int16_t iaRange = 0, isRange = 0, average = 0, compliance = 0;
-  std::int16_t y1Var = 0, y2Var = 0, y1Marker = 0, y2Marker = 0, y1Line = 0, y2Line = 0;
-  std::int16_t xScale = 0, y1Scale = 0, y2Scale = 0;
-  std::int32_t xMin = 0, y1Min = 0, y2Min = 0, xMax = 0, y1Max = 0, y2Max = 0;
-  std::int16_t xTicks = 0, y1Ticks = 0, y2Ticks = 0;
-  std::int16_t degree = 0;
-  std::int32_t pmax = 0, rload = 0;
-  bool keepPlot = false, color = false, grid = false;
-  std::int32_t titleOff = 0, titleTop = 0, titleGraph = 0;
-  std::string title;
-  std::array<std::int16_t, kPinEntries> pins{};
-  bool hasQuickTest = false;
-  std::int16_t qtType = 0;
-  std::array<std::int32_t, kQuickTestValues> qt{};
-};
 
 class SetupReader {
  public:
@@ -286,6 +483,50 @@ class SetupReader {
     return true;
   }
 
+  // Reads the next line into the record as the layout line `l` says; false
+  // (with the problem noted) when the line does not hold what it must.
+  bool read(const Line& l, SetupRecord& r) {
+    std::int64_t value = 0;
+    switch (l.holds) {
+      case Holds::Title:
+        return titleLine(r.*l.slot.text);
+      case Holds::Placeholder:
+        return ignored(l.name);
+      case Holds::Thousandths: {
+        std::int32_t v = 0;
+        if (!i32(v, l.name)) return false;
+        (l.slot.decimal ? r.*l.slot.decimal : (r.*l.slot.decimals)[l.entry]) = v / 1000.0;
+        return true;
+      }
+      case Holds::Whole32: {
+        std::int32_t v = 0;
+        if (!i32(v, l.name)) return false;
+        value = v;
+        break;
+      }
+      case Holds::Whole16: {
+        std::int16_t v = 0;
+        if (!i16(v, l.name)) return false;
+        value = v;
+        break;
+      }
+      case Holds::CheckBox: {
+        bool v = false;
+        if (!checkBox(v, l.name)) return false;
+        value = v ? 1 : 0;
+        break;
+      }
+      case Holds::ListChoice: {
+        std::int16_t v = 0;
+        if (!listIndex(v, l.name, l.entries, l.noneAllowed)) return false;
+        value = v;
+        break;
+      }
+    }
+    (l.slot.whole ? r.*l.slot.whole : (r.*l.slot.wholes)[l.entry]) = value;
+    return true;
+  }
+
   // After the last line of the layout only blank lines may follow.
   bool nothingMore() {
     if (failed()) return false;
@@ -324,12 +565,6 @@ class SetupReader {
   std::string problem_;
 };
 
-// Where the layout puts its markers for m stepping values (1-based line
-// numbers): the continuation marker C84 and the end-of-file marker C121.
-constexpr std::size_t kCountLine = 19;
-std::size_t ContinuationLine(std::size_t m) { return kCountLine + m + 84; }
-std::size_t EndOfFileLine(std::size_t m) { return kCountLine + m + 121; }
-
 // The index written at the end of an indexed line, if the line ends in one.
 std::optional<std::int64_t> TrailingIndex(const std::string& line) {
   const std::size_t end = line.find_last_not_of(" \t");
@@ -361,8 +596,9 @@ void CheckSteppingCount(const std::vector<std::string>& lines, int count, SetupR
   const auto m = static_cast<std::size_t>(count);
   if (LayoutEndsAt(lines, m)) return;
   std::size_t run = 0;
-  while (run <= static_cast<std::size_t>(kMaxSteppingValues) && kCountLine + run < lines.size() &&
-         TrailingIndex(lines[kCountLine + run]))
+  const std::size_t countLine = CountLine();
+  while (run <= static_cast<std::size_t>(kMaxSteppingValues) && countLine + run < lines.size() &&
+         TrailingIndex(lines[countLine + run]))
     ++run;
   if (run != m && run >= 1 && run <= static_cast<std::size_t>(kMaxSteppingValues) && LayoutEndsAt(lines, run))
     rd.fail("the number of stepping variables is " + std::to_string(count) + ", but " + std::to_string(run) +
@@ -377,85 +613,27 @@ std::optional<SetupRecord> ParseSetupText(const std::string& text, std::string& 
   const std::vector<std::string> lines = SplitLines(bom ? text.substr(3) : text);
   SetupReader rd(lines);
   SetupRecord r;
-  rd.i32(r.extVheat, "external heater voltage (*1000)");
-  rd.checkBox(r.extVheatFlag, "external heater flag");
-  for (int i = 3; i <= 10; ++i) rd.ignored("system variable " + std::to_string(i));
-  if (rd.i16(r.measType, "measurement type") && (r.measType < 0 || r.measType > 9))
-    rd.fail("the measurement type is " + std::to_string(r.measType) + ", not one of 0 to 9");
-  rd.i32(r.var1Start, "Variable 1 Start (*1000)");
-  rd.i32(r.var1Stop, "Variable 1 Stop (*1000)");
-  rd.i16(r.var1Nintv, "Variable 1 number of intervals");
-  rd.checkBox(r.measLog, "Variable 1 log/lin");
-  rd.i32(r.const1, "Constant 1 (*1000)");
-  rd.i32(r.const2, "Constant 2 (*1000)");
-  rd.i32(r.delay, "Delay (*1000)");
-  std::int16_t count = 0;
+  for (const Line& l : HeadLines())
+    if (rd.read(l, r) && l.slot.whole == &SetupRecord::measType && !IsMeasType(static_cast<int>(r.measType)))
+      rd.fail("the measurement type is " + std::to_string(r.measType) + ", not one of 0 to 9");
   // The count says how many stepping lines follow: at least one (a sweep
   // without a curve measures nothing), never more than the program holds.
-  if (rd.i16(count, "number of stepping variables") && (count < 1 || count > kMaxSteppingValues))
+  const std::int64_t count = r.steppingCount;
+  if (!rd.failed() && (count < 1 || count > kMaxSteppingValues))
     rd.fail("the number of stepping variables is " + std::to_string(count) + ", not one of 1 to " +
             std::to_string(kMaxSteppingValues));
-  if (!rd.failed()) CheckSteppingCount(lines, count, rd);
+  if (!rd.failed()) CheckSteppingCount(lines, static_cast<int>(count), rd);
   if (!rd.failed()) {
     r.var2.resize(static_cast<std::size_t>(count));
-    for (std::size_t k = 0; k < r.var2.size(); ++k)
-      rd.i32(r.var2[k], "stepping variable " + std::to_string(k + 1));
+    for (const Line& l : SteppingLines(r.var2.size())) rd.read(l, r);
   }
-  rd.listIndex(r.iaRange, "Ia Range", 9);
-  rd.listIndex(r.isRange, "Is Range", 9);
-  rd.listIndex(r.average, "no. Averagings", 7);
-  rd.listIndex(r.compliance, "Compliance", 9);
-  for (int i = 1; i <= 5; ++i) rd.ignored("spare measurement variable " + std::to_string(i));
-  rd.listIndex(r.y1Var, "Y1 axis variable", 8);
-  rd.listIndex(r.y2Var, "Y2 axis variable", 8);
-  rd.listIndex(r.y1Marker, "Y1 marker", 5);
-  rd.listIndex(r.y2Marker, "Y2 marker", 5);
-  rd.listIndex(r.y1Line, "Y1 line style", 5);
-  rd.listIndex(r.y2Line, "Y2 line style", 5);
-  rd.listIndex(r.xScale, "X axis scaling", 2);
-  rd.listIndex(r.y1Scale, "Y1 axis scaling", 3);
-  rd.listIndex(r.y2Scale, "Y2 axis scaling", 4);
-  rd.i32(r.xMin, "Xmin (*1000)");
-  rd.i32(r.y1Min, "Y1min (*1000)");
-  rd.i32(r.y2Min, "Y2min (*1000)");
-  rd.i32(r.xMax, "Xmax (*1000)");
-  rd.i32(r.y1Max, "Y1max (*1000)");
-  rd.i32(r.y2Max, "Y2max (*1000)");
-  rd.i16(r.xTicks, "number of X-ticks");
-  rd.i16(r.y1Ticks, "number of Y1-ticks");
-  rd.i16(r.y2Ticks, "number of Y2-ticks");
-  rd.i16(r.degree, "degree of polynom");
-  rd.i32(r.pmax, "Pmax");
-  rd.i32(r.rload, "Rload");
-  rd.checkBox(r.keepPlot, "Keep Plot check box");
-  rd.checkBox(r.color, "Color check box");
-  rd.checkBox(r.grid, "Grid check box");
-  rd.i32(r.titleOff, "title off flag");
-  rd.i32(r.titleTop, "title top flag");
-  rd.i32(r.titleGraph, "title top flag");
-  rd.titleLine(r.title);
-  for (int i = 1; i <= 5; ++i) rd.ignored("spare graph variable " + std::to_string(i));
-  for (int i = 0; i < kPinEntries; ++i) {
-    const std::string what = "pinning position " + std::to_string(i);
-    // The top cap and pins 1..12 hold a choice of the pin list; the entries
-    // beyond are not shown and pass through as they are.
-    if (i < kShownPins)
-      rd.listIndex(r.pins[i], what, kPinFunctionCount, true);
-    else
-      rd.i16(r.pins[i], what);
-  }
-  for (int k = 1; k <= kSpareCount; ++k) rd.ignored("spare variable " + std::to_string(k));
-  std::int32_t marker = 0;
-  rd.i32(marker, "end-of-file marker");
-  if (!rd.failed() && marker != -1) {
+  for (const Line& l : MiddleLines()) rd.read(l, r);
+  if (!rd.failed() && r.marker != -1) {
     r.hasQuickTest = true;
-    rd.i16(r.qtType, "Quick Test: triode of pentode flag");
-    for (int i = 0; i < kQuickTestValues; ++i) rd.i32(r.qt[i], kQuickTestComments[i]);
-    for (int k = 1; k <= kSpareCount; ++k) rd.ignored("spare variable " + std::to_string(k));
+    for (const Line& l : QuickTestLines()) rd.read(l, r);
     // A line lost or added anywhere before shows here at the latest.
-    std::int32_t end = 0;
-    if (rd.i32(end, "end-of-file marker") && end != -1)
-      rd.fail("the end-of-file marker is " + std::to_string(end) + ", not -1");
+    if (!rd.failed() && r.end != -1)
+      rd.fail("the end-of-file marker is " + std::to_string(r.end) + ", not -1");
     rd.nothingMore();
   }
   if (rd.failed()) {
@@ -472,14 +650,14 @@ void SetGraphCheckBox(App& app, bool& box, bool value) {
   GraphControl_Click(app);
 }
 
-void SetGraphList(App& app, int& list, int index) {
-  list = index;
+void SetGraphList(App& app, int& list, std::int64_t index) {
+  list = static_cast<int>(index);
   GraphControl_Click(app);
 }
 
 // Title position: the option is first deselected, then selected when its
 // flag is 1; selecting one of the three deselects the others.
-void SetTitleOption(App& app, bool AppState::*option, std::int32_t flag) {
+void SetTitleOption(App& app, bool AppState::*option, std::int64_t flag) {
   AppState& s = app.s;
   s.*option = false;
   if (flag != 1) return;
@@ -490,20 +668,18 @@ void SetTitleOption(App& app, bool AppState::*option, std::int32_t flag) {
 
 // The record's values that reach the instrument, for their limits.
 SetupValues LimitValues(const SetupRecord& r) {
-  SetupValues v{r.extVheat / 1000.0,
-                r.extVheatFlag,
-                r.measType,
-                r.var1Start / 1000.0,
-                r.var1Stop / 1000.0,
-                r.var1Nintv,
-                r.const1 / 1000.0,
-                r.const2 / 1000.0,
-                r.delay / 1000.0,
-                {},
+  SetupValues v{r.extVheat,
+                r.extVheatFlag == 1,
+                static_cast<int>(r.measType),
+                r.var1Start,
+                r.var1Stop,
+                static_cast<int>(r.var1Nintv),
+                r.const1,
+                r.const2,
+                r.delay,
+                r.var2,
                 {}};
-  for (const auto x : r.var2) v.var2.push_back(x / 1000.0);
-  if (r.hasQuickTest)
-    for (const auto x : r.qt) v.quickTest.push_back(x / 1000.0);
+  if (r.hasQuickTest) v.quickTest = r.qt;
   return v;
 }
 
@@ -512,38 +688,39 @@ SetupRead ApplySetupRecord(App& app, const SetupRecord& r, std::string& problem)
   // The voltage first, so that a change of the heater source below already
   // uses it as its limit.
   const double extVheatBefore = s.dblExtVheat;
-  s.dblExtVheat = r.extVheat / 1000.0;
-  if (r.extVheatFlag != s.chkExtVheat) {
-    s.chkExtVheat = r.extVheatFlag;
+  s.dblExtVheat = r.extVheat;
+  if ((r.extVheatFlag == 1) != s.chkExtVheat) {
+    s.chkExtVheat = r.extVheatFlag == 1;
     chkExtVheat_Click(app);  // may refuse and put the box back; loading goes on
     // ... unless the heater values exceed the supply that stays.
     if (const Status st = CheckSetupLimits(LimitValues(r), s.chkExtVheat);
-        s.chkExtVheat != r.extVheatFlag && !st) {
+        s.chkExtVheat != (r.extVheatFlag == 1) && !st) {
       s.dblExtVheat = extVheatBefore;
       problem = st.error();
       return SetupRead::refused;
     }
   }
   // The type installs its defaults, ranges and axes and empties the current
-  // measurement; the file's values then overwrite the set-up.
-  s.cboMeasType = r.measType;
-  s.intMeasType = r.measType;
+  // measurement; the file's values then overwrite the set-up. The reader has
+  // kept every whole number inside its line's range.
+  s.cboMeasType = static_cast<int>(r.measType);
+  s.intMeasType = static_cast<int16>(r.measType);
   SelectMeas(app);
-  s.dblVar1Start = r.var1Start / 1000.0;
-  s.dblVar1Stop = r.var1Stop / 1000.0;
-  s.intVar1Nintv = r.var1Nintv;
-  s.chkMeasLog = r.measLog;
-  s.dblConst1 = r.const1 / 1000.0;
-  s.dblConst2 = r.const2 / 1000.0;
-  s.dblDelay = r.delay / 1000.0;
+  s.dblVar1Start = r.var1Start;
+  s.dblVar1Stop = r.var1Stop;
+  s.intVar1Nintv = static_cast<int16>(r.var1Nintv);
+  s.chkMeasLog = r.measLog == 1;
+  s.dblConst1 = r.const1;
+  s.dblConst2 = r.const2;
+  s.dblDelay = r.delay;
   s.intVar2Count = static_cast<int16>(r.var2.size());
-  for (std::size_t k = 0; k < r.var2.size(); ++k) s.dblVar2[k] = r.var2[k] / 1000.0;
+  for (std::size_t k = 0; k < r.var2.size(); ++k) s.dblVar2[k] = r.var2[k];
   UpdateMeasFields(app);
 
-  s.cboIaRange = r.iaRange;
-  s.cboIsRange = r.isRange;
-  s.cboAverage = r.average;
-  s.cboCompliance = r.compliance;
+  s.cboIaRange = static_cast<int>(r.iaRange);
+  s.cboIsRange = static_cast<int>(r.isRange);
+  s.cboAverage = static_cast<int>(r.average);
+  s.cboCompliance = static_cast<int>(r.compliance);
   SetGraphList(app, s.cboY1Var, r.y1Var);
   SetGraphList(app, s.cboY2Var, r.y2Var);
   SetGraphList(app, s.cboY1Marker, r.y1Marker);
@@ -553,33 +730,33 @@ SetupRead ApplySetupRecord(App& app, const SetupRecord& r, std::string& problem)
   SetGraphList(app, s.cboXScale, r.xScale);
   SetGraphList(app, s.cboY1Scale, r.y1Scale);
   SetGraphList(app, s.cboY2Scale, r.y2Scale);
-  s.dblXaxisMin = r.xMin / 1000.0;
-  s.dblY1axisMin = r.y1Min / 1000.0;
-  s.dblY2axisMin = r.y2Min / 1000.0;
-  s.dblXaxisMax = r.xMax / 1000.0;
-  s.dblY1axisMax = r.y1Max / 1000.0;
-  s.dblY2axisMax = r.y2Max / 1000.0;
-  s.intXaxisTicks = r.xTicks;
-  s.intY1axisTicks = r.y1Ticks;
-  s.intY2axisTicks = r.y2Ticks;
+  s.dblXaxisMin = r.xMin;
+  s.dblY1axisMin = r.y1Min;
+  s.dblY2axisMin = r.y2Min;
+  s.dblXaxisMax = r.xMax;
+  s.dblY1axisMax = r.y1Max;
+  s.dblY2axisMax = r.y2Max;
+  s.intXaxisTicks = static_cast<int16>(r.xTicks);
+  s.intY1axisTicks = static_cast<int16>(r.y1Ticks);
+  s.intY2axisTicks = static_cast<int16>(r.y2Ticks);
   s.txtDegree = std::to_string(r.degree);
-  s.txtPmax = ShortForm(r.pmax / 1000.0);
-  s.txtRload = ShortForm(r.rload / 1000.0);
-  s.chkKeepPlot = r.keepPlot;  // read at every redraw; it has no Click
-  SetGraphCheckBox(app, s.chkColor, r.color);
-  SetGraphCheckBox(app, s.chkGrid, r.grid);
+  s.txtPmax = ShortForm(r.pmax);
+  s.txtRload = ShortForm(r.rload);
+  s.chkKeepPlot = r.keepPlot == 1;  // read at every redraw; it has no Click
+  SetGraphCheckBox(app, s.chkColor, r.color == 1);
+  SetGraphCheckBox(app, s.chkGrid, r.grid == 1);
   SetTitleOption(app, &AppState::optTitleOff, r.titleOff);
   SetTitleOption(app, &AppState::optTitleTop, r.titleTop);
   SetTitleOption(app, &AppState::optTitleGraph, r.titleGraph);
   s.txtTitle = r.title;
   UpdateGraphFields(app);
 
-  s.intPins = r.pins;
+  for (std::size_t i = 0; i < s.intPins.size(); ++i) s.intPins[i] = static_cast<int16>(r.pins[i]);
 
   if (!r.hasQuickTest) return SetupRead::loaded;  // the older layout ends at the marker
-  s.intQTtype = r.qtType;
+  s.intQTtype = static_cast<int16>(r.qtType);
   const auto qt = QuickTestFields(s);
-  for (int i = 0; i < kQuickTestValues; ++i) *qt[i] = r.qt[i] / 1000.0;
+  for (std::size_t i = 0; i < qt.size(); ++i) *qt[i] = r.qt[i];
   return SetupRead::loadedWithQuickTest;
 }
 
@@ -633,8 +810,7 @@ SetupRead ApplySetupFileText(App& app, const std::string& text, std::string& pro
 std::optional<SetupStepping> SteppingOfSetupText(const std::string& text, std::string& problem) {
   const auto record = ParseSetupText(text, problem);
   if (!record) return std::nullopt;
-  SetupStepping st{SteppingNameOfType(record->measType), {}};
-  for (const auto v : record->var2) st.values.push_back(v / 1000.0);
+  SetupStepping st{SteppingNameOfType(static_cast<int>(record->measType)), record->var2};
   return st;
 }
 

@@ -27,7 +27,7 @@ const Src kPlacement[10][4] = {
 };
 constexpr int kPlacedCols[4] = {kColVf, kColVg, kColVs, kColVa};
 
-bool knownType(const AppState& s) { return s.intMeasType >= 0 && s.intMeasType <= 9; }
+bool knownType(const AppState& s) { return IsMeasType(s.intMeasType); }
 
 // The value of one placed column (index into kPlacedCols) for a point.
 double placed(const AppState& s, int c, double swept, double stepping) {
@@ -37,9 +37,9 @@ double placed(const AppState& s, int c, double swept, double stepping) {
 
 // Writes the set points of one point into columns 3..6 of `row`. A type
 // outside 0..9 writes nothing and gives false.
-bool placePoint(AppState& s, int row, double swept, double stepping) {
+bool placePoint(const AppState& s, MeasMatrix& mx, int row, double swept, double stepping) {
   if (!knownType(s)) return false;
-  for (int c = 0; c < 4; ++c) s.dblMeasMX(row, kPlacedCols[c]) = placed(s, c, swept, stepping);
+  for (int c = 0; c < 4; ++c) mx(row, kPlacedCols[c]) = placed(s, c, swept, stepping);
   return true;
 }
 
@@ -62,29 +62,30 @@ FirstPoint firstPoint(const AppState& s);
 
 }  // namespace
 
-std::string SweepProblem(const AppState& s) {
+Status CheckSweep(const AppState& s) {
   if (s.intVar1Nintv < 1)
-    return "Nintervals is " + std::to_string(s.intVar1Nintv) + ": a sweep needs at least 1 interval";
-  if (s.intVar2Count < 1) return "the stepping variable " + s.lblNameVar2 + " holds no value";
+    return Fail("Nintervals is " + std::to_string(s.intVar1Nintv) + ": a sweep needs at least 1 interval");
+  if (s.intVar2Count < 1) return Fail("the stepping variable " + s.lblNameVar2 + " holds no value");
   if (s.chkMeasLog && !(s.dblVar1Stop - s.dblVar1Start + 1 > 0))
-    return "log needs Stop above Start - 1, and Start is " + ShortForm(s.dblVar1Start) + ", Stop " +
-           ShortForm(s.dblVar1Stop);
-  return {};
+    return Fail("log needs Stop above Start - 1, and Start is " + ShortForm(s.dblVar1Start) + ", Stop " +
+                ShortForm(s.dblVar1Stop));
+  return Status::Ok();
 }
 
-void ComposeMatrix(App& app) {
-  AppState& s = app.s;
-  for (int r = 0; r < kSweepRows; ++r) s.dblMeasMX(r, kColCurve) = 0.0;
+void ComposeMatrix(App& app) { ComposeSweep(app.s, app.s.dblMeasMX); }
+
+void ComposeSweep(const AppState& s, MeasMatrix& mx) {
+  for (int r = 0; r < kSweepRows; ++r) mx(r, kColCurve) = 0.0;
 
   const int n = s.intVar1Nintv;
   const int count = SteppingCount(s);
-  const bool composable = SweepProblem(s).empty();
+  const bool composable = CheckSweep(s).ok();
   if (!composable) {
     // Nothing to measure; the list is empty (row 0 ends it). Row 0 still
     // gets the set points of the first point: the heater ramp drives to this
     // set-up's heater voltage (FirstPointHeater), not to a stale one.
     const FirstPoint p = firstPoint(s);
-    placePoint(s, 0, p.swept, p.stepping);
+    placePoint(s, mx, 0, p.swept, p.stepping);
     return;
   }
 
@@ -94,7 +95,7 @@ void ComposeMatrix(App& app) {
     for (int j = 0; j <= n && row < kSweepRows; ++j) {
       const double swept = sweptAt(s, j);
       // Points beyond the 1000th are dropped without a message.
-      if (placePoint(s, row, swept, stepping)) s.dblMeasMX(row, kColCurve) = -k;
+      if (placePoint(s, mx, row, swept, stepping)) mx(row, kColCurve) = -k;
       ++row;
     }
   }
@@ -110,8 +111,7 @@ std::optional<double> FirstPointHeater(const AppState& s) {
 namespace {
 
 FirstPoint firstPoint(const AppState& s) {
-  if (!SweepProblem(s).empty())
-    return {s.dblVar1Start, SteppingCount(s) >= 1 ? s.dblVar2[0] : s.dblVar2Default};
+  if (!CheckSweep(s).ok()) return {s.dblVar1Start, SteppingCount(s) >= 1 ? s.dblVar2[0] : s.dblVar2Default};
   return {sweptAt(s, 0), s.dblVar2[0]};
 }
 

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "instrument/ComWindow.h"
+#include "instrument/ComWindowEvents.h"
 
 namespace kx::ui {
 

@@ -27,7 +27,7 @@
 #include "library/Keeping.h"
 #include "library/Location.h"
 #include "library/MatchedTubes.h"
-#include "ui/Remembered.h"
+#include "platform/Remembered.h"
 #include "ui/ReportActions.h"
 
 namespace kx::ui {
@@ -104,7 +104,7 @@ void ShowLibraryWindow(const char* objectName) {
 
 void LibraryLink::setWhere(const std::string& w) {
   journal_.setWhere(w);
-  RememberLibrary(w);
+  platform::RememberLibrary(w);
 }
 
 library::Library* LibraryLink::get(App& app) {
@@ -263,12 +263,12 @@ LibraryWindow::LibraryWindow(UiHub& hub, QWidget* parent)
   recentLimit_ = new QSpinBox(recentPage);
   recentLimit_->setObjectName("spnRecentLimit");
   recentLimit_->setRange(0, 100000);
-  recentLimit_->setValue(OpenSettings()->value("journal/recentLimit", library::kDefaultJournalLimit).toInt());
+  recentLimit_->setValue(platform::OpenSettings()->value("journal/recentLimit", library::kDefaultJournalLimit).toInt());
   link_.journal().setLimit(recentLimit_->value());
   labelRow->addWidget(recentLimit_);
   connect(recentLimit_, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int n) {
     link_.journal().setLimit(n);
-    OpenSettings()->setValue("journal/recentLimit", n);
+    platform::OpenSettings()->setValue("journal/recentLimit", n);
   });
   recent->addLayout(labelRow);
   connect(giveLabel, &QPushButton::clicked, this, [this] { labelSelected(); });

@@ -26,9 +26,12 @@
 #include "graph/GraphSettings.h"
 #include "graph/PlotExport.h"
 #include "graph/PlotRenderer.h"
-#include "instrument/ComWindow.h"
+#include "instrument/ComWindowEvents.h"
 #include "instrument/Measurement.h"
 #include "model/ModelActions.h"
+#include "platform/QtCanvas.h"
+#include "platform/QtDialogs.h"
+#include "platform/Remembered.h"
 #include "program/MainWindowEvents.h"
 #include "program/OpenData.h"
 #include "program/Startup.h"
@@ -40,9 +43,6 @@
 #include "setup/Validation.h"
 #include "ui/FieldConfirm.h"
 #include "ui/LibraryWindow.h"
-#include "ui/QtCanvas.h"
-#include "ui/QtPlatform.h"
-#include "ui/Remembered.h"
 #include "ui/ReportActions.h"
 #include "ui/WidgetSync.h"
 
@@ -55,12 +55,14 @@ class PlotWidget : public QWidget {
   PlotWidget(UiHub& hub, QWidget* parent) : QWidget(parent), hub_(hub) {
     setObjectName("picScreen");
     // 551 x 361 at the window's first size, larger as the window grows.
-    setMinimumSize(QtCanvas::kStandardWidth, QtCanvas::kStandardHeight);
+    setMinimumSize(platform::QtCanvas::kStandardWidth, platform::QtCanvas::kStandardHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // The picture covers the widget: nothing beneath it needs painting.
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
-  QSize sizeHint() const override { return {QtCanvas::kStandardWidth, QtCanvas::kStandardHeight}; }
+  QSize sizeHint() const override {
+    return {platform::QtCanvas::kStandardWidth, platform::QtCanvas::kStandardHeight};
+  }
   // The picture is repainted only when something was drawn since it was
   // last shown: during a run the windows are synchronised many times a
   // second, and the plot changes once per point.
@@ -170,7 +172,7 @@ QLineEdit* MainWindow::text(const char* name, std::string AppState::*field, Hand
 }
 
 QComboBox* MainWindow::combo(const char* name, const std::vector<std::string>& items, int AppState::*field,
-                             Handler click) {
+                             const Handler& click) {
   auto* c = new QComboBox(this);
   c->setObjectName(name);
   for (const auto& it : items) c->addItem(QString::fromStdString(it));
@@ -189,7 +191,8 @@ QComboBox* MainWindow::combo(const char* name, const std::vector<std::string>& i
   return c;
 }
 
-QCheckBox* MainWindow::check(const char* name, const char* caption, bool AppState::*field, Handler click) {
+QCheckBox* MainWindow::check(const char* name, const char* caption, bool AppState::*field,
+                             const Handler& click) {
   auto* c = new QCheckBox(QString::fromUtf8(caption), this);
   c->setObjectName(name);
   connect(c, &QCheckBox::clicked, this, [this, field, click](bool on) {
@@ -204,7 +207,7 @@ QCheckBox* MainWindow::check(const char* name, const char* caption, bool AppStat
   return c;
 }
 
-QPushButton* MainWindow::button(const char* name, const char* caption, Handler click) {
+QPushButton* MainWindow::button(const char* name, const char* caption, const Handler& click) {
   auto* b = new QPushButton(QString::fromUtf8(caption), this);
   b->setObjectName(name);
   b->setAutoDefault(false);
@@ -219,16 +222,9 @@ QLabel* MainWindow::label(const char* name, const std::string AppState::*caption
   return l;
 }
 
-MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(hub) {
-  setObjectName("Form1");
-  setWindowTitle(hub_.simulatedTube().empty()
-                     ? QString("Kathrix (V3.10)")
-                     : QString::fromStdString("Kathrix (V3.10) - simulated " + hub_.simulatedTube()));
-  auto* central = new QWidget(this);
-  setCentralWidget(central);
-  auto* top = new QGridLayout(central);
-
-  // ---- Measurement Set-Up --------------------------------------------------
+// "Measurement Set-Up": the type, the sweep, the stepping values, the
+// constants, the ranges and the start and abort buttons with the heater bar.
+QGroupBox* MainWindow::buildSetupFrame(QWidget* central) {
   auto* setupFrame = new QGroupBox("Measurement Set-Up", central);
   setupFrame->setObjectName("frmMeasSetup");
   auto* sg = new QGridLayout(setupFrame);
@@ -277,9 +273,12 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   lblInProgress_ = plain("Measuring!", setupFrame);
   lblInProgress_->setObjectName("lblInProgress");
   sg->addWidget(lblInProgress_, r++, 3);
-  top->addWidget(setupFrame, 0, 0);
+  return setupFrame;
+}
 
-  // ---- Miscellaneous -------------------------------------------------------
+// "Miscellaneous": the small windows, the set-up files, the external heater
+// supply, the model and the tube library.
+QGroupBox* MainWindow::buildMiscFrame(QWidget* central) {
   auto* miscFrame = new QGroupBox("Miscellaneous", central);
   miscFrame->setObjectName("frmMisc");
   auto* mg = new QGridLayout(miscFrame);
@@ -306,9 +305,11 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   mg->addWidget(ReportButton(hub_, miscFrame, "cmdReport",
                              [this](App& app) { return CurrentReport(app, hub_.simulatedTube()); }),
                 3, 2);
-  top->addWidget(miscFrame, 1, 0);
+  return miscFrame;
+}
 
-  // ---- Curve Output ----------------------------------------------------------
+// "Curve Output": the graph, and below it its settings.
+QGroupBox* MainWindow::buildCurveFrame(QWidget* central) {
   auto* curveFrame = new QGroupBox("Curve Output", central);
   curveFrame->setObjectName("frmCurveOutput");
   auto* cv = new QVBoxLayout(curveFrame);
@@ -319,6 +320,15 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   const char* heads[] = {"Axis", "", "-----  Style  -----", "", "Scale", "Min.", "Max.", " Ticks"};
   for (int c = 0; c < 8; ++c)
     if (*heads[c]) gg->addWidget(plain(heads[c], curveFrame), 0, c == 2 ? 2 : c, 1, c == 2 ? 2 : 1);
+  buildAxisRows(gg, curveFrame);
+  buildPlotOptions(cv, curveFrame);
+  buildOverlayFields(cv, curveFrame);
+  return curveFrame;
+}
+
+// The rows of the X, Y1 and Y2 axes: quantity, marker, line, scaling, range
+// and ticks, unit.
+void MainWindow::buildAxisRows(QGridLayout* gg, QWidget* curveFrame) {
   const auto yVars = listOf(kYVarList, 8);
   const auto lines = listOf(kLineList, 5);
   const std::vector<std::string> markers(kMarkerCount, "");
@@ -384,6 +394,10 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
     ++gr;
   }
   gg->setColumnStretch(9, 1);  // the fields keep their widths on a wide window
+}
+
+// Colour, grid, keeping the plot, and the title with its place.
+void MainWindow::buildPlotOptions(QVBoxLayout* cv, QWidget* curveFrame) {
   auto* opts = new QHBoxLayout();
   cv->addLayout(opts);
   opts->addWidget(check("chkColor", "Color", &AppState::chkColor, GraphControl_Click));
@@ -410,6 +424,10 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   optTitleGraph_ = titleOption("optTitleGraph", "graph", &AppState::optTitleGraph);
   optTitleOff_ = titleOption("optTitleOff", "off", &AppState::optTitleOff);
   opts->addWidget(location);
+}
+
+// The load line, the dissipation limit, the fit's degree, and Store.
+void MainWindow::buildOverlayFields(QVBoxLayout* cv, QWidget* curveFrame) {
   auto* fits = new QHBoxLayout();
   cv->addLayout(fits);
   fits->addWidget(plain("Rload:", curveFrame));
@@ -422,7 +440,21 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   fits->addWidget(text("txtDegree", &AppState::txtDegree, ProcessFields, true));
   fits->addStretch(1);
   fits->addWidget(button("cmdStore", "Store", cmdStore_Click));
-  top->addWidget(curveFrame, 0, 1, 3, 1);
+}
+
+MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(hub) {
+  setObjectName("Form1");
+  setWindowTitle(hub_.simulatedTube().empty()
+                     ? QString("Kathrix (V3.10)")
+                     : QString::fromStdString("Kathrix (V3.10) - simulated " + hub_.simulatedTube()));
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+  auto* top = new QGridLayout(central);
+  QGroupBox* setupFrame = buildSetupFrame(central);
+  top->addWidget(setupFrame, 0, 0);
+  QGroupBox* miscFrame = buildMiscFrame(central);
+  top->addWidget(miscFrame, 1, 0);
+  top->addWidget(buildCurveFrame(central), 0, 1, 3, 1);
   // A larger window gives its room to the graph; the set-up panels keep
   // their height at the top.
   top->setColumnStretch(1, 1);
@@ -448,7 +480,7 @@ MainWindow::MainWindow(UiHub& hub, QWidget* parent) : QMainWindow(parent), hub_(
   // The first size is the one that shows the graph at its standard 551 x 361
   // pixels, on any screen; the user makes it larger.
   resize(minimumSizeHint());
-  RestoreGeometry(*this);
+  platform::RestoreGeometry(*this);
 }
 
 void MainWindow::syncFromModel() {
@@ -510,7 +542,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
 
 void MainWindow::closeUnattended() {
   unattendedClose_ = true;
-  QtDialogs::setUnattended(true);  // nobody to answer a box
+  platform::QtDialogs::setUnattended(true);  // nobody to answer a box
   close();
 }
 
@@ -529,7 +561,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     return;
   }
   closing_ = true;
-  SaveGeometry(*this);
+  platform::SaveGeometry(*this);
   hub_.setAfterHandlers(nullptr);
   hub_.call(Form1_Unload);
   for (QWidget* w : QApplication::topLevelWidgets())

@@ -13,6 +13,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -37,12 +40,21 @@ class MainWindow : public QMainWindow, public SyncedWindow {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // The steps of the constructor: the three frames, and the parts of the
+  // graph's settings.
+  QGroupBox* buildSetupFrame(QWidget* central);
+  QGroupBox* buildMiscFrame(QWidget* central);
+  QGroupBox* buildCurveFrame(QWidget* central);
+  void buildAxisRows(QGridLayout* gg, QWidget* curveFrame);
+  void buildPlotOptions(QVBoxLayout* cv, QWidget* curveFrame);
+  void buildOverlayFields(QVBoxLayout* cv, QWidget* curveFrame);
+
   using Handler = std::function<void(App&)>;
   QLineEdit* text(const char* name, std::string AppState::*field, Handler confirm, bool rightAlign = false);
   QComboBox* combo(const char* name, const std::vector<std::string>& items, int AppState::*field,
-                   Handler click);
-  QCheckBox* check(const char* name, const char* caption, bool AppState::*field, Handler click);
-  QPushButton* button(const char* name, const char* caption, Handler click);
+                   const Handler& click);
+  QCheckBox* check(const char* name, const char* caption, bool AppState::*field, const Handler& click);
+  QPushButton* button(const char* name, const char* caption, const Handler& click);
   QLabel* label(const char* name, const std::string AppState::*caption);
 
   struct TextBinding {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "program/Grading.h"
+#include "library/Grading.h"
 #include "quicktest/QuickTest.h"
 #include "quicktest/ResultLabels.h"
 #include "ui/FieldConfirm.h"

@@ -9,17 +9,75 @@
 #include "instrument/PortNames.h"
 #include "library/Choice.h"
 #include "sim/SimPort.h"
+#include "platform/Clocks.h"
+#include "platform/QtCanvas.h"
+#include "platform/QtDialogs.h"
 #include "sim/TubeModel.h"
-#include "ui/QtCanvas.h"
-#include "ui/QtPlatform.h"
+#include "ui/EventPump.h"
 
 namespace kx::ui {
 
+namespace {
+// The windows under a box: brought up to their models before it shows.
+class HubDialogOwner : public platform::DialogOwner {
+ public:
+  explicit HubDialogOwner(UiHub& hub) : hub_(hub) {}
+  void beforeDialog() override { hub_.syncAll(); }
+  QWidget* dialogParent() const override { return hub_.dialogParent(); }
+
+ private:
+  UiHub& hub_;
+};
+
+// The caller's dialogs, shown over windows that are up to date, as Qt's are.
+class OwnedDialogs : public Dialogs {
+ public:
+  OwnedDialogs(platform::DialogOwner& owner, Dialogs& theirs) : owner_(owner), theirs_(theirs) {}
+  void warning(const std::string& text) override {
+    owner_.beforeDialog();
+    theirs_.warning(text);
+  }
+  bool question(const std::string& text) override {
+    owner_.beforeDialog();
+    return theirs_.question(text);
+  }
+  void message(const std::string& text) override {
+    owner_.beforeDialog();
+    theirs_.message(text);
+  }
+  std::string saveFileName(const std::string& filter) override {
+    owner_.beforeDialog();
+    return theirs_.saveFileName(filter);
+  }
+  std::string openFileName(const std::string& filter) override {
+    owner_.beforeDialog();
+    return theirs_.openFileName(filter);
+  }
+  std::string saveFileNameWithFilter(const std::string& filter, int& selectedFilter) override {
+    owner_.beforeDialog();
+    return theirs_.saveFileNameWithFilter(filter, selectedFilter);
+  }
+
+ private:
+  platform::DialogOwner& owner_;
+  Dialogs& theirs_;
+};
+}  // namespace
+
 struct UiHub::Impl {
-  explicit Impl(UiHub& hub) : dialogs(hub), pump(hub) {}
-  QtDialogs dialogs;
+  Impl(UiHub& hub, const Options& options)
+      : owner(hub),
+        qtDialogs(owner),
+        theirDialogs(options.dialogs ? std::make_unique<OwnedDialogs>(owner, *options.dialogs) : nullptr),
+        clock(options.clock ? *options.clock : steady),
+        pump(hub, clock) {}
+  Dialogs& dialogs() { return theirDialogs ? static_cast<Dialogs&>(*theirDialogs) : qtDialogs; }
+  HubDialogOwner owner;
+  platform::QtDialogs qtDialogs;
+  std::unique_ptr<OwnedDialogs> theirDialogs;
+  platform::SteadyClock steady;
+  Clock& clock;
   QtEventPump pump;
-  SteadyClock clock;
   std::vector<SyncedWindow*> windows;
   QPointer<QWidget> dialogParent;
   std::vector<QPointer<QWidget>> owned;
@@ -30,10 +88,10 @@ struct UiHub::Impl {
 };
 
 UiHub::UiHub(const Options& options)
-    : impl_(std::make_unique<Impl>(*this)),
-      port_(options.port ? nullptr : MakeSerialPort(options)),
-      canvas_(std::make_unique<QtCanvas>(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0)) {
-  app_ = std::make_unique<App>(impl_->dialogs, impl_->pump, impl_->clock, *canvas_,
+    : impl_(std::make_unique<Impl>(*this, options)),
+      port_(options.port ? nullptr : platform::MakeSerialPort(options)),
+      canvas_(std::make_unique<platform::QtCanvas>(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0)) {
+  app_ = std::make_unique<App>(impl_->dialogs(), impl_->pump, impl_->clock, *canvas_,
                                options.port ? *options.port : *port_);
   if (options.simulate) {
     // An unknown name runs the default tube (MakeSerialPort says so).

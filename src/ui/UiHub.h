@@ -21,13 +21,16 @@
 #include <vector>
 
 #include "app/App.h"
-#include "program/Journal.h"
+#include "library/Journal.h"
+#include "platform/DevicePort.h"
 
 class QWidget;
 
-namespace kx::ui {
-
+namespace kx::platform {
 class QtCanvas;
+}
+
+namespace kx::ui {
 
 class SyncedWindow {
  public:
@@ -40,16 +43,21 @@ class SyncedWindow {
   }
 };
 
-struct Options {
-  bool simulate = false;
-  std::string simTube = "12AX7";
-  std::vector<std::pair<int, std::string>> portOverrides;  // --port N=DEVICE
+// The ports of the command line (platform::PortOptions), and:
+struct Options : platform::PortOptions {
   // A port of the caller's (tests, benchmarks) used instead of making one;
   // it must outlive the hub.
   SerialPort* port = nullptr;
   // The library in use (--library, else $KATHRIX_LIBRARY, else the one
   // remembered from the last use, else the data folder's).
   std::string library;
+  // A clock of the caller's (the tests') used instead of the steady clock;
+  // it must outlive the hub.
+  Clock* clock = nullptr;
+  // Dialogs of the caller's (the tests' scripted answers) used instead of
+  // Qt's boxes; the windows are brought up to date before each all the same.
+  // They must outlive the hub.
+  Dialogs* dialogs = nullptr;
 };
 
 class UiHub {
@@ -61,7 +69,7 @@ class UiHub {
   // empty when it drives a real port. Shown wherever the instrument is, so
   // that nobody takes a tube model's curves for a measurement.
   const std::string& simulatedTube() const;
-  QtCanvas& canvas() { return *canvas_; }
+  platform::QtCanvas& canvas() { return *canvas_; }
   // The journal of every measurement, and the library in use.
   Journal& journal() { return *journal_; }
   // Runs a handler of the logic, then lets every window re-read its model.
@@ -88,13 +96,9 @@ class UiHub {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<SerialPort> port_;
-  std::unique_ptr<QtCanvas> canvas_;
+  std::unique_ptr<platform::QtCanvas> canvas_;
   std::unique_ptr<App> app_;
   std::unique_ptr<Journal> journal_;
 };
-
-// Made by the serial-port code: the real port (QSerialPort), or the simulated
-// instrument when options.simulate is set.
-std::unique_ptr<SerialPort> MakeSerialPort(const Options& options);
 
 }  // namespace kx::ui

@@ -12,11 +12,11 @@
 #include "batch/BatchRun.h"
 #include "batch/CommandLine.h"
 #include "library/Location.h"
+#include "platform/BatchHost.h"
+#include "platform/SignalClose.h"
 #include "program/Startup.h"
-#include "ui/BatchHost.h"
 #include "ui/MainWindow.h"
-#include "ui/Remembered.h"
-#include "ui/SignalClose.h"
+#include "platform/Remembered.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     return kx::batch::kExitUsage;
   }
   if (cl.mode != kx::batch::Mode::window) {
-    kx::ui::QtBatchHost host(argv);
+    kx::platform::QtBatchHost host(argv);
     return kx::batch::RunBatch(cl.mode, cl.batch, host);
   }
   if (const std::string why = NoDisplay(argc, argv); !why.empty()) {
@@ -79,15 +79,16 @@ int main(int argc, char** argv) {
   // Qt takes the whole locale from the environment; the files the window
   // writes keep the point whatever the user's locale writes.
   std::setlocale(LC_NUMERIC, "C");
-  kx::ui::Options options = kx::ui::OptionsFor(cl.window);
+  kx::ui::Options options;
+  static_cast<kx::platform::PortOptions&>(options) = kx::platform::PortOptionsFor(cl.window);
   // --library, else $KATHRIX_LIBRARY (taken when none is named here), else
   // the one used last, else the data folder's.
   options.library = cl.library;
   if (options.library.empty() && qEnvironmentVariableIsEmpty("KATHRIX_LIBRARY"))
-    options.library = kx::ui::RememberedLibrary();
+    options.library = kx::platform::RememberedLibrary();
   kx::ui::UiHub hub(options);
   kx::ui::MainWindow window(hub);
-  kx::ui::SignalClose closeOnSignal(window);
+  kx::platform::SignalClose closeOnSignal(window, [&window] { window.closeUnattended(); });
   kx::ui::CreateSmallWindows(hub);
   hub.call(kx::Form1_Load);
   closeOnSignal.startupDone();

@@ -55,7 +55,7 @@ TEST_P(BatchAbortBySignal, DuringTheRunEndsItAndSwitchesTheHeaterOff) {
   KathrixProcess kathrix(
       {"measure", QString::fromStdString(setup), "--port", QString::fromStdString(sim.device()), "--matrix",
        "partial.kxd", "--list", "is.kxd", "--param", "is", "--no-text"},
-      runDir);
+      runDir, Waits::RealTime);  // the settling delay keeps the run going until the signal comes
   ASSERT_TRUE(kathrix.started());
   // The second point has been applied and is settling: the heater ramp is
   // over and one point is measured.
@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, BatchAbortBySignal,
                          SignalName);
 
 // A signal while the heater rises: the ramp goes straight to 0 V, nothing is
-// measured and no file is written.
+// measured and no file is written. On the real clock: the ramp takes its ten
+// seconds, as it does with a tube in the socket.
 class BatchAbortInTheRamp : public BatchAbortBySignal {};
 TEST_P(BatchAbortInTheRamp, SwitchesTheHeaterOff) {
   const std::string setup = setupPath("ramp.kxs");
@@ -112,7 +113,7 @@ TEST_P(BatchAbortInTheRamp, SwitchesTheHeaterOff) {
   ASSERT_TRUE(sim.error().empty()) << sim.error();
   KathrixProcess kathrix({"measure", QString::fromStdString(setup), "--port",
                           QString::fromStdString(sim.device()), "--csv", "c.csv"},
-                         runDir);
+                         runDir, Waits::RealTime);
   ASSERT_TRUE(kathrix.started());
   ASSERT_TRUE(WaitForCommands(log, "40", 2, 20000)) << "the heater ramp did not begin";
   kathrix.signal(GetParam().sig);

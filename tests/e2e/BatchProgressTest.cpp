@@ -32,6 +32,9 @@ std::optional<std::string> RunOnATerminal(const QStringList& args, const QString
   QString command = BinDir() + "/kathrix";
   for (const QString& a : args) command += " '" + a + "'";
   QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("KATHRIX_TEST_SKIP_WAITS", "1");  // the heater's progress, without its ten seconds
+  p.setProcessEnvironment(env);
   p.setWorkingDirectory(workDir);
   p.start(script, {"-qec", command, "/dev/null"});
   if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) return std::nullopt;

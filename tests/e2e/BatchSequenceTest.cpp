@@ -7,8 +7,9 @@
 
 #include "e2e/BatchSupport.h"
 #include "e2e/SimProcess.h"
+#include "platform/Clocks.h"
+#include "platform/QtDialogs.h"
 #include "ui/MainWindow.h"
-#include "ui/QtPlatform.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
@@ -29,11 +30,13 @@ std::vector<std::string> WindowRun(const std::string& setup, const std::string& 
                                    const QString& workDir, std::vector<std::string>& shown) {
   const QString oldCwd = QDir::currentPath();
   QDir::setCurrent(workDir);
-  ui::QtDialogs::TestHook hook;
+  test::ScriptedDialogs hook;
   hook.fileNames.push_back(setup);
-  ui::QtDialogs::installTestHook(&hook);
+  platform::WaitSkippingClock clock;  // the heater ramp passes at once, as in the batch run
   ui::Options options;
   options.portOverrides = {{1, device}};
+  options.clock = &clock;
+  options.dialogs = &hook;
   std::vector<std::string> captions;
   {
     auto hub = std::make_unique<ui::UiHub>(options);
@@ -56,7 +59,6 @@ std::vector<std::string> WindowRun(const std::string& setup, const std::string& 
     for (QWidget* w : QApplication::topLevelWidgets()) delete w;
     hub.reset();
   }
-  ui::QtDialogs::installTestHook(nullptr);
   QDir::setCurrent(oldCwd);
   for (const auto& s : hook.shown) shown.push_back(s.kind + ": " + s.text);
   return captions;

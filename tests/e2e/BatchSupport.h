@@ -49,16 +49,37 @@ struct KathrixResult {
   std::vector<std::string> errLines() const { return SplitLines(err); }
 };
 
+// How the program's own waits (the heater ramp, the settling delays) pass:
+// at once, unless a test needs them to take their time (a signal in the
+// middle of the ramp, the progress line while it rises).
+enum class Waits { Skipped, RealTime };
+
 // `kathrix` started in a working directory of its own.
 class KathrixProcess {
  public:
-  KathrixProcess(const QStringList& args, const QString& workDir) {
-    proc_.setProgram(BinDir() + "/kathrix");
+  KathrixProcess(const QStringList& args, const QString& workDir, Waits waits = Waits::Skipped)
+      : KathrixProcess(BinDir() + "/kathrix", args, workDir, Environment(waits)) {}
+  // Another program (the shell that runs a command line as written), in the
+  // environment `env`.
+  KathrixProcess(const QString& program, const QStringList& args, const QString& workDir,
+                 const QProcessEnvironment& env) {
+    proc_.setProcessEnvironment(env);
+    proc_.setProgram(program);
     proc_.setArguments(args);
     proc_.setWorkingDirectory(workDir);
     proc_.setProcessChannelMode(QProcess::SeparateChannels);
     proc_.start();
     started_ = proc_.waitForStarted(10000);
+  }
+  // This process's environment with the waits as asked.
+  static QProcessEnvironment Environment(Waits waits) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (waits == Waits::Skipped) {
+      env.insert("KATHRIX_TEST_SKIP_WAITS", "1");
+    } else {
+      env.remove("KATHRIX_TEST_SKIP_WAITS");
+    }
+    return env;
   }
   ~KathrixProcess() {
     if (proc_.state() != QProcess::NotRunning) {
@@ -84,14 +105,20 @@ class KathrixProcess {
     r.err = proc_.readAllStandardError().toStdString();
     return r;
   }
+  // What standard output holds so far, waiting a moment for the first of it.
+  std::string outputSoFar() {
+    if (proc_.bytesAvailable() == 0) proc_.waitForReadyRead(5000);
+    return proc_.readAllStandardOutput().toStdString();
+  }
 
  private:
   QProcess proc_;
   bool started_ = false;
 };
 
-inline KathrixResult RunKathrix(const QStringList& args, const QString& workDir, int ms = 120000) {
-  KathrixProcess p(args, workDir);
+inline KathrixResult RunKathrix(const QStringList& args, const QString& workDir, int ms = 120000,
+                                Waits waits = Waits::Skipped) {
+  KathrixProcess p(args, workDir, waits);
   if (!p.started()) return {};
   return p.wait(ms);
 }

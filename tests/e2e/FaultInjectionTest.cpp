@@ -25,9 +25,9 @@
 #include "e2e/SimProcess.h"
 #include "graph/Fitting.h"
 #include "instrument/Measurement.h"
+#include "platform/Clocks.h"
 #include "program/Startup.h"
 #include "support/Fakes.h"
-#include "ui/QtPlatform.h"
 
 namespace kx {
 namespace {
@@ -78,19 +78,24 @@ class StablePortName {
   fs::path path_;
 };
 
-// The program's waits in real time; user actions and the test's own doings
-// (the cable pulled) run where the program lets events in.
-class RealTimePump : public EventPump {
+// The program's waits on the rig's clock (the heater ramp passes at once,
+// the waits for the instrument take their real time); user actions and the
+// test's own doings (the cable pulled) run where the program lets events in.
+class RigPump : public EventPump {
  public:
+  explicit RigPump(Clock& clock) : clock_(clock) {}
   void processEvents() override {
     if (onProcessEvents) onProcessEvents();
   }
-  void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void sleepMs(int ms) override { clock_.sleep(ms / 1000.0); }
   void repaint(Window w) override {
     if (onRepaint) onRepaint(w);
   }
   std::function<void()> onProcessEvents;
   std::function<void(Window)> onRepaint;
+
+ private:
+  Clock& clock_;
 };
 
 using Rows = std::vector<std::array<double, kMatrixCols>>;
@@ -176,11 +181,11 @@ class Rig {
  public:
   test::ScriptedDialogs dlg;
   test::RecordingCanvas canvas;
-  RealTimePump pump;
-  ui::SteadyClock clock;
+  platform::WaitSkippingClock clock;
+  RigPump pump{clock};
 
  private:
-  std::unique_ptr<ui::DevicePort> port_;
+  std::unique_ptr<platform::DevicePort> port_;
   std::unique_ptr<test::SimProcess> sim_;
 
  public:

@@ -8,17 +8,17 @@
 #include <memory>
 #include <string>
 
-#include "ui/DevicePort.h"
-#include "ui/PosixSerialPort.h"
-#include "ui/QtSerialPort.h"
+#include "platform/DevicePort.h"
+#include "platform/PosixSerialPort.h"
+#include "platform/QtSerialPort.h"
 
 namespace kx::test {
 
 enum class PortKind { Posix, Qt };
 
-inline std::unique_ptr<ui::DevicePort> MakePort(PortKind kind, PortOverrides overrides) {
-  if (kind == PortKind::Posix) return std::make_unique<ui::PosixSerialPort>(std::move(overrides));
-  return std::make_unique<ui::QtSerialPort>(std::move(overrides));
+inline std::unique_ptr<platform::DevicePort> MakePort(PortKind kind, PortOverrides overrides) {
+  if (kind == PortKind::Posix) return std::make_unique<platform::PosixSerialPort>(std::move(overrides));
+  return std::make_unique<platform::QtSerialPort>(std::move(overrides));
 }
 
 inline const PortKind kPortKinds[] = {PortKind::Posix, PortKind::Qt};

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "instrument/PortNames.h"
+#include "platform/PosixSerialPort.h"
 #include "sim/SimPort.h"
-#include "ui/PosixSerialPort.h"
 #include "ui/UiHub.h"
 
 namespace kx::ui {
@@ -90,10 +90,10 @@ TEST(PortNames, PortOptionParsing) {
 }
 
 TEST(MakeSerialPort, SimulateGivesTheModelOfTheChosenTube) {
-  Options o;
+  platform::PortOptions o;
   o.simulate = true;
   o.simTube = "el34";
-  auto port = MakeSerialPort(o);
+  auto port = platform::MakeSerialPort(o);
   auto* sim = dynamic_cast<sim::SimPort*>(port.get());
   ASSERT_NE(sim, nullptr);
   EXPECT_EQ(sim->instrument().tube().name, "EL34");
@@ -102,20 +102,20 @@ TEST(MakeSerialPort, SimulateGivesTheModelOfTheChosenTube) {
 }
 
 TEST(MakeSerialPort, UnknownTubeFallsBackToTheDefault) {
-  Options o;
+  platform::PortOptions o;
   o.simulate = true;
   o.simTube = "6V6";
-  auto port = MakeSerialPort(o);
+  auto port = platform::MakeSerialPort(o);
   auto* sim = dynamic_cast<sim::SimPort*>(port.get());
   ASSERT_NE(sim, nullptr);
   EXPECT_EQ(sim->instrument().tube().name, "12AX7");
 }
 
 TEST(MakeSerialPort, RealPortUsesTheOverrides) {
-  Options o;
+  platform::PortOptions o;
   o.portOverrides = {{2, "/nonexistent/ttyK"}};
-  auto port = MakeSerialPort(o);
-  ASSERT_NE(dynamic_cast<PosixSerialPort*>(port.get()), nullptr) << "the port of Linux and macOS";
+  auto port = platform::MakeSerialPort(o);
+  ASSERT_NE(dynamic_cast<platform::PosixSerialPort*>(port.get()), nullptr) << "the port of Linux and macOS";
   std::string error;
   EXPECT_FALSE(port->open(2, error));
   EXPECT_NE(error.find("/nonexistent/ttyK"), std::string::npos) << error;

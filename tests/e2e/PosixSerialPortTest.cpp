@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/PosixSerialPort.h"
+#include "platform/PosixSerialPort.h"
 
 namespace kx::ui {
 namespace {
@@ -72,7 +72,7 @@ class PosixPort : public ::testing::Test {
     return got;
   }
   Pty pty;
-  PosixSerialPort port{{{1, pty.slave()}}};
+  platform::PosixSerialPort port{{{1, pty.slave()}}};
 };
 
 TEST(PosixPortLine, OpenSetsTheInstrumentsLineAndClosePutsBackWhatItFound) {
@@ -89,7 +89,7 @@ TEST(PosixPortLine, OpenSetsTheInstrumentsLineAndClosePutsBackWhatItFound) {
   pty.set(before);
   before = pty.settings();
 
-  PosixSerialPort port({{1, pty.slave()}});
+  platform::PosixSerialPort port({{1, pty.slave()}});
   std::string error;
   ASSERT_TRUE(port.open(1, error)) << error;
   const termios line = pty.settings();
@@ -195,10 +195,10 @@ TEST_P(PosixPortBurst, EveryCharacterIsReadInOrderAndAShortReplyEndsInItsTimeOut
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, PosixPortBurst,
-    ::testing::Values(Burst{"AtTheLinesRate", 38, PosixSerialPort::kCharSeconds, 0},
+    ::testing::Values(Burst{"AtTheLinesRate", 38, platform::PosixSerialPort::kCharSeconds, 0},
                       Burst{"AllAtOnce", 38, 0.0, 0}, Burst{"SlowerThanTheLine", 38, 0.004, 0},
-                      Burst{"WithAPauseInTheMiddle", 38, PosixSerialPort::kCharSeconds, 19},
-                      Burst{"CutShort", 20, PosixSerialPort::kCharSeconds, 0},
+                      Burst{"WithAPauseInTheMiddle", 38, platform::PosixSerialPort::kCharSeconds, 19},
+                      Burst{"CutShort", 20, platform::PosixSerialPort::kCharSeconds, 0},
                       Burst{"OnlyTheFirst", 1, 0.0, 0}),
     [](const ::testing::TestParamInfo<Burst>& info) { return std::string(info.param.name); });
 
@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, PosixPortGone,
                          });
 
 TEST_F(PosixPort, SecondOpenOfTheSameDeviceIsRefusedUntilTheFirstCloses) {
-  PosixSerialPort other({{1, pty.slave()}});
+  platform::PosixSerialPort other({{1, pty.slave()}});
   std::string error;
   EXPECT_FALSE(other.open(1, error));
   EXPECT_NE(error.find("Com Port 1 (" + pty.slave() + "): "), std::string::npos) << error;
@@ -263,7 +263,7 @@ class PosixPortOpen : public ::testing::TestWithParam<OpenError> {};
 
 TEST_P(PosixPortOpen, FailureNamesThePortTheDeviceAndTheReason) {
   const OpenError& e = GetParam();
-  PosixSerialPort port({{1, e.device}});
+  platform::PosixSerialPort port({{1, e.device}});
   std::string error;
   EXPECT_FALSE(port.open(e.portNumber, error));
   EXPECT_FALSE(port.isOpen());

@@ -8,12 +8,12 @@
 
 #include "e2e/PortKinds.h"
 #include "e2e/SimProcess.h"
-#include "instrument/Codec.h"
+#include "instrument/CodecAdapters.h"
 #include "instrument/Link.h"
+#include "platform/Clocks.h"
 #include "protocol/Circuit.h"
 #include "sim/Instrument.h"
 #include "support/Fakes.h"
-#include "ui/QtPlatform.h"
 
 namespace kx {
 namespace {
@@ -29,9 +29,9 @@ struct PtyApp {
   test::FakeEventPump pump{pumpClock};
   test::ScriptedDialogs dlg;
   test::RecordingCanvas canvas;
-  ui::SteadyClock clock;
-  std::unique_ptr<ui::DevicePort> portHeld;
-  ui::DevicePort& port;
+  platform::SteadyClock clock;
+  std::unique_ptr<platform::DevicePort> portHeld;
+  platform::DevicePort& port;
   App app{dlg, pump, clock, canvas, port};
 };
 

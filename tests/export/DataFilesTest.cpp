@@ -268,7 +268,7 @@ TEST_F(DataFiles, ShorterLastCurveKeepsEveryCurveInPlace) {
 
 TEST_F(DataFiles, ParameterTable) {
   MakeSweep(2, 5);
-  FitCurves(t.app, 0, 1, 0, 100);
+  FitCurves(t.app.s, 0, 1, 0, 100);
   cmdStore_Click(t.app);
   struct Case {
     int option;
@@ -335,7 +335,7 @@ TEST_F(DataFiles, HeaterSweepExportsXAndDvDiaFromTheirOwnColumns) {
     mx(p, kColIa) = 0.5 * 1.5 * p;  // slope 0.5 mA/V: dV/dIa 2 kohm
   }
   mx(5, kColCurve) = 0;
-  FitCurves(t.app, 0, 1, 0, 6);
+  FitCurves(t.app.s, 0, 1, 0, 6);
   Choose(4);
   ASSERT_TRUE(SaveDataListToPath(t.app, Path("h.kxd")));
   const auto lines = Lines("h.kxd");

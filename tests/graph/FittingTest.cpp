@@ -38,7 +38,7 @@ TEST_F(Fitting, ThreeCurvesFillRows2000To2299) {
   // Exact cubics: the fit reproduces them.
   auto ia = [](int k, double x) { return k + 0.01 * x + 1e-6 * x * x * x; };
   MakeSweep(s, 3, 11, kColVa, 0, 20, ia);
-  FitCurves(t.app, 0, 3, 0, 200);
+  FitCurves(t.app.s, 0, 3, 0, 200);
   for (int k = 1; k <= 3; ++k)
     for (int p = 0; p < 100; ++p) {
       const int r = 2000 + (k - 1) * 100 + p;
@@ -63,7 +63,7 @@ TEST_F(Fitting, OnePointCurveIsAConstant) {
   mx(0, kColVg) = -2;
   mx(0, kColIa) = 4.25;
   mx(1, kColCurve) = 0;
-  FitCurves(t.app, 0, 3, -10, 0);
+  FitCurves(t.app.s, 0, 3, -10, 0);
   for (int r = 2000; r < 2100; ++r) {
     EXPECT_DOUBLE_EQ(mx(r, kColIa), 4.25);
     EXPECT_EQ(mx(r, kColIs), 0.0);
@@ -79,7 +79,7 @@ TEST_F(Fitting, ElevenCurvesFitTenAndNothingPastRow3000) {
   s.intXaxisCol = kColVa;
   MakeSweep(s, 11, 20, kColVa, 0, 10, [](int k, double x) { return k * 0.1 * x; });
   mx(3000, kColIa) = -77;  // only the end marker may go into the last row
-  FitCurves(t.app, 0, 1, 0, 200);
+  FitCurves(t.app.s, 0, 1, 0, 200);
   const auto fits = WalkRegion(mx, kFitRegion);
   ASSERT_EQ(fits.size(), 10u);
   EXPECT_EQ(fits.back().number, 10);
@@ -92,7 +92,7 @@ TEST_F(Fitting, ElevenCurvesFitTenAndNothingPastRow3000) {
 TEST_F(Fitting, EmptyMeasurementLeavesTheFitRegionEmpty) {
   mx(0, kColCurve) = -1;
   mx(2000, kColCurve) = 3;  // stale fit
-  FitCurves(t.app, 0, 3, 0, 200);
+  FitCurves(t.app.s, 0, 3, 0, 200);
   EXPECT_EQ(mx(2000, kColCurve), -1);
   EXPECT_TRUE(WalkRegion(mx, kFitRegion).empty());
 }
@@ -104,7 +104,7 @@ TEST_F(Fitting, AbortedSweepFitsOnlyMeasuredPoints) {
   mx(5, kColCurve) = 2;
   mx(5, kColIa) = 7;                                  // one point of curve 2 measured
   for (int r = 6; r < 10; ++r) mx(r, kColIa) = 1000;  // must not count
-  FitCurves(t.app, 0, 2, 0, 200);
+  FitCurves(t.app.s, 0, 2, 0, 200);
   const auto fits = WalkRegion(mx, kFitRegion);
   ASSERT_EQ(fits.size(), 2u);
   EXPECT_NEAR(mx(2150, kColIa), 7.0, 1e-9);
@@ -114,7 +114,7 @@ TEST_F(Fitting, HeaterSweepKeepsXAndDvDiaApart) {
   s.intXaxisCol = kColVf;
   ASSERT_EQ(FitDvDiaColumn(s), kColVg);
   MakeSweep(s, 2, 11, kColVf, 0, 0.63, [](int k, double vf) { return k * 2.0 * vf; });
-  FitCurves(t.app, 0, 1, 0, 6.3);
+  FitCurves(t.app.s, 0, 1, 0, 6.3);
   for (int p = 0; p < 100; ++p) {
     const int r = 2000 + p;
     const double x = mx(r, kColVf);
@@ -128,10 +128,10 @@ TEST_F(Fitting, HeaterSweepKeepsXAndDvDiaApart) {
 TEST_F(Fitting, OutOfRangeDegreeIsClamped) {
   s.intXaxisCol = kColVa;
   MakeSweep(s, 1, 11, kColVa, 0, 20, [](int, double x) { return 1 + 0.5 * x; });
-  FitCurves(t.app, 0, -1, 0, 200);  // as degree 0: the mean
+  FitCurves(t.app.s, 0, -1, 0, 200);  // as degree 0: the mean
   EXPECT_NEAR(mx(2000, kColIa), 51.0, 1e-9);
   EXPECT_EQ(mx(2050, kColIs), 0.0);
-  FitCurves(t.app, 0, 300, 0, 200);  // as degree 25: a finite curve
+  FitCurves(t.app.s, 0, 300, 0, 200);  // as degree 25: a finite curve
   for (int r = 2000; r < 2100; ++r) ASSERT_TRUE(std::isfinite(mx(r, kColIa))) << r;
   EXPECT_NEAR(mx(2050, kColIa), 51.0, 1e-3);
 }

@@ -116,15 +116,18 @@ TEST_F(SavePlot, SaveAsFormatByExtensionOrFilterNameAsTyped) {
     } else {
       EXPECT_TRUE(a.canvas.saved.empty()) << c.typed;
       ASSERT_EQ(a.dlg.warnings().size(), 1u) << c.typed;
-      EXPECT_EQ(a.dlg.warnings()[0], PlotFormatRefusal(c.typed));
+      EXPECT_EQ(a.dlg.warnings()[0], PlotFormatOf(c.typed).error());
       EXPECT_NE(a.dlg.warnings()[0].find(c.typed), std::string::npos);
       EXPECT_TRUE(a.app.savePlot.visible) << c.typed << ": the window stays open for another name";
     }
   }
   // A batch run's plot follows the same rule.
-  EXPECT_EQ(PlotFormatOf("run/plot.jpeg"), "jpg");
-  EXPECT_EQ(PlotFormatOf("plot.tif"), "");
-  EXPECT_EQ(PlotFormatOf("plot"), "bmp");
+  EXPECT_EQ(*PlotFormatOf("run/plot.jpeg"), "jpg");
+  EXPECT_EQ(
+      PlotFormatOf("plot.tif").error(),
+      "The plot cannot be saved as plot.tif: a plot is saved as a .bmp, .png, .svg or .jpg file (or under a "
+      "name without extension, as a bitmap)");
+  EXPECT_EQ(*PlotFormatOf("plot"), "bmp");
 }
 
 // Unchecked, "at the size shown" saves the standard 551 x 361 picture; checked,

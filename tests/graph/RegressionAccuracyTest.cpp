@@ -205,7 +205,7 @@ TEST_P(FitAccuracy, ValuesAndSlopesAreTheLeastSquaresPolynomial) {
 TEST_P(FitAccuracy, FittedRowsHoldTheLeastSquaresPolynomial) {
   const int degree = GetParam().degree;
   AppState& s = sim.app.s;
-  FitCurves(sim.app, kMeasRegion, static_cast<std::int16_t>(degree), 0.0, 300.0);
+  FitCurves(sim.app.s, kMeasRegion, static_cast<std::int16_t>(degree), 0.0, 300.0);
   const std::vector<CurveSpan> fits = WalkRegion(s.dblMeasMX, kFitRegion);
   ASSERT_EQ(fits.size(), family.size());
   for (std::size_t k = 0; k < family.size(); ++k) {

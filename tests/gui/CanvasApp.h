@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "app/App.h"
+#include "platform/QtCanvas.h"
 #include "support/Fakes.h"
-#include "ui/QtCanvas.h"
 
 namespace kx::ui::test {
 
@@ -21,7 +21,7 @@ struct CanvasApp {
   kx::test::FakeEventPump pump{clock};
   kx::test::ScriptedDialogs dlg;
   kx::test::ScriptedPort port{clock};
-  QtCanvas canvas;
+  platform::QtCanvas canvas;
   App app{dlg, pump, clock, canvas, port};
 };
 

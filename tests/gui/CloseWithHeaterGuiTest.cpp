@@ -15,12 +15,12 @@
 
 #include "gui/GuiFixture.h"
 #include "instrument/Measurement.h"
+#include "platform/QtDialogs.h"
+#include "platform/SignalClose.h"
 #include "program/Startup.h"
 #include "sim/SimPort.h"
 #include "support/Instrument.h"
 #include "ui/MainWindow.h"
-#include "ui/QtPlatform.h"
-#include "ui/SignalClose.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
@@ -99,7 +99,7 @@ TEST_F(CloseWithHeater, TerminationSignalClosesAsTheWindowDoesWithoutAQuestion) 
       TearDown();
       SetUp();
     }
-    SignalClose closeOnSignal(*window);
+    platform::SignalClose closeOnSignal(*window, [this] { window->closeUnattended(); });
     closeOnSignal.startupDone();
     ::raise(sig);
     ASSERT_TRUE(waitForClose());
@@ -112,7 +112,7 @@ TEST_F(CloseWithHeater, TerminationSignalClosesAsTheWindowDoesWithoutAQuestion) 
 TEST_F(CloseWithHeater, SignalDuringStartUpClosesOnceTheEventLoopRuns) {
   // A quit from inside start-up would be lost to the loop that follows it:
   // the close waits for start-up to end, and then happens by itself.
-  SignalClose closeOnSignal(*window);
+  platform::SignalClose closeOnSignal(*window, [this] { window->closeUnattended(); });
   ::raise(SIGTERM);
   QElapsedTimer t;
   t.start();
@@ -130,7 +130,7 @@ TEST_F(CloseWithHeater, SignalEndsABoxThatARunWaitsOn) {
   // Nobody answers a box on an unattended bench. A run that waits on one
   // cannot end, so the close the signal asks for would wait for ever: the
   // signal ends the box.
-  SignalClose closeOnSignal(*window);
+  platform::SignalClose closeOnSignal(*window, [this] { window->closeUnattended(); });
   closeOnSignal.startupDone();
   bool timedOut = false;
   hub->call([&](App& app) {

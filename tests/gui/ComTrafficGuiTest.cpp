@@ -13,12 +13,12 @@
 #include <string>
 
 #include "gui/GuiFixture.h"
-#include "instrument/Codec.h"
-#include "instrument/ComWindow.h"
+#include "instrument/CodecAdapters.h"
+#include "instrument/ComWindowEvents.h"
+#include "platform/QtDialogs.h"
 #include "program/Startup.h"
 #include "sim/SimPort.h"
 #include "ui/MainWindow.h"
-#include "ui/QtPlatform.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "gui/GuiFixture.h"
-#include "instrument/Codec.h"
+#include "instrument/CodecAdapters.h"
 #include "instrument/Measurement.h"
 
 namespace kx::ui::test {

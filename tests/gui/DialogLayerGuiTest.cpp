@@ -6,12 +6,48 @@
 #include <functional>
 
 #include "gui/GuiFixture.h"
-#include "instrument/ComWindow.h"
+#include "instrument/ComWindowEvents.h"
 
 namespace kx::ui::test {
 namespace {
 
-using DialogLayerGui = GuiFixture;
+// The scripted answers through start-up; then, while `real` is set, Qt's
+// own boxes over the windows, as the program shows them.
+class DialogLayerGui : public GuiFixture {
+ protected:
+  class Switch : public Dialogs {
+   public:
+    explicit Switch(DialogLayerGui& f) : f_(f) {}
+    Dialogs& now() { return f_.real ? static_cast<Dialogs&>(f_.qt_) : f_.hook; }
+    void warning(const std::string& t) override { now().warning(t); }
+    bool question(const std::string& t) override { return now().question(t); }
+    void message(const std::string& t) override { now().message(t); }
+    std::string saveFileName(const std::string& f) override { return now().saveFileName(f); }
+    std::string openFileName(const std::string& f) override { return now().openFileName(f); }
+    std::string saveFileNameWithFilter(const std::string& f, int& i) override {
+      return now().saveFileNameWithFilter(f, i);
+    }
+
+   private:
+    DialogLayerGui& f_;
+  };
+  class Owner : public platform::DialogOwner {
+   public:
+    explicit Owner(DialogLayerGui& f) : f_(f) {}
+    void beforeDialog() override {}  // the hub has brought the windows up already
+    QWidget* dialogParent() const override { return f_.hub->dialogParent(); }
+
+   private:
+    DialogLayerGui& f_;
+  };
+  Dialogs& dialogs() override { return switch_; }
+  bool real = false;
+
+ private:
+  Switch switch_{*this};
+  Owner owner_{*this};
+  platform::QtDialogs qt_{owner_};
+};
 
 struct SeenWhileOpen {
   bool dialogShown = false;
@@ -40,7 +76,7 @@ TEST_F(DialogLayerGui, NoDialogIsCoveredByTheCommunicationsWindow) {
   ASSERT_TRUE(com->isVisible());
   ASSERT_TRUE(com->windowFlags() & Qt::WindowStaysOnTopHint);
   const QRect comPlace = com->geometry();
-  QtDialogs::installTestHook(nullptr);  // real dialogs from here on
+  real = true;  // Qt's dialogs from here on
   for (const Case& c : cases) {
     SeenWhileOpen seen;
     QTimer poll;
@@ -75,7 +111,7 @@ TEST_F(DialogLayerGui, NoDialogIsCoveredByTheCommunicationsWindow) {
     EXPECT_EQ(com->geometry(), comPlace) << c.name;
     EXPECT_FALSE(com->testAttribute(Qt::WA_ShowWithoutActivating)) << c.name;
   }
-  QtDialogs::installTestHook(&hook);
+  real = false;
 }
 
 // A hidden communications window stays hidden through a dialog.
@@ -83,14 +119,14 @@ TEST_F(DialogLayerGui, AHiddenCommunicationsWindowIsNotShownByADialog) {
   QWidget* com = find<QWidget>("frmCom");
   ASSERT_NE(com, nullptr);
   ASSERT_FALSE(com->isVisible());
-  QtDialogs::installTestHook(nullptr);
+  real = true;
   bool comShown = true;
   QTimer::singleShot(0, [&] {
     comShown = com->isVisible();
     if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
   });
   hub->app().dlg.warning("A warning");
-  QtDialogs::installTestHook(&hook);
+  real = false;
   EXPECT_FALSE(comShown);
   EXPECT_FALSE(com->isVisible());
   EXPECT_TRUE(com->windowFlags() & Qt::WindowStaysOnTopHint);

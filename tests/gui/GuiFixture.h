@@ -14,9 +14,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "platform/QtDialogs.h"
 #include "program/Startup.h"
+#include "support/Fakes.h"
 #include "ui/MainWindow.h"
-#include "ui/QtPlatform.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 
@@ -31,8 +32,8 @@ class GuiFixture : public ::testing::Test {
     // Settings of this test alone: a window's geometry saved by another test
     // must not come back here.
     qputenv("KATHRIX_SETTINGS", (dir_.path() + "/settings.ini").toUtf8());
-    QtDialogs::installTestHook(&hook);
     Options o;
+    o.dialogs = &dialogs();
     o.port = port();
     o.simulate = o.port == nullptr;
     options(o);
@@ -48,10 +49,11 @@ class GuiFixture : public ::testing::Test {
     window.reset();
     for (QWidget* w : QApplication::topLevelWidgets()) delete w;
     hub.reset();
-    QtDialogs::installTestHook(nullptr);
-    QtDialogs::setUnattended(false);
+    platform::QtDialogs::setUnattended(false);
     QDir::setCurrent(oldCwd_);
   }
+  // The dialogs the program's boxes go to: the scripted answers of `hook`.
+  virtual Dialogs& dialogs() { return hook; }
   // The port the program talks to; none: the simulated instrument.
   virtual SerialPort* port() { return nullptr; }
   // The program's options as the command line would give them, after the
@@ -92,7 +94,7 @@ class GuiFixture : public ::testing::Test {
 
   QTemporaryDir dir_;
   QString oldCwd_;
-  QtDialogs::TestHook hook;
+  kx::test::ScriptedDialogs hook;
   std::unique_ptr<UiHub> hub;
   std::unique_ptr<MainWindow> window;
 };

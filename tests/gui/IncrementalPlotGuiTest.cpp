@@ -16,10 +16,10 @@
 
 #include "graph/PlotRenderer.h"
 #include "gui/CanvasApp.h"
+#include "platform/QtCanvas.h"
 #include "program/Startup.h"
 #include "setup/SweepComposer.h"
 #include "support/Fakes.h"
-#include "ui/QtCanvas.h"
 
 namespace kx::ui::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "app/NumberText.h"
 #include "graph/PlotRenderer.h"
 #include "gui/GuiFixture.h"
-#include "ui/QtCanvas.h"
+#include "platform/QtCanvas.h"
 
 namespace kx::ui::test {
 namespace {

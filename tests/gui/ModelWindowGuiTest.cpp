@@ -14,7 +14,7 @@
 #include "gui/GuiFixture.h"
 #include "model/Koren.h"
 #include "model/ModelFit.h"
-#include "ui/QtCanvas.h"
+#include "platform/QtCanvas.h"
 
 namespace kx::ui::test {
 namespace {

@@ -20,13 +20,13 @@
 
 #include "graph/PlotRenderer.h"
 #include "gui/CanvasApp.h"
+#include "platform/QtCanvas.h"
 #include "program/MainWindowEvents.h"
 #include "program/Startup.h"
 #include "setup/MeasTypes.h"
 #include "setup/SweepComposer.h"
 #include "setup/Validation.h"
 #include "support/Fakes.h"
-#include "ui/QtCanvas.h"
 
 namespace kx::ui::test {
 namespace {
@@ -87,7 +87,7 @@ class QtCanvasTest : public InTempDir<> {
 };
 
 TEST_F(QtCanvasTest, LogicalCoordinatesMapOntoThePicture) {
-  QtCanvas c;
+  platform::QtCanvas c;
   EXPECT_EQ(c.image().size(), QSize(551, 361));
   c.clear(Rgb{255, 255, 255});
   c.line(0, 0, 1000, 0, Rgb{255, 0, 0}, LineStyle::Solid);
@@ -100,15 +100,15 @@ TEST_F(QtCanvasTest, LogicalCoordinatesMapOntoThePicture) {
   EXPECT_EQ(img.pixel(left), qRgb(0, 0, 255));
   EXPECT_TRUE(isWhite(img.pixel(pixelOf(500, 500))));
   // The widget's pixels back to logical coordinates.
-  const QPointF l = QtCanvas().toLogical(QPointF(551.0 / 2, 361.0 / 2));
+  const QPointF l = platform::QtCanvas().toLogical(QPointF(551.0 / 2, 361.0 / 2));
   EXPECT_NEAR(l.x(), 550, 1e-9);
   EXPECT_NEAR(l.y(), 500, 1e-9);
-  EXPECT_NEAR(QtCanvas().toLogical(QPointF(0, 0)).x(), -200, 1e-9);
-  EXPECT_NEAR(QtCanvas().toLogical(QPointF(551, 361)).y(), -200, 1e-9);
+  EXPECT_NEAR(platform::QtCanvas().toLogical(QPointF(0, 0)).x(), -200, 1e-9);
+  EXPECT_NEAR(platform::QtCanvas().toLogical(QPointF(551, 361)).y(), -200, 1e-9);
 }
 
 TEST_F(QtCanvasTest, ClearCirclesAndKeptPicture) {
-  QtCanvas c;
+  platform::QtCanvas c;
   c.clear(Rgb{0, 0, 0});
   EXPECT_EQ(c.image().pixel(10, 10), qRgb(0, 0, 0));
   c.clear(Rgb{255, 255, 255});
@@ -121,7 +121,7 @@ TEST_F(QtCanvasTest, ClearCirclesAndKeptPicture) {
 }
 
 TEST_F(QtCanvasTest, TextSitsBelowAndRightOfItsPositionAtNinetySixDpi) {
-  QtCanvas c;
+  platform::QtCanvas c;
   c.clear(Rgb{255, 255, 255});
   c.text(0, 500, "HHHH", Font{}, Rgb{0, 0, 0});
   const QPoint at = pixelOf(0, 500);
@@ -151,7 +151,7 @@ TEST_F(QtCanvasTest, EveryTextIsDrawnInItsOwnFontAtItsPlace) {
       {10, 10, "Ia (mA)", bold},    {-100, 226, " .025 ", plain},
   };
   for (double dpr : {1.0, 1.5, 2.0}) {
-    QtCanvas c(dpr);
+    platform::QtCanvas c(dpr);
     for (const Case& k : cases) {
       c.clear(Rgb{255, 255, 255});
       c.text(k.x, k.y, k.text, k.font, Rgb{0, 0, 128});
@@ -179,7 +179,7 @@ TEST_F(QtCanvasTest, EveryTextIsDrawnInItsOwnFontAtItsPlace) {
 }
 
 TEST_F(QtCanvasTest, HighDensityDrawsFinerAndExportsAtSurfaceSize) {
-  QtCanvas fine(2.0);
+  platform::QtCanvas fine(2.0);
   EXPECT_EQ(fine.image().size(), QSize(1102, 722));
   fine.clear(Rgb{255, 255, 255});
   fine.text(0, 500, "HHHH", Font{}, Rgb{0, 0, 0});
@@ -197,7 +197,7 @@ TEST_F(QtCanvasTest, HighDensityDrawsFinerAndExportsAtSurfaceSize) {
 // A picture shown larger stretches the logical coordinates over it, while
 // texts, marks and lines keep their size in pixels.
 TEST_F(QtCanvasTest, ALargerPictureKeepsTextsAndMarksInPixels) {
-  auto drawOn = [](QtCanvas& c) {
+  auto drawOn = [](platform::QtCanvas& c) {
     c.clear(Rgb{255, 255, 255});
     c.text(-150, 1100, "HHHH", Font{}, Rgb{0, 0, 0});
     c.circle(500, 500, 7, Rgb{255, 0, 0}, Rgb{255, 0, 0});
@@ -205,7 +205,7 @@ TEST_F(QtCanvasTest, ALargerPictureKeepsTextsAndMarksInPixels) {
     c.lineAround(200, 200, -7, -10, 7, 10, Rgb{0, 0, 255});
     c.line(0, 800, 1000, 800, Rgb{0, 128, 0}, LineStyle::Solid);
   };
-  QtCanvas standard, large;
+  platform::QtCanvas standard, large;
   large.setPixelSize(1102, 722);
   EXPECT_EQ(large.pixelSize(), QSize(1102, 722));
   drawOn(standard);
@@ -374,7 +374,7 @@ TEST_F(QtCanvasTest, SvgReplaysThePictureSinceTheLastClear) {
 
 TEST_F(QtCanvasTest, SvgOfAVeryLongKeptPictureHoldsItAsAnImage) {
 #ifdef KATHRIX_HAVE_SVG
-  QtCanvas c;
+  platform::QtCanvas c;
   c.clear(Rgb{255, 255, 255});
   for (int i = 0; i < 200001; ++i) c.line(0, i % 1000, 1000, i % 1000, Rgb{0, 0, 255}, LineStyle::Solid);
   c.text(100, 500, "last words", Font{}, Rgb{0, 0, 0});
@@ -400,7 +400,7 @@ TEST_F(QtCanvasTest, SvgOfAVeryLongKeptPictureHoldsItAsAnImage) {
 }
 
 TEST_F(QtCanvasTest, SaveFailuresNameTheReason) {
-  QtCanvas c;
+  platform::QtCanvas c;
   c.clear(Rgb{255, 255, 255});
   std::string error;
   EXPECT_FALSE(c.save("no/such/dir/plot.bmp", "bmp", false, error));
@@ -417,7 +417,7 @@ TEST_F(QtCanvasTest, SaveFailuresNameTheReason) {
 // (read-only) picture is refused, a link is written through to its file, a
 // FIFO is written into and stays one.
 TEST_F(QtCanvasTest, ThePlotIsSavedLikeEveryOtherFile) {
-  QtCanvas c;
+  platform::QtCanvas c;
   c.clear(Rgb{255, 255, 255});
   c.line(0, 0, 1000, 1000, Rgb{0, 0, 255}, LineStyle::Solid);
   for (const char* format : {"bmp", "png"}) {

@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include "gui/GuiFixture.h"
-#include "ui/Remembered.h"
+#include "platform/Remembered.h"
 
 namespace kx::ui::test {
 namespace {
@@ -30,35 +30,35 @@ class Remembered : public GuiFixture {
 };
 
 TEST_F(Remembered, TheSettingsAreTheScratchFileOnly) {
-  EXPECT_EQ(OpenSettings()->fileName(), settingsFile());
+  EXPECT_EQ(platform::OpenSettings()->fileName(), settingsFile());
 }
 
 TEST_F(Remembered, EachKindOfFileDialogStartsWhereItWasLastLeft) {
   const std::string setups = "Kathrix setup-file (*.kxs)|*.kxs";
   const std::string data = "Kathrix data (*.kxd *.csv)|*.kxd;*.csv";
-  EXPECT_EQ(RememberedFolder(setups), QDir::currentPath()) << "nothing remembered yet";
+  EXPECT_EQ(platform::RememberedFolder(setups), QDir::currentPath()) << "nothing remembered yet";
   ASSERT_TRUE(QDir(scratch.path()).mkpath("setups"));
   ASSERT_TRUE(QDir(scratch.path()).mkpath("data"));
-  RememberFolder(setups, (scratch.path() + "/setups/a.kxs").toStdString());
-  RememberFolder(data, (scratch.path() + "/data/run.csv").toStdString());
-  EXPECT_EQ(RememberedFolder(setups), scratch.path() + "/setups");
-  EXPECT_EQ(RememberedFolder(data), scratch.path() + "/data");
-  RememberFolder(setups, "");  // a cancelled dialog changes nothing
-  EXPECT_EQ(RememberedFolder(setups), scratch.path() + "/setups");
+  platform::RememberFolder(setups, (scratch.path() + "/setups/a.kxs").toStdString());
+  platform::RememberFolder(data, (scratch.path() + "/data/run.csv").toStdString());
+  EXPECT_EQ(platform::RememberedFolder(setups), scratch.path() + "/setups");
+  EXPECT_EQ(platform::RememberedFolder(data), scratch.path() + "/data");
+  platform::RememberFolder(setups, "");  // a cancelled dialog changes nothing
+  EXPECT_EQ(platform::RememberedFolder(setups), scratch.path() + "/setups");
   // A folder that has gone since: the current one.
   ASSERT_TRUE(QDir(scratch.path() + "/setups").removeRecursively());
-  EXPECT_EQ(RememberedFolder(setups), QDir::currentPath());
+  EXPECT_EQ(platform::RememberedFolder(setups), QDir::currentPath());
 }
 
 TEST_F(Remembered, TheLibraryChosenInTheWindowIsTheNextStartsLibrary) {
-  EXPECT_EQ(RememberedLibrary(), "");
+  EXPECT_EQ(platform::RememberedLibrary(), "");
   find<QPushButton>("cmdLibrary")->click();
   QApplication::processEvents();
   const QString other = scratch.path() + "/other.sqlite";
   find<QLineEdit>("txtLibrary")->setText(other);
   find<QPushButton>("cmdLibraryOpen")->click();
   QApplication::processEvents();
-  EXPECT_EQ(RememberedLibrary(), other.toStdString());
+  EXPECT_EQ(platform::RememberedLibrary(), other.toStdString());
   EXPECT_EQ(hub->journal().where(), other.toStdString()) << "the journal keeps into it too";
 }
 
@@ -69,7 +69,7 @@ TEST_F(Remembered, TheJournalsLimitIsASettingOfItsOwn) {
   EXPECT_EQ(limit->value(), 200);
   limit->setValue(50);
   EXPECT_EQ(hub->journal().limit(), 50);
-  EXPECT_EQ(OpenSettings()->value("journal/recentLimit").toInt(), 50);
+  EXPECT_EQ(platform::OpenSettings()->value("journal/recentLimit").toInt(), 50);
 }
 
 TEST_F(Remembered, AWindowComesBackWithItsSize) {
@@ -78,16 +78,16 @@ TEST_F(Remembered, AWindowComesBackWithItsSize) {
   a.resize(640, 480);
   a.show();
   QApplication::processEvents();
-  SaveGeometry(a);
+  platform::SaveGeometry(a);
   QWidget b;
   b.setObjectName("frmProbe");
   b.resize(200, 100);
-  RestoreGeometry(b);
+  platform::RestoreGeometry(b);
   EXPECT_EQ(b.size(), QSize(640, 480));
   QWidget c;
   c.setObjectName("frmOther");
   c.resize(200, 100);
-  RestoreGeometry(c);
+  platform::RestoreGeometry(c);
   EXPECT_EQ(c.size(), QSize(200, 100)) << "nothing remembered for it";
 }
 

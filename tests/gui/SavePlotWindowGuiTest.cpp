@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "gui/GuiFixture.h"
-#include "ui/QtCanvas.h"
+#include "platform/QtCanvas.h"
 
 namespace kx::ui::test {
 namespace {

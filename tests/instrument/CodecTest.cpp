@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "instrument/Codec.h"
+#include "instrument/CodecAdapters.h"
 #include "support/Fakes.h"
 
 namespace kx {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "instrument/ComWindow.h"
+#include "instrument/ComWindowEvents.h"
 #include "instrument/Measurement.h"
 #include "support/Fakes.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "instrument/Codec.h"
+#include "instrument/CodecAdapters.h"
 #include "instrument/Link.h"
 #include "support/Fakes.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "instrument/Codec.h"
-#include "instrument/ComWindow.h"
+#include "instrument/CodecAdapters.h"
+#include "instrument/ComWindowEvents.h"
 #include "instrument/Measurement.h"
 #include "sim/SimPort.h"
 #include "support/Fakes.h"

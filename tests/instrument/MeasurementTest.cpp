@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -14,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "instrument/Codec.h"
-#include "instrument/ComWindow.h"
+#include "instrument/CodecAdapters.h"
+#include "instrument/ComWindowEvents.h"
 #include "instrument/Measurement.h"
 #include "support/Fakes.h"
 #include "support/Instrument.h"
@@ -107,6 +108,43 @@ class MeasurementTest : public ::testing::Test {
   std::vector<Sent> sent;
   std::function<std::string(const std::string&)> replyFor;
 };
+
+// ---- the check before a run ---------------------------------------------------
+
+// The check composes the sweep aside: the curves measured before and every
+// other region stay as they are, whether it accepts or refuses.
+TEST_F(MeasurementTest, TheSweepCheckLeavesTheMatrixAsItIs) {
+  struct Case {
+    const char* name;
+    std::function<void(AppState&)> setUp;
+    std::string refusal;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"composes", [](AppState&) {}, ""},
+      {"no interval", [](AppState& s) { s.intVar1Nintv = 0; },
+       "The sweep cannot be measured: Nintervals is 0: a sweep needs at least 1 interval."},
+      {"anode beyond the instrument", [](AppState& s) { s.dblVar2[0] = 1e6; },
+       "The sweep cannot be measured: the set point Va = 1000000 V of curve 1 is outside the range of the "
+       "Kathrix."},
+  };
+  for (const Case& c : cases) {
+    TestApp fresh;
+    test::UseType0AtRest(fresh.app);
+    AppState& s = fresh.app.s;
+    for (int r = 0; r < 3; ++r) {
+      s.dblMeasMX(r, kColCurve) = 1;  // measured before
+      s.dblMeasMX(r, kColIa) = 1.5 + r;
+      s.dblMeasMX(r, kColVa) = 42;
+    }
+    s.dblMeasMX(3, kColCurve) = 0;
+    c.setUp(s);
+    const MeasMatrix before = s.dblMeasMX;
+    const Status checked = CheckSweepRuns(s, false);
+    EXPECT_EQ(checked.ok(), c.refusal.empty()) << c.name;
+    EXPECT_EQ(checked.error(), c.refusal) << c.name;
+    EXPECT_TRUE(s.dblMeasMX == before) << c.name << ": the check must not touch the matrix";
+  }
+}
 
 // ---- the two buttons ---------------------------------------------------------
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/FileIO.h"
-#include "instrument/Codec.h"
+#include "instrument/CodecAdapters.h"
 #include "setup/Calibration.h"
 #include "support/Fakes.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "library/LibraryFixture.h"
-#include "program/Journal.h"
+#include "library/Journal.h"
 #include "quicktest/QuickTest.h"
 #include "support/SimFamily.h"
 

@@ -208,7 +208,7 @@ TEST_F(ModelFiles, NgspiceRunsAnOverdrivenStage) {
 
 // With the screen at or below 0 V no current flows, and the currents come
 // down to it continuously, a positive grid too.
-TEST_F(ModelFiles, ThePentodesCurrentsVanishWithTheScreenVoltage) {
+TEST_F(ModelFiles, NgspiceSeesThePentodesCurrentsVanishWithTheScreenVoltage) {
   const test::FamilyCase c{"EL34", 300, {-10, -14, -18, -22, -26}, 250};
   const auto fit = test::MeasureAndFit(c, ModelKind::Pentode);
   ASSERT_TRUE(fit.fitted) << fit.why;

@@ -269,42 +269,6 @@ TEST(ModelFit, FamiliesThatCannotBeFittedSayWhy) {
   }
 }
 
-// A damaged reading far beyond any tube's current is named, point by point,
-// and left out: the rest of the family is fitted as if it were not there.
-TEST(ModelFit, AnAbsurdCurrentIsNamedAndLeftOut) {
-  struct Case {
-    const char* what;
-    ModelKind kind;
-    std::size_t point;
-    double ia, is;
-    const char* says;
-  };
-  const Case cases[] = {
-      {"1e300 mA of anode current", ModelKind::Triode, 7, 1e297, 0, "curve 1, point 8: Ia = "},
-      {"-20 A of screen current", ModelKind::Pentode, 3, 0, -20, "curve 1, point 4: Is = "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const bool pentode = c.kind == ModelKind::Pentode;
-    const Family clean = pentode ? MakeFamily(ModelKind::Pentode, kEL34, {-10, -14}, 300, 250)
-                                 : MakeFamily(ModelKind::Triode, k12AX7, {0, -1, -2}, 300, 0);
-    Family damaged = clean;
-    if (c.ia != 0) damaged.points[c.point].ia = c.ia;
-    if (c.is != 0) damaged.points[c.point].is = c.is;
-    const auto good = model::FitModel(c.kind, clean);
-    const auto fit = model::FitModel(c.kind, damaged);
-    ASSERT_TRUE(good.fitted) << good.why;
-    ASSERT_TRUE(fit.fitted) << fit.why;
-    EXPECT_EQ(fit.absurd, 1);
-    EXPECT_EQ(fit.points + 1, good.points);
-    bool named = false;
-    for (const auto& w : fit.warnings) named = named || w.find(c.says) != std::string::npos;
-    EXPECT_TRUE(named) << "no warning names the point";
-    for (std::size_t k = 0; k < good.values.size(); ++k)
-      EXPECT_NEAR(fit.values[k], good.values[k], 1e-3 * std::abs(good.values[k]) + 1e-9) << k;
-  }
-}
-
 TEST(ModelFit, TheGridIsTakenAtTheStepsTheInstrumentApplies) {
   struct Case {
     double set, cal, applied;

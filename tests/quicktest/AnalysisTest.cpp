@@ -37,7 +37,7 @@ void HealthyTriode(App& app) {
 TEST(QuickTestAnalysis, TriodeResultsAndUnits) {
   test::TestApp t;
   HealthyTriode(t.app);
-  AnalyzeQTTMatrix(t.app);
+  AnalyzeQTTMatrix(t.app.s, t.app.qtt);
   const auto& w = t.app.qtt;
   EXPECT_EQ(w.lblVa1Ia1, "47.5");
   EXPECT_EQ(w.lblVa1Ia1ohm, "kohm");
@@ -60,7 +60,7 @@ TEST(QuickTestAnalysis, OperatingPointVoltagesFlooredToOneDecimal) {
   HealthyTriode(t.app);
   t.app.s.dblMeasMX(2, kColVa) = 249.97;  // measured, corrected voltages
   t.app.s.dblMeasMX(2, kColVs) = -0.01;
-  AnalyzeQTTMatrix(t.app);
+  AnalyzeQTTMatrix(t.app.s, t.app.qtt);
   EXPECT_EQ(t.app.qtt.lblVa1, "249.9");
   EXPECT_EQ(t.app.qtt.lblVa2, "-0.1");
 }
@@ -68,10 +68,10 @@ TEST(QuickTestAnalysis, OperatingPointVoltagesFlooredToOneDecimal) {
 TEST(QuickTestAnalysis, NoCurrentChangeKeepsTheEarlierUnit) {
   test::TestApp t;
   HealthyTriode(t.app);
-  AnalyzeQTTMatrix(t.app);
+  AnalyzeQTTMatrix(t.app.s, t.app.qtt);
   ASSERT_EQ(t.app.qtt.lblVa1Ia1ohm, "kohm");
   t.app.s.dblMeasMX(4, kColIa) = t.app.s.dblMeasMX(0, kColIa);
-  AnalyzeQTTMatrix(t.app);
+  AnalyzeQTTMatrix(t.app.s, t.app.qtt);
   EXPECT_EQ(t.app.qtt.lblVa1Ia1, "> 1M");
   EXPECT_EQ(t.app.qtt.lblVa1Ia1ohm, "kohm");
   EXPECT_EQ(t.app.qtt.lblMu1, "N.A.");
@@ -83,7 +83,7 @@ TEST(QuickTestAnalysis, EmptySecondSection) {
   test::TestApp t;
   HealthyTriode(t.app);
   for (int r = 0; r < 5; ++r) t.app.s.dblMeasMX(r, kColIs) = 0;
-  AnalyzeQTTMatrix(t.app);
+  AnalyzeQTTMatrix(t.app.s, t.app.qtt);
   const auto& w = t.app.qtt;
   EXPECT_EQ(w.lblVa2Ia2, "> 1M");
   EXPECT_EQ(w.lblVa2Ia2ohm, "ohm");
@@ -99,12 +99,12 @@ TEST(QuickTestAnalysis, TransconductanceAbove200) {
   test::TestApp t;
   HealthyTriode(t.app);
   t.app.s.dblMeasMX(3, kColIa) = 1.0 + 201;  // 201 mA/V over 1 V
-  AnalyzeQTTMatrix(t.app);
+  AnalyzeQTTMatrix(t.app.s, t.app.qtt);
   EXPECT_EQ(t.app.qtt.lblIa1Vg, "> 200");
   EXPECT_EQ(t.app.qtt.lblIa1VgmA, "mA/V");
   EXPECT_EQ(t.app.qtt.lblMu1, "N.A.");
   t.app.s.dblMeasMX(3, kColIa) = 1.0 + 200;  // exactly 200 is still shown
-  AnalyzeQTTMatrix(t.app);
+  AnalyzeQTTMatrix(t.app.s, t.app.qtt);
   EXPECT_EQ(t.app.qtt.lblIa1Vg, "200");
 }
 
@@ -113,7 +113,7 @@ TEST(QuickTestAnalysis, NegativeSlopesKeepTheirSign) {
   HealthyTriode(t.app);
   t.app.s.dblMeasMX(4, kColIa) = -0.5;  // current falls by 1 mA over +47.5 V
   t.app.s.dblMeasMX(3, kColIa) = 0.75;  // falls by 0.25 mA over +1 V
-  AnalyzeQTTMatrix(t.app);
+  AnalyzeQTTMatrix(t.app.s, t.app.qtt);
   EXPECT_EQ(t.app.qtt.lblVa1Ia1, "-47.5");
   EXPECT_EQ(t.app.qtt.lblVa1Ia1ohm, "kohm");
   EXPECT_EQ(t.app.qtt.lblIa1Vg, "-250");
@@ -131,7 +131,7 @@ TEST(QuickTestAnalysis, ZeroOverZeroIsNotAvailable) {
   m(0, kColIa) = m(4, kColIa) = 2.0;
   m(1, kColVg) = m(3, kColVg) = -2;
   m(1, kColIs) = m(3, kColIs) = 1.125;
-  AnalyzeQTTMatrix(t.app);
+  AnalyzeQTTMatrix(t.app.s, t.app.qtt);
   const auto& w = t.app.qtt;
   EXPECT_EQ(w.lblVa1Ia1, "N.A.");
   EXPECT_EQ(w.lblVa1Ia1ohm, "ohm");
@@ -168,7 +168,7 @@ TEST(QuickTestAnalysis, EmissionOfBothSectionsAndThePentode) {
     t.app.s.dblMeasMX(2, kColIs) = c.current;
     t.app.s.dblQTTIa1Nom = c.nominal;
     t.app.s.dblQTTIa2Nom = c.nominal;
-    AnalyzeQTTMatrix(t.app);
+    AnalyzeQTTMatrix(t.app.s, t.app.qtt);
     EXPECT_EQ(t.app.qtt.lblIa1Proc, c.label) << c.current << " / " << c.nominal;
     EXPECT_EQ(t.app.qtt.ProgressBar1, c.bar) << c.current << " / " << c.nominal;
     EXPECT_EQ(t.app.qtt.lblIa2Proc, c.label) << c.current << " / " << c.nominal;
@@ -177,7 +177,7 @@ TEST(QuickTestAnalysis, EmissionOfBothSectionsAndThePentode) {
     test::TestApp p;
     p.app.s.dblMeasMX(1, kColIa) = c.current;
     p.app.s.dblQTPIaNom = c.nominal;
-    AnalyzeQTPMatrix(p.app);
+    AnalyzeQTPMatrix(p.app.s, p.app.qtp);
     EXPECT_EQ(p.app.qtp.lblIaProc, c.label) << "pentode " << c.current << " / " << c.nominal;
     EXPECT_EQ(p.app.qtp.ProgressBar1, c.bar) << "pentode " << c.current << " / " << c.nominal;
   }
@@ -200,7 +200,7 @@ TEST(QuickTestAnalysis, PentodeResultsAndUnits) {
   test::TestApp t;
   HealthyPentode(t.app);
   t.app.s.dblQTPIaNom = 100;
-  AnalyzeQTPMatrix(t.app);
+  AnalyzeQTPMatrix(t.app.s, t.app.qtp);
   const auto& w = t.app.qtp;
   EXPECT_EQ(w.lblVaIa, "350");
   EXPECT_EQ(w.lblVaIaohm, "kohm");
@@ -227,7 +227,7 @@ TEST(QuickTestAnalysis, PentodeOutOfRangeQuotients) {
     test::TestApp t;  // the screen current does not change with Vs
     HealthyPentode(t.app);
     t.app.s.dblMeasMX(6, kColIs) = 10;
-    AnalyzeQTPMatrix(t.app);
+    AnalyzeQTPMatrix(t.app.s, t.app.qtp);
     EXPECT_EQ(t.app.qtp.lblVsIs, "> 1M");
     EXPECT_EQ(t.app.qtp.lblVsIsohm, "ohm");
     EXPECT_EQ(t.app.qtp.lblMu, "7000");
@@ -236,7 +236,7 @@ TEST(QuickTestAnalysis, PentodeOutOfRangeQuotients) {
     test::TestApp t;  // dIa/dVs above 200 mA/V leaves mu alone
     HealthyPentode(t.app);
     t.app.s.dblMeasMX(6, kColIa) = 105 + 10050;
-    AnalyzeQTPMatrix(t.app);
+    AnalyzeQTPMatrix(t.app.s, t.app.qtp);
     EXPECT_EQ(t.app.qtp.lblIaVs, "> 200");
     EXPECT_EQ(t.app.qtp.lblIaVsmA, "mA/V");
     EXPECT_EQ(t.app.qtp.lblMu, "7000");
@@ -245,7 +245,7 @@ TEST(QuickTestAnalysis, PentodeOutOfRangeQuotients) {
     test::TestApp t;  // gm above 200 mA/V: no mu
     HealthyPentode(t.app);
     t.app.s.dblMeasMX(2, kColIa) = 100 + 201;
-    AnalyzeQTPMatrix(t.app);
+    AnalyzeQTPMatrix(t.app.s, t.app.qtp);
     EXPECT_EQ(t.app.qtp.lblIaVg, "> 200");
     EXPECT_EQ(t.app.qtp.lblMu, "N.A.");
     EXPECT_EQ(t.app.qtp.lblVaIa, "350");
@@ -254,7 +254,7 @@ TEST(QuickTestAnalysis, PentodeOutOfRangeQuotients) {
     test::TestApp t;  // Ra above 1 Mohm: no mu
     HealthyPentode(t.app);
     t.app.s.dblMeasMX(4, kColIa) = 110.03125;
-    AnalyzeQTPMatrix(t.app);
+    AnalyzeQTPMatrix(t.app.s, t.app.qtp);
     EXPECT_EQ(t.app.qtp.lblVaIa, "> 1M");
     EXPECT_EQ(t.app.qtp.lblMu, "N.A.");
     EXPECT_EQ(t.app.qtp.lblIaVg, "20");
@@ -266,7 +266,7 @@ TEST(QuickTestAnalysis, PentodeOutOfRangeQuotients) {
     m(5, kColVs) = m(6, kColVs) = 250;
     m(5, kColIa) = m(6, kColIa) = 110;
     m(5, kColIs) = m(6, kColIs) = 11;
-    AnalyzeQTPMatrix(t.app);
+    AnalyzeQTPMatrix(t.app.s, t.app.qtp);
     EXPECT_EQ(t.app.qtp.lblIaVs, "N.A.");
     EXPECT_EQ(t.app.qtp.lblIaVsmA, "mA/V");
     EXPECT_EQ(t.app.qtp.lblVsIs, "N.A.");
@@ -279,7 +279,7 @@ TEST(QuickTestAnalysis, ResultsLandInAWindowClosedDuringTheRun) {
   test::TestApp t;
   HealthyTriode(t.app);
   ASSERT_FALSE(t.app.qtt.loaded);
-  AnalyzeQTTMatrix(t.app);
+  ShowQTTResults(t.app);
   EXPECT_TRUE(t.app.qtt.loaded);
   EXPECT_FALSE(t.app.qtt.visible);
   EXPECT_EQ(t.app.qtt.lblVa1Ia1, "47.5");

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/NumberText.h"
-#include "instrument/ComWindow.h"
+#include "instrument/ComWindowEvents.h"
 #include "instrument/Measurement.h"
 #include "quicktest/QuickTest.h"
 #include "support/Fakes.h"

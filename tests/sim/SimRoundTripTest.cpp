@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "instrument/Codec.h"
+#include "instrument/CodecAdapters.h"
 #include "instrument/Link.h"
 #include "protocol/Circuit.h"
 #include "support/SimApp.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/App.h"
-#include "instrument/ComWindow.h"
+#include "instrument/ComWindowEvents.h"
 #include "protocol/Codec.h"
 #include "protocol/Hex.h"
 

@@ -1,0 +1,67 @@
+# cmake -DSRC=<src folder> -DDOC=<ARCHITECTURE.md> -P CheckArchitectureTable.cmake
+#
+# Fails when the table of ARCHITECTURE.md ("| `folder/` | uses | job |")
+# disagrees with what the folders' CMakeLists.txt declare in kathrix_layer():
+# a folder missing from the table or from the tree, or other uses. The order
+# of the uses does not matter.
+
+cmake_policy(VERSION 3.25)
+
+if(NOT SRC OR NOT DOC)
+  message(FATAL_ERROR "SRC and DOC must be given")
+endif()
+
+set(offences "")
+# What the build declares.
+file(GLOB lists ${SRC}/*/CMakeLists.txt)
+set(built "")
+foreach(list IN LISTS lists)
+  file(READ ${list} text)
+  string(REGEX MATCH "kathrix_layer\\(([a-z_]+)([^)]*)\\)" _ "${text}")
+  if(NOT CMAKE_MATCH_1)
+    continue()
+  endif()
+  set(folder ${CMAKE_MATCH_1})
+  set(uses "")
+  if(CMAKE_MATCH_2 MATCHES "USES[ \t\r\n]+([a-z_ \t\r\n]+)")
+    string(REGEX REPLACE "[ \t\r\n]+" ";" uses "${CMAKE_MATCH_1}")
+    list(FILTER uses EXCLUDE REGEX "^(|KIND|STATIC|OBJECT)$")
+  endif()
+  list(SORT uses)
+  set(built_${folder} "${uses}")
+  list(APPEND built ${folder})
+endforeach()
+
+# What the document says.
+file(STRINGS ${DOC} rows REGEX "^\\| `[a-z_]+/` +\\|")
+set(documented "")
+foreach(row IN LISTS rows)
+  string(REGEX MATCH "^\\| `([a-z_]+)/` +\\| ([^|]*)\\|" _ "${row}")
+  set(folder ${CMAKE_MATCH_1})
+  string(STRIP "${CMAKE_MATCH_2}" said)
+  set(uses "")
+  if(NOT said STREQUAL "-")
+    string(REGEX REPLACE "[ ,]+" ";" uses "${said}")
+  endif()
+  list(SORT uses)
+  list(APPEND documented ${folder})
+  if(NOT folder IN_LIST built)
+    list(APPEND offences "`${folder}/` is in the table but no layer of the build")
+  elseif(NOT "${uses}" STREQUAL "${built_${folder}}")
+    string(REPLACE ";" ", " a "${uses}")
+    string(REPLACE ";" ", " b "${built_${folder}}")
+    list(APPEND offences "`${folder}/` uses \"${a}\" in the table, \"${b}\" in its CMakeLists.txt")
+  endif()
+endforeach()
+foreach(folder IN LISTS built)
+  if(NOT folder IN_LIST documented)
+    list(APPEND offences "`${folder}/` is a layer of the build but not in the table")
+  endif()
+endforeach()
+
+if(offences)
+  list(JOIN offences "\n  " text)
+  message(FATAL_ERROR "ARCHITECTURE.md disagrees with the build:\n  ${text}")
+endif()
+list(LENGTH built count)
+message(STATUS "ARCHITECTURE.md's table agrees with the ${count} layers of the build")
