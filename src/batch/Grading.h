@@ -10,8 +10,8 @@
 
 #include "app/App.h"
 #include "batch/CommandLine.h"
-#include "library/Library.h"
 #include "library/Grading.h"
+#include "library/Library.h"
 
 namespace kx::batch {
 

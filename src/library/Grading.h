@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/App.h"
-#include "library/Record.h"
 #include "library/Journal.h"
+#include "library/Record.h"
 
 namespace kx {
 

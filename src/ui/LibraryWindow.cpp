@@ -263,7 +263,8 @@ LibraryWindow::LibraryWindow(UiHub& hub, QWidget* parent)
   recentLimit_ = new QSpinBox(recentPage);
   recentLimit_->setObjectName("spnRecentLimit");
   recentLimit_->setRange(0, 100000);
-  recentLimit_->setValue(platform::OpenSettings()->value("journal/recentLimit", library::kDefaultJournalLimit).toInt());
+  recentLimit_->setValue(
+      platform::OpenSettings()->value("journal/recentLimit", library::kDefaultJournalLimit).toInt());
   link_.journal().setLimit(recentLimit_->value());
   labelRow->addWidget(recentLimit_);
   connect(recentLimit_, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int n) {

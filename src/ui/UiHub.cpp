@@ -8,10 +8,10 @@
 
 #include "instrument/PortNames.h"
 #include "library/Choice.h"
-#include "sim/SimPort.h"
 #include "platform/Clocks.h"
 #include "platform/QtCanvas.h"
 #include "platform/QtDialogs.h"
+#include "sim/SimPort.h"
 #include "sim/TubeModel.h"
 #include "ui/EventPump.h"
 

@@ -13,10 +13,10 @@
 #include "batch/CommandLine.h"
 #include "library/Location.h"
 #include "platform/BatchHost.h"
+#include "platform/Remembered.h"
 #include "platform/SignalClose.h"
 #include "program/Startup.h"
 #include "ui/MainWindow.h"
-#include "platform/Remembered.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
 

@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using model::ModelKind;
 
-
 using test::BothModes;
 using test::kAnodeCurves;
 using test::kPositiveGrid;

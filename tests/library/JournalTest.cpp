@@ -4,8 +4,8 @@
 // a library that cannot be written is said once and the program goes on.
 #include <gtest/gtest.h>
 
-#include "library/LibraryFixture.h"
 #include "library/Journal.h"
+#include "library/LibraryFixture.h"
 #include "quicktest/QuickTest.h"
 #include "support/SimFamily.h"
 
