@@ -316,6 +316,25 @@ LibraryWindow::LibraryWindow(UiHub& hub, QWidget* parent)
   matchTop->addWidget(sets_, 1);
   matchStatus_ = new QLabel(matchPage);
   matchStatus_->setObjectName("lblMatchStatus");
+  // The certificates of the selected set, or of every set when none is
+  // selected.
+  auto* matchReport =
+      ReportButton(hub_, matchPage, "cmdMatchReport", [this](App& app) -> std::optional<ReportContent> {
+        if (!lastMatch_ || lastMatch_->sets.empty()) {
+          app.dlg.warning("There is no matched set to report: match first.");
+          return std::nullopt;
+        }
+        ReportContent content;
+        content.match = *lastMatch_;
+        const auto rows = sets_->selectionModel()->selectedRows();
+        if (!rows.isEmpty()) {
+          const int k = sets_->item(rows.front().row(), 0)->data(Qt::UserRole).toInt();
+          if (k >= 0 && k < static_cast<int>(lastMatch_->sets.size()))
+            content.match->sets = {lastMatch_->sets[static_cast<std::size_t>(k)]};
+        }
+        return content;
+      });
+  matchRow->insertWidget(matchRow->count() - 1, matchReport);
   matchTop->addWidget(matchStatus_);
   connect(findSets, &QPushButton::clicked, this, [this] { match(); });
   connect(sets_, &QTableWidget::itemSelectionChanged, this, [this] {
@@ -489,6 +508,7 @@ void LibraryWindow::labelSelected() {
 void LibraryWindow::match() {
   sets_->setRowCount(0);
   matched_.clear();
+  lastMatch_.reset();
   setMembers_.clear();
   const std::string tube = matchType_->text().trimmed().toStdString();
   const std::string tolText = matchTolerance_->text().trimmed().toStdString();
@@ -555,6 +575,7 @@ void LibraryWindow::match() {
   matchStatus_->setText(
       m.sets.empty() ? QString("No set within %1 % among %2 tubes.").arg(Q(tolText)).arg(m.tubes.size())
                      : QString("%1 sets of %2 tubes.").arg(m.sets.size()).arg(m.tubes.size()));
+  lastMatch_ = report::MatchSheet{tube, by, size, tolerance, m.tubes, m.sets};
   matched_ = std::move(m.tubes);
 }
 

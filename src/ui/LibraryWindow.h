@@ -16,9 +16,11 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "library/Library.h"
+#include "report/Report.h"
 #include "ui/UiHub.h"
 
 class QComboBox;
@@ -114,6 +116,8 @@ class LibraryWindow : public QWidget {
   // The tubes of the last match, and the members of each set.
   std::vector<library::TubeRecord> matched_;
   std::vector<std::vector<std::size_t>> setMembers_;
+  // The last match as its certificates show it; none before the first.
+  std::optional<report::MatchSheet> lastMatch_;
 };
 
 }  // namespace kx::ui

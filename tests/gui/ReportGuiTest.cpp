@@ -2,11 +2,14 @@
 // of the Library window (the selected record): their menus save a PDF where
 // the save dialog says, read back with poppler's pdftotext.
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include "gui/GuiFixture.h"
@@ -111,6 +114,43 @@ TEST_F(ReportGui, TheLibraryWindowReportsTheSelectedRecord) {
   EXPECT_TRUE(Has(text, "EL84")) << text;
   EXPECT_TRUE(Has(text, "Shop-17")) << text;
   EXPECT_TRUE(Has(text, "library record 1")) << text;
+}
+
+// The Match page's report: the certificate of the selected set, or of every
+// set when none is selected; before a match there is nothing to report.
+TEST_F(ReportGui, TheLibraryWindowReportsTheMatchedSets) {
+  for (const char* label : {"Pair-A", "Pair-B"}) {
+    Measure();
+    find<QLineEdit>("txtKeepType")->setText("EL84");
+    find<QLineEdit>("txtKeepLabel")->setText(label);
+    find<QPushButton>("cmdKeepNow")->click();
+    QApplication::processEvents();
+  }
+  ASSERT_TRUE(warnings().empty()) << warnings().front();
+  find<QPushButton>("cmdLibrary")->click();
+  QApplication::processEvents();
+  auto* pages = find<QTabWidget>("tabLibrary");
+  ASSERT_NE(pages, nullptr);
+  pages->setCurrentIndex(2);
+  QApplication::processEvents();
+  choose("cmdMatchReport", "actReportPdfA4");
+  ASSERT_EQ(warnings().size(), 1u);
+  EXPECT_TRUE(Has(warnings().front(), "match first")) << warnings().front();
+
+  find<QLineEdit>("txtMatchType")->setText("EL84");
+  find<QComboBox>("cboMatchBy")->setCurrentIndex(1);  // by curves: the two are the same
+  find<QPushButton>("cmdMatch")->click();
+  QApplication::processEvents();
+  auto* sets = find<QTableWidget>("tblSets");
+  ASSERT_EQ(sets->rowCount(), 3) << find<QLabel>("lblMatchStatus")->text().toStdString();
+  hook.fileNames.push_back(pdf("sets.pdf").toStdString());
+  choose("cmdMatchReport", "actReportPdfA4");
+  EXPECT_EQ(warnings().size(), 1u) << warnings().back();
+  const std::string text = PdfText(pdf("sets.pdf"));
+  EXPECT_TRUE(Has(text, "Pair-A")) << text;
+  EXPECT_TRUE(Has(text, "Pair-B")) << text;
+  EXPECT_TRUE(Has(text, "set 1 of 1")) << text;
+  EXPECT_TRUE(Has(text, "Spread: 0 %")) << text;
 }
 
 }  // namespace
