@@ -18,7 +18,20 @@ void Journal::setWhere(const std::string& where) {
 }
 
 library::Library* Journal::library(std::string& error) {
-  if (!lib_) lib_ = library::Library::open(where_, error);
+  if (lib_) return lib_.get();
+  auto keeping = library::Library::open(where_, library::Access::Keep);
+  if (keeping) {
+    lib_ = std::move(*keeping);
+    return lib_.get();
+  }
+  // A library this user may only read (a read-only file, a SELECT-only
+  // login) is still listed, opened and matched; a keep into it says why not.
+  auto reading = library::Library::open(where_, library::Access::Read);
+  if (!reading) {
+    error = keeping.error();
+    return nullptr;
+  }
+  lib_ = std::move(*reading);
   return lib_.get();
 }
 

@@ -62,15 +62,6 @@ void FillLibrary(FreshLibrary& fresh) {
   ASSERT_TRUE(lib->keepAll(records, error)) << error;
 }
 
-// The URL of the test library for another login.
-std::string AsUser(const std::string& where, const std::string& user) {
-  std::string why;
-  const auto loc = library::ParseLocation(where, why);
-  std::string url = "postgresql://" + user + "@/" + loc->server.database + "?host=" + loc->server.host;
-  if (loc->server.port > 0) url += "&port=" + std::to_string(loc->server.port);
-  return url;
-}
-
 void ExpectReadable(Library& lib) {
   std::string error;
   std::vector<RecordSummary> list;

@@ -110,6 +110,57 @@ TEST_P(JournalTest, ALibraryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
       << t.app.s.lblJournalStatus;
 }
 
+// A login that may only read the shop's library: the windows still list it
+// (opened for reading), and a run's journal keep says once why it could not.
+TEST(JournalPostgres, ALibraryThisLoginMayOnlyReadIsOpenedForReading) {
+  FreshLibrary fresh(Engine::PostgreSQL);
+  ASSERT_FALSE(fresh.where().empty()) << fresh.why();
+  {
+    auto lib = fresh.open();
+    ASSERT_TRUE(lib);
+    library::TubeRecord r;
+    r.tube = "12AU7";
+    r.label = "K1";
+    r.takenAt = "2026-12-24T12:00:00Z";
+    r.setup = "setup";
+    r.points = {{1, 1.0, 0, 6.3, -2, 0, 250}};
+    std::string error;
+    ASSERT_TRUE(lib->keep(r, error)) << error;
+  }
+  const std::string role = "kathrix_journal_" + fresh.database().substr(fresh.database().rfind('_') + 1);
+  std::string why;
+  ASSERT_TRUE(AdminExec("CREATE ROLE " + role + " LOGIN", why)) << why;
+  {
+    RawConnection raw(fresh.where());
+    raw.exec("REVOKE CREATE ON SCHEMA public FROM PUBLIC");
+    raw.exec("GRANT USAGE ON SCHEMA public TO " + role);
+    raw.exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role);
+  }
+  {
+    Journal journal(AsUser(fresh.where(), role), nullptr);
+    std::string error;
+    library::Library* lib = journal.library(error);
+    ASSERT_NE(lib, nullptr) << error;
+    std::vector<library::RecordSummary> listed;
+    EXPECT_TRUE(lib->list({}, listed, error)) << error;
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].label, "K1");
+
+    SimTestApp t{"12AU7"};
+    t.app.journal = &journal;
+    MeasureFromCold(t, {"12AU7", 200, {-2}, 100});
+    EXPECT_EQ(t.app.s.lblJournalStatus.rfind("The journal could not keep the measurement: ", 0), 0u)
+        << t.app.s.lblJournalStatus;
+    EXPECT_TRUE(t.dlg.shown.empty()) << "no message box in the way";
+  }
+  {
+    RawConnection raw(fresh.where());
+    raw.exec("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM " + role);
+    raw.exec("REVOKE ALL ON SCHEMA public FROM " + role);
+  }
+  EXPECT_TRUE(AdminExec("DROP ROLE " + role, why)) << why;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, JournalTest, testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          EngineName);
 

@@ -140,6 +140,15 @@ inline QString KeeperProgram() {
 
 // A plain Qt SQL connection to a test library, for looking under the
 // library's own code (an old schema, integrity checks).
+// The URL of the test library for another login.
+inline std::string AsUser(const std::string& where, const std::string& user) {
+  std::string why;
+  const auto loc = library::ParseLocation(where, why);
+  std::string url = "postgresql://" + user + "@/" + loc->server.database + "?host=" + loc->server.host;
+  if (loc->server.port > 0) url += "&port=" + std::to_string(loc->server.port);
+  return url;
+}
+
 class RawConnection {
  public:
   explicit RawConnection(const std::string& where) {
