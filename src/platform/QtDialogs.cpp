@@ -94,10 +94,9 @@ std::string QtDialogs::openFileName(const std::string& filter) {
   owner_.beforeDialog();
   if (gUnattended) return "";
   const DialogLayer layer;
-  const std::string name =
-      QFileDialog::getOpenFileName(owner_.dialogParent(), "Open", RememberedFolder(filter),
-                                   QString::fromStdString(QtFilterFromProgramFilter(filter)))
-          .toStdString();
+  std::string name = QFileDialog::getOpenFileName(owner_.dialogParent(), "Open", RememberedFolder(filter),
+                                                  QString::fromStdString(QtFilterFromProgramFilter(filter)))
+                         .toStdString();
   RememberFolder(filter, name);
   return name;
 }
