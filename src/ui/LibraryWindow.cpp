@@ -353,14 +353,8 @@ LibraryWindow::LibraryWindow(UiHub& hub, QWidget* parent)
   // The selected record's data sheet.
   auto* report =
       ReportButton(hub_, this, "cmdRecordReport", [this](App& app) -> std::optional<ReportContent> {
-        library::Library* lib = selectedId() ? link_.get(app) : nullptr;
-        if (!lib) return std::nullopt;
-        std::string error;
-        auto r = lib->load(selectedId(), error);
-        if (!r) {
-          app.dlg.warning("Record " + std::to_string(selectedId()) + " could not be read: " + error);
-          return std::nullopt;
-        }
+        auto r = loadSelected(app);
+        if (!r) return std::nullopt;
         ReportContent content;
         content.sheets.push_back({std::move(*r), {}, {}, {}});
         return content;
@@ -425,19 +419,20 @@ std::int64_t LibraryWindow::selectedId() const {
   return t->item(rows.front().row(), 0)->data(Qt::UserRole).toLongLong();
 }
 
-void LibraryWindow::withSelectedRecord(const std::function<void(App&, const library::TubeRecord&)>& use) {
+std::optional<library::TubeRecord> LibraryWindow::loadSelected(App& app) {
   const std::int64_t id = selectedId();
-  if (id == 0) return;
+  library::Library* lib = id != 0 ? link_.get(app) : nullptr;
+  if (!lib) return std::nullopt;
+  std::string error;
+  auto r = lib->load(id, error);
+  if (!r) app.dlg.warning("Record " + std::to_string(id) + " could not be read: " + error);
+  return r;
+}
+
+void LibraryWindow::withSelectedRecord(const std::function<void(App&, const library::TubeRecord&)>& use) {
+  if (selectedId() == 0) return;
   hub_.call([&](App& app) {
-    library::Library* lib = link_.get(app);
-    if (!lib) return;
-    std::string error;
-    const auto r = lib->load(id, error);
-    if (!r) {
-      app.dlg.warning("Record " + std::to_string(id) + " could not be read: " + error);
-      return;
-    }
-    use(app, *r);
+    if (const auto r = loadSelected(app)) use(app, *r);
   });
 }
 

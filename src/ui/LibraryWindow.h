@@ -87,6 +87,9 @@ class LibraryWindow : public QWidget {
   // Reads the selected record and hands it on; a record that cannot be read
   // is told and nothing else happens.
   void withSelectedRecord(const std::function<void(App&, const library::TubeRecord&)>& use);
+  // The selected record, read from the library; none after a warning when it
+  // cannot be read, and none when no record is selected.
+  std::optional<library::TubeRecord> loadSelected(App& app);
   void openSelected(bool asStored);
   void deleteSelected();
   void exportSelected();
