@@ -113,6 +113,8 @@ struct Font {
 // between redraws. Its standard size is 551 x 361 pixels; shown larger, the
 // logical coordinates stretch over it while marks, lines and texts keep
 // their size in pixels, so that a larger picture shows more detail.
+inline constexpr double kCanvasLeft = -200, kCanvasTop = 1200, kCanvasSpanX = 1500, kCanvasSpanY = 1400;
+inline constexpr int kCanvasStdWidth = 551, kCanvasStdHeight = 361;
 class Canvas {
  public:
   virtual ~Canvas() = default;

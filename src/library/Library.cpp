@@ -820,6 +820,29 @@ bool ListOnce(const Library::Engine& e, const Filter& filter, std::vector<Record
   return true;
 }
 
+// A record's head from a row of the summary's columns followed by setup,
+// model_name and model_parameters.
+TubeRecord RecordHead(const QSqlQuery& q) {
+  static const int more = static_cast<int>(QString(kSummaryColumns).count(',')) + 1;
+  const RecordSummary s = ReadSummary(q);
+  TubeRecord r;
+  r.id = s.id;
+  r.tube = s.tube;
+  r.label = s.label;
+  r.section = s.section;
+  r.takenAt = s.takenAt;
+  r.kind = s.kind;
+  r.notes = s.notes;
+  r.key = s.key;
+  r.source = s.source;
+  r.recent = s.recent;
+  r.setup = S(q.value(more).toString());
+  if (!q.value(more + 1).isNull())
+    r.model = FittedModel{S(q.value(more + 1).toString()), S(q.value(more + 2).toString()),
+                          s.modelError.value_or(0)};
+  return r;
+}
+
 std::optional<TubeRecord> LoadOnce(const Library::Engine& e, std::int64_t id, std::string& error) {
   TubeRecord r;
   {
@@ -836,20 +859,7 @@ std::optional<TubeRecord> LoadOnce(const Library::Engine& e, std::int64_t id, st
       error = "there is no record " + std::to_string(id);
       return std::nullopt;
     }
-    const RecordSummary s = ReadSummary(q);
-    r.id = s.id;
-    r.tube = s.tube;
-    r.label = s.label;
-    r.section = s.section;
-    r.takenAt = s.takenAt;
-    r.kind = s.kind;
-    r.notes = s.notes;
-    r.key = s.key;
-    r.source = s.source;
-    r.recent = s.recent;
-    r.setup = S(q.value(15).toString());
-    if (!q.value(16).isNull())
-      r.model = FittedModel{S(q.value(16).toString()), S(q.value(17).toString()), s.modelError.value_or(0)};
+    r = RecordHead(q);
   }
   {
     QSqlQuery q(e.db());
@@ -899,8 +909,6 @@ bool RemoveOnce(const Library::Engine& e, std::int64_t id, std::string& error) {
 bool LoadTypeOnce(const Library::Engine& e, const std::string& tube, std::vector<TubeRecord>& out,
                   std::string& error) {
   out.clear();
-  // The columns after the summary's.
-  const int more = static_cast<int>(QString(kSummaryColumns).count(',')) + 1;
   {
     QSqlQuery q(e.db());
     q.setForwardOnly(true);
@@ -914,23 +922,7 @@ bool LoadTypeOnce(const Library::Engine& e, const std::string& tube, std::vector
     q.addBindValue(Q(Trimmed(tube)));
     if (!e.exec(q, error)) return false;
     while (q.next()) {
-      const RecordSummary s = ReadSummary(q);
-      TubeRecord r;
-      r.id = s.id;
-      r.tube = s.tube;
-      r.label = s.label;
-      r.section = s.section;
-      r.takenAt = s.takenAt;
-      r.kind = s.kind;
-      r.notes = s.notes;
-      r.key = s.key;
-      r.source = s.source;
-      r.recent = s.recent;
-      r.setup = S(q.value(more).toString());
-      if (!q.value(more + 1).isNull())
-        r.model = FittedModel{S(q.value(more + 1).toString()), S(q.value(more + 2).toString()),
-                              s.modelError.value_or(0)};
-      out.push_back(std::move(r));
+      out.push_back(RecordHead(q));
     }
   }
   // Ids ascend in `out`: a row finds its record by bisection.

@@ -15,15 +15,16 @@
 #endif
 
 #include "app/FileIO.h"
+#include "report/PlotStyle.h"
 
 namespace kx::platform {
 
 namespace {
 
 // The surface shows x -200..1300 and y 1200..-200 over its whole size.
-constexpr int kStdWidth = QtCanvas::kStandardWidth;
-constexpr int kStdHeight = QtCanvas::kStandardHeight;
-constexpr double kLeft = -200, kTop = 1200, kSpanX = 1500, kSpanY = 1400;
+constexpr int kStdWidth = kCanvasStdWidth;
+constexpr int kStdHeight = kCanvasStdHeight;
+constexpr double kLeft = kCanvasLeft, kTop = kCanvasTop, kSpanX = kCanvasSpanX, kSpanY = kCanvasSpanY;
 // 96 dots per inch, so that point sizes come out as on the original surface.
 constexpr int kDotsPerMeter = 3780;
 // Enough for a few dozen kept full redraws; past it a vector copy holds
@@ -38,35 +39,6 @@ double toPixelY(double y, QSizeF size) { return (kTop - y) * size.height() / kSp
 // Line ends on pixel centres: one-pixel lines stay sharp, as on the original.
 double snap(double p) { return std::floor(p) + 0.5; }
 
-QColor qcolor(Rgb c) { return QColor(c.r, c.g, c.b); }
-
-Qt::PenStyle penStyle(LineStyle s) {
-  switch (s) {
-    case LineStyle::Dot:
-      return Qt::DotLine;
-    case LineStyle::Dash:
-      return Qt::DashLine;
-    case LineStyle::DashDot:
-      return Qt::DashDotLine;
-    case LineStyle::Solid:
-      break;
-  }
-  return Qt::SolidLine;
-}
-
-// Where the named fonts are not installed, the nearest ones in width and
-// kind: the plot's margins were laid out for the narrow "MS Sans Serif".
-void insertSubstitutes() {
-  static const bool done = [] {
-    QFont::insertSubstitutions("MS Sans Serif", {"Microsoft Sans Serif", "Arial", "Liberation Sans",
-                                                 "Helvetica", "Nimbus Sans", "DejaVu Sans Condensed"});
-    QFont::insertSubstitutions("Comic Sans Ms", {"Comic Sans MS", "Comic Neue", "Comic Relief", "Arial",
-                                                 "Liberation Sans", "DejaVu Sans"});
-    return true;
-  }();
-  (void)done;
-}
-
 QFont qfont(const Font& f) {
   // A plot uses a few fonts for many texts: each is matched once, not at
   // every text of every redraw.
@@ -79,7 +51,7 @@ QFont qfont(const Font& f) {
     if (k.font == f) return k.q;
   // The family is asked for by name; where it is not installed the font
   // matching picks the nearest one of the same kind.
-  insertSubstitutes();
+  report::InsertPlotFontSubstitutes();
   QFont q(QString::fromStdString(f.name));
   q.setStyleHint(QFont::SansSerif);
   q.setPointSizeF(f.size > 0 ? f.size : 8.25);
@@ -151,7 +123,7 @@ void QtCanvas::flushLines() const {
   // Lines along the pixel grid gain nothing from antialiasing (their ends
   // sit on pixel centres) and draw much faster without it.
   if (pendingAligned_) p.setRenderHint(QPainter::Antialiasing, false);
-  p.setPen(QPen(qcolor(pendingColor_), 1.0, penStyle(pendingStyle_), Qt::FlatCap));
+  p.setPen(QPen(report::ToQColor(pendingColor_), 1.0, report::ToPenStyle(pendingStyle_), Qt::FlatCap));
   p.setBrush(Qt::NoBrush);
   p.drawLines(pendingLines_.data(), static_cast<int>(pendingLines_.size()));
   if (pendingAligned_) p.setRenderHint(QPainter::Antialiasing, true);
@@ -250,7 +222,7 @@ void QtCanvas::redrawRecorded() {
   touchedAll_ = true;
   pendingLines_.clear();
   endPainting();
-  image_.fill(qcolor(background_));
+  image_.fill(report::ToQColor(background_));
   for (const Recorded& op : recorded_) draw(op);
 }
 
@@ -270,7 +242,7 @@ void QtCanvas::paint(QPainter& p, const Recorded& op, QSizeF size) {
   switch (op.kind) {
     case Recorded::Line:
     case Recorded::LineAround: {
-      QPen pen(qcolor(op.color), 1.0, penStyle(op.style), Qt::FlatCap);
+      QPen pen(report::ToQColor(op.color), 1.0, report::ToPenStyle(op.style), Qt::FlatCap);
       p.setPen(pen);
       p.setBrush(Qt::NoBrush);
       p.drawLine(pixelLine(op, size));
@@ -280,13 +252,13 @@ void QtCanvas::paint(QPainter& p, const Recorded& op, QSizeF size) {
       // The radius is in x units of the standard picture: round, and the
       // same size in pixels on a larger one.
       const double r = op.x2 * kMarkScaleX;
-      p.setPen(QPen(qcolor(op.color), 1.0));
-      p.setBrush(qcolor(op.fill));
+      p.setPen(QPen(report::ToQColor(op.color), 1.0));
+      p.setBrush(report::ToQColor(op.fill));
       p.drawEllipse(QPointF(snap(toPixelX(op.x1, size)), snap(toPixelY(op.y1, size))), r, r);
       break;
     }
     case Recorded::Text: {
-      p.setPen(qcolor(op.color));
+      p.setPen(report::ToQColor(op.color));
       p.setFont(qfont(op.font));
       // The position is the text's top-left corner.
       const QPointF at(toPixelX(op.x1, size), toPixelY(op.y1, size));
@@ -307,7 +279,7 @@ void QtCanvas::paintAt(QPainter& p, QSize size) {
     p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), image());
     return;
   }
-  p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), qcolor(background_));
+  p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), report::ToQColor(background_));
   // Within a redraw, what it has repeated of the kept picture so far.
   const std::size_t n = continuing_ ? matched_ : recorded_.size();
   for (std::size_t k = 0; k < n; ++k) paint(p, recorded_[k], size);
@@ -351,8 +323,8 @@ const QImage& QtCanvas::circleSprite(Rgb outline, Rgb fill, double radius) {
   {
     QPainter p(&img);
     prepare(p);
-    p.setPen(QPen(qcolor(outline), 1.0));
-    p.setBrush(qcolor(fill));
+    p.setPen(QPen(report::ToQColor(outline), 1.0));
+    p.setBrush(report::ToQColor(fill));
     p.drawEllipse(QPointF(side / 2.0, side / 2.0), r, r);
   }
   sprites_.push_back({outline, fill, radius, std::move(img)});
@@ -386,7 +358,7 @@ void QtCanvas::clear(Rgb background) {
   touchedAll_ = true;
   pendingLines_.clear();  // covered by the clear anyway
   endPainting();
-  image_.fill(qcolor(background));
+  image_.fill(report::ToQColor(background));
   background_ = background;
   recorded_.clear();
   recordingOverflowed_ = false;

@@ -19,7 +19,7 @@ class QtCanvas : public Canvas {
   // The picture is 551 x 361 device-independent pixels until it is given
   // another size; on a high-density screen the image holds devicePixelRatio
   // times as many pixels.
-  static constexpr int kStandardWidth = 551, kStandardHeight = 361;
+  static constexpr int kStandardWidth = kCanvasStdWidth, kStandardHeight = kCanvasStdHeight;
   explicit QtCanvas(double devicePixelRatio = 1.0);
   ~QtCanvas() override;
   void clear(Rgb background) override;

@@ -4,52 +4,24 @@
 #include <QPen>
 #include <QString>
 
+#include "report/PlotStyle.h"
+
 namespace kx::report {
 
 namespace {
 
-// The logical coordinates over the whole picture and its standard size, as
-// the screen surface (ui/QtCanvas) maps them; a few constants copied rather
-// than shared, since the screen surface lives above this layer.
-constexpr double kLeft = -200, kTop = 1200, kSpanX = 1500, kSpanY = 1400;
-constexpr double kStdWidth = 551, kStdHeight = 361;
+// The logical coordinates over the whole picture and its standard size.
+constexpr double kLeft = kCanvasLeft, kTop = kCanvasTop, kSpanX = kCanvasSpanX, kSpanY = kCanvasSpanY;
+constexpr double kStdWidth = kCanvasStdWidth, kStdHeight = kCanvasStdHeight;
 // Picture pixels per logical x unit of the standard picture: a mark's size.
 constexpr double kMarkScaleX = kStdWidth / kSpanX;
 // Point sizes of the plot's fonts are meant at 96 pixels per inch.
 constexpr double kPictureDpi = 96;
 
-QColor qcolor(Rgb c) { return QColor(c.r, c.g, c.b); }
-
-Qt::PenStyle penStyle(LineStyle s) {
-  switch (s) {
-    case LineStyle::Dot:
-      return Qt::DotLine;
-    case LineStyle::Dash:
-      return Qt::DashLine;
-    case LineStyle::DashDot:
-      return Qt::DashDotLine;
-    case LineStyle::Solid:
-      break;
-  }
-  return Qt::SolidLine;
-}
-
-void insertSubstitutes() {
-  static const bool done = [] {
-    // The plot's margins were laid out for a narrow sans-serif face.
-    QFont::insertSubstitutions("MS Sans Serif", {"Microsoft Sans Serif", "Arial", "Liberation Sans",
-                                                 "Helvetica", "Nimbus Sans", "DejaVu Sans Condensed"});
-    QFont::insertSubstitutions("Comic Sans Ms",
-                               {"Comic Sans MS", "Comic Neue", "Arial", "Liberation Sans", "DejaVu Sans"});
-    return true;
-  }();
-  (void)done;
-}
-
 }  // namespace
 
 QFont PlotFont(const Font& f) {
-  insertSubstitutes();
+  InsertPlotFontSubstitutes();
   QFont q(QString::fromStdString(f.name));
   q.setStyleHint(QFont::SansSerif);
   q.setPointSizeF(f.size > 0 ? f.size : 8.25);
@@ -71,10 +43,10 @@ QPointF PageCanvas::toDevice(double x, double y) const {
           area_.top() + (kTop - y) * area_.height() / kSpanY};
 }
 
-void PageCanvas::clear(Rgb background) { p_.fillRect(area_, qcolor(background)); }
+void PageCanvas::clear(Rgb background) { p_.fillRect(area_, ToQColor(background)); }
 
 void PageCanvas::line(double x1, double y1, double x2, double y2, Rgb color, LineStyle style) {
-  p_.setPen(QPen(qcolor(color), unit_, penStyle(style), Qt::FlatCap));
+  p_.setPen(QPen(ToQColor(color), unit_, ToPenStyle(style), Qt::FlatCap));
   p_.setBrush(Qt::NoBrush);
   p_.drawLine(toDevice(x1, y1), toDevice(x2, y2));
 }
@@ -83,15 +55,15 @@ void PageCanvas::lineAround(double cx, double cy, double dx1, double dy1, double
   // Offsets in units of the standard picture: a mark keeps its size in
   // picture pixels on a picture of another size.
   const double fx = kStdWidth / picture_.width(), fy = kStdHeight / picture_.height();
-  p_.setPen(QPen(qcolor(color), unit_, Qt::SolidLine, Qt::FlatCap));
+  p_.setPen(QPen(ToQColor(color), unit_, Qt::SolidLine, Qt::FlatCap));
   p_.setBrush(Qt::NoBrush);
   p_.drawLine(toDevice(cx + dx1 * fx, cy + dy1 * fy), toDevice(cx + dx2 * fx, cy + dy2 * fy));
 }
 
 void PageCanvas::circle(double cx, double cy, double radius, Rgb outline, Rgb fill) {
   const double r = radius * kMarkScaleX * unit_;
-  p_.setPen(QPen(qcolor(outline), unit_));
-  p_.setBrush(qcolor(fill));
+  p_.setPen(QPen(ToQColor(outline), unit_));
+  p_.setBrush(ToQColor(fill));
   p_.drawEllipse(toDevice(cx, cy), r, r);
 }
 
@@ -100,7 +72,7 @@ void PageCanvas::text(double x, double y, const std::string& s, const Font& font
   // A point of the picture is 96/72 picture pixels, each unit_ device units.
   q.setPointSizeF(q.pointSizeF() * kPictureDpi * unit_ / dpi_);
   p_.setFont(q);
-  p_.setPen(qcolor(color));
+  p_.setPen(ToQColor(color));
   const QPointF at = toDevice(x, y);
   p_.drawText(QRectF(at.x(), at.y(), 4 * area_.width(), area_.height()),
               Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
