@@ -82,7 +82,7 @@ void RunPoints(benchmark::State& state, kx::App& app) {
   for (auto _ : state) {
     const double w0 = WallSeconds(), c0 = ProcessCpuSeconds();
     std::string cmd, reply;
-    kx::ComposeMeasString(app, 0, cmd, "10", fault);
+    kx::ComposeMeasString(app, 0, cmd, kx::protocol::CommandCode::Measure, fault);
     kx::SndString(app, cmd, fault);
     kx::RecString(app, reply, fault);
     kx::DeComposeString(app, 0, reply, fault);

@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.dblMeasMX(0, kx::kColVf) = 6.3;
   std::string cmd;
   fault = false;
-  kx::ComposeMeasString(app, 0, cmd, "10", fault);
+  kx::ComposeMeasString(app, 0, cmd, kx::protocol::CommandCode::Measure, fault);
   if (fault) {
     KX_CHECK(t->dlg.warnings().size() == 1, "a refused set point without its one warning");
   } else {

@@ -118,7 +118,7 @@ std::optional<UnfitSetPoint> SetPointOutOfRange(const AppState& s, const MeasMat
   return FirstUnfit(v, f);
 }
 
-void ComposeMeasString(App& app, int i, std::string& strCommandString, const std::string& strCommand,
+void ComposeMeasString(App& app, int i, std::string& strCommandString, protocol::CommandCode strCommand,
                        bool& blnFault) {
   EnsureComLoaded(app);
   protocol::SetPoints v;

@@ -15,9 +15,9 @@ namespace kx {
 
 // Settings command "00" from the compliance, averaging and range lists; sent.
 void SndSettings(App& app, bool& blnFault);
-// Measure ("10") or apply ("20") command for matrix row i. A set point whose
+// Measure or apply command for matrix row i. A set point whose
 // integer does not fit 16 bits is refused: warning, blnFault set.
-void ComposeMeasString(App& app, int i, std::string& strCommandString, const std::string& strCommand,
+void ComposeMeasString(App& app, int i, std::string& strCommandString, protocol::CommandCode strCommand,
                        bool& blnFault);
 // A set point that does not fit the instrument's field: its electrode ("Va",
 // "Vs", "Vg" or "Vf") and its voltage.

@@ -309,13 +309,13 @@ void MeasurePoints(App& app, bool redrawEachPoint, bool& blnFault) {
     std::string command;
     const double delay = std::floor(s.dblDelay);
     if (delay > 0) {
-      ComposeMeasString(app, i, command, "20", blnFault);
+      ComposeMeasString(app, i, command, protocol::CommandCode::Apply, blnFault);
       if (!blnFault) SndString(app, command, blnFault);
       // No point in letting the tube settle for a command that did not arrive.
       if (!blnFault) WaitInState(app, delay, kDelayPollMs, Measuring);
     }
     if (!blnFault) {
-      ComposeMeasString(app, i, command, "10", blnFault);
+      ComposeMeasString(app, i, command, protocol::CommandCode::Measure, blnFault);
       if (!blnFault) SndString(app, command, blnFault);
       if (!blnFault && DebugPauseOn(app)) WaitInState(app, kDebugPauseSeconds, kDebugPollMs, Measuring);
     }

@@ -1,7 +1,9 @@
 #include "protocol/Codec.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "protocol/Circuit.h"
 #include "protocol/Hex.h"
@@ -65,12 +67,37 @@ SetPointFields EncodeSetPoints(const SetPoints& v, const OutputScale& k) {
 
 std::optional<int> EncodeHeater(double vf, double vref) { return FloorToField(HeaterField(vf, vref)); }
 
-std::string SetPointCommand(std::string_view code, const SetPointFields& f) {
-  return std::string(code) + HexField(*f.va, 4) + HexField(*f.vs, 4) + HexField(*f.vg, 4) +
+namespace {
+constexpr std::array<std::pair<CommandCode, std::string_view>, 6> kCommandCodes{{
+    {CommandCode::Settings, "00"},
+    {CommandCode::Measure, "10"},
+    {CommandCode::Apply, "20"},
+    {CommandCode::EndOfRun, "30"},
+    {CommandCode::Heater, "40"},
+    {CommandCode::Ping, "50"},
+}};
+}  // namespace
+
+std::string_view CodeText(CommandCode code) {
+  for (const auto& [c, text] : kCommandCodes)
+    if (c == code) return text;
+  return {};
+}
+
+std::optional<CommandCode> CommandCodeFrom(std::string_view text) {
+  for (const auto& [c, t] : kCommandCodes)
+    if (t == text) return c;
+  return std::nullopt;
+}
+
+std::string SetPointCommand(CommandCode code, const SetPointFields& f) {
+  return std::string(CodeText(code)) + HexField(*f.va, 4) + HexField(*f.vs, 4) + HexField(*f.vg, 4) +
          HexField(*f.vf, 4);
 }
 
-std::string HeaterCommand(int field) { return "40" + std::string("000000000000") + HexField(field, 4); }
+std::string HeaterCommand(int field) {
+  return std::string(CodeText(CommandCode::Heater)) + std::string("000000000000") + HexField(field, 4);
+}
 
 std::optional<SettingsCodes> EncodeSettings(int iaRange, int isRange, int averaging, int compliance,
                                             SettingsRefusal& refused) {
@@ -83,14 +110,16 @@ std::optional<SettingsCodes> EncodeSettings(int iaRange, int isRange, int averag
 }
 
 std::string SettingsCommand(const SettingsCodes& c) {
-  return "00" + std::string("00000000") + c.compliance + c.averaging + c.isRange + c.iaRange;
+  return std::string(CodeText(CommandCode::Settings)) + std::string("00000000") + c.compliance + c.averaging +
+         c.isRange + c.iaRange;
 }
 
 std::optional<Command> DecodeCommand(std::string_view command) {
   if (command.size() != kCommandLength) return std::nullopt;
+  const auto code = CommandCodeFrom(command.substr(0, 2));
+  if (!code) return std::nullopt;
   Command c;
-  c.code = std::string(command.substr(0, 2));
-  if (!ParseCommandHex(c.code)) return std::nullopt;
+  c.code = *code;
   for (std::size_t k = 0; k < 4; ++k) {
     const auto v = ParseCommandHex(command.substr(2 + 4 * k, 4));
     if (!v) return std::nullopt;

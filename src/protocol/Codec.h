@@ -17,6 +17,19 @@ inline constexpr std::size_t kReplyLength = 38;
 inline const std::string kCmdEndOfRun = "300000000000000000";
 inline const std::string kCmdPing = "500000000000000000";
 
+// The two characters that open every command.
+enum class CommandCode {
+  Settings,  // "00": current ranges, averaging and compliance
+  Measure,   // "10": set the outputs and reply with a reading
+  Apply,     // "20": set the outputs, no reply
+  EndOfRun,  // "30": outputs to 0 V, the heater stays
+  Heater,    // "40": the heater alone
+  Ping,      // "50": reply with a reading of the outputs as they are
+};
+std::string_view CodeText(CommandCode code);
+// Empty for two characters that open no command the instrument knows.
+std::optional<CommandCode> CommandCodeFrom(std::string_view text);
+
 // ---- commands -----------------------------------------------------------------
 
 // What turns set points into converter steps: the supply the outputs sit on,
@@ -45,8 +58,8 @@ SetPointFields EncodeSetPoints(const SetPoints& v, const OutputScale& k);
 double GridField(double vg, double calVg);
 // The heater field for `vf` volts on the reference `vref`.
 std::optional<int> EncodeHeater(double vf, double vref);
-// "10" (measure) or "20" (apply) and the four fields; the fields must be complete.
-std::string SetPointCommand(std::string_view code, const SetPointFields& f);
+// A measure or apply command with the four fields; the fields must be complete.
+std::string SetPointCommand(CommandCode code, const SetPointFields& f);
 // "40", twelve zeros and the heater field.
 std::string HeaterCommand(int field);
 
@@ -68,9 +81,9 @@ std::string SettingsCommand(const SettingsCodes& c);
 
 // A command as the instrument reads it: its code and its four four-digit
 // fields, each a 16-bit two's complement. Empty when it is not 18 characters
-// of digits and capital A..F.
+// of digits and capital A..F, or its code is none the instrument knows.
 struct Command {
-  std::string code;
+  CommandCode code = CommandCode::Ping;
   std::array<int, 4> fields{};
 };
 std::optional<Command> DecodeCommand(std::string_view command);

@@ -185,43 +185,53 @@ void Instrument::execute(const std::string& cmd) {
     return;
   }
   const std::array<int, 4>& f = decoded->fields;
-  const std::string& code = decoded->code;
-  if (code == "00") {
-    // The fields were checked as hex: each pair of digits reads.
-    const auto pair = [&cmd](std::size_t pos) {
-      return static_cast<int>(protocol::ParseCommandHex(std::string_view(cmd).substr(pos, 2)).value_or(0));
-    };
-    const int averaging = pair(12), isRange = pair(14), iaRange = pair(16);
-    const std::string cc = cmd.substr(10, 2);
-    const auto* found = std::find_if(std::begin(kComplianceCodes), std::end(kComplianceCodes),
-                                     [&](const char* c) { return cc == c; });
-    if (found == std::end(kComplianceCodes)) {
-      ++rejected_;
+  using protocol::CommandCode;
+  switch (decoded->code) {
+    case CommandCode::Settings:
+      applySettings(cmd);
       return;
-    }
-    complianceMa_ = kComplianceLimitsMa[found - std::begin(kComplianceCodes)];
-    averaging_ = averaging;
-    isRange_ = isRange;
-    iaRange_ = iaRange;
-  } else if (code == "10" || code == "20") {
-    vaOut_ = HvFromField(f[0], supply_);
-    vsOut_ = HvFromField(f[1], supply_);
-    vg_ = -f[2] * 50.0 / kGridStepsPer50V;
-    heater_ = HeaterFromField(f[3], supply_);
-    if (code == "10") {
+    case CommandCode::Measure:
+    case CommandCode::Apply:
+      vaOut_ = HvFromField(f[0], supply_);
+      vsOut_ = HvFromField(f[1], supply_);
+      vg_ = -f[2] * 50.0 / kGridStepsPer50V;
+      heater_ = HeaterFromField(f[3], supply_);
+      if (decoded->code == CommandCode::Measure) {
+        last_ = measure();
+        reply_ = last_.reply;
+      }
+      return;
+    case CommandCode::EndOfRun:
+      vaOut_ = vsOut_ = vg_ = 0.0;  // end of run: the tube rests, the heater stays on
+      return;
+    case CommandCode::Heater:
+      heater_ = HeaterFromField(f[3], supply_);
+      return;
+    case CommandCode::Ping:
       last_ = measure();
       reply_ = last_.reply;
-    }
-  } else if (code == "30") {
-    vaOut_ = vsOut_ = vg_ = 0.0;  // end of run: the tube rests, the heater stays on
-  } else if (code == "40") {
-    heater_ = HeaterFromField(f[3], supply_);
-  } else if (code == "50") {
-    last_ = measure();
-    reply_ = last_.reply;
-  } else {
-    ++rejected_;
+      return;
   }
+}
+
+// The settings command: compliance, averaging and the two current ranges.
+void Instrument::applySettings(const std::string& cmd) {
+  // The fields were checked as hex: each pair of digits reads.
+  const auto pair = [&cmd](std::size_t pos) {
+    return static_cast<int>(protocol::ParseCommandHex(std::string_view(cmd).substr(pos, 2)).value_or(0));
+  };
+  const int averaging = pair(12), isRange = pair(14), iaRange = pair(16);
+  const std::string cc = cmd.substr(10, 2);
+  const auto* found = std::find_if(std::begin(kComplianceCodes), std::end(kComplianceCodes),
+                                   [&](const char* c) { return cc == c; });
+  if (found == std::end(kComplianceCodes)) {
+    ++rejected_;
+    return;
+  }
+  complianceMa_ = kComplianceLimitsMa[found - std::begin(kComplianceCodes)];
+  averaging_ = averaging;
+  isRange_ = isRange;
+  iaRange_ = iaRange;
 }
 
 Reading Instrument::measure() const {

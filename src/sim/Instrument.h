@@ -105,6 +105,7 @@ class Instrument {
 
  private:
   void execute(const std::string& cmd);
+  void applySettings(const std::string& cmd);
   void send(std::string_view s, std::string& out);
   void logCommand(std::string cmd);
 

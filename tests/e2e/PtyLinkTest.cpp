@@ -76,7 +76,7 @@ TEST_P(PtyLink, SettingsPingAndMeasureAtTheOperatingPoint) {
   app.s.dblMeasMX(0, kColVg) = -2;
   app.s.dblMeasMX(0, kColVf) = 6.3;
   std::string cmd;
-  ComposeMeasString(app, 0, cmd, "10", fault);
+  ComposeMeasString(app, 0, cmd, kx::protocol::CommandCode::Measure, fault);
   SndString(app, cmd, fault);
   RecString(app, reply, fault);
   ASSERT_FALSE(fault);

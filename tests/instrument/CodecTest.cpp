@@ -26,7 +26,8 @@ class CodecTest : public ::testing::Test {
     s().dblMeasMX(i, kColVg) = vg;
     s().dblMeasMX(i, kColVf) = vf;
   }
-  std::string compose(double va, double vs, double vg, double vf, const std::string& code = "10") {
+  std::string compose(double va, double vs, double vg, double vf,
+                      protocol::CommandCode code = protocol::CommandCode::Measure) {
     setRow(5, va, vs, vg, vf);
     std::string cmd;
     bool fault = false;
@@ -94,7 +95,7 @@ TEST_F(CodecTest, MeasureCommandOfAnOperatingPoint) {
 }
 
 TEST_F(CodecTest, ApplyCommandCarriesTheSameSetPoints) {
-  EXPECT_EQ(compose(200, 0, -10, 6.3, "20"), "20027F003700CC0070");
+  EXPECT_EQ(compose(200, 0, -10, 6.3, protocol::CommandCode::Apply), "20027F003700CC0070");
 }
 
 TEST_F(CodecTest, DebugValuesAreCutNotRounded) {
@@ -146,7 +147,7 @@ TEST_P(CodecRefusedTest, SetPointOutsideSixteenBitsIsRefused) {
   setRow(3, c.va, c.vs, c.vg, c.vf);
   std::string cmd = "stale";
   bool fault = false;
-  ComposeMeasString(app(), 3, cmd, "10", fault);
+  ComposeMeasString(app(), 3, cmd, kx::protocol::CommandCode::Measure, fault);
   EXPECT_TRUE(fault) << c.what;
   EXPECT_TRUE(cmd.empty()) << c.what;
   ASSERT_EQ(t.dlg.warnings().size(), 1u) << c.what;

@@ -67,13 +67,27 @@ TEST(ParseCommandHexTest, TakesOnlyDigitsAndCapitals) {
 TEST(DecodeCommandTest, ReadsCodeAndFourSignedFields) {
   const auto c = DecodeCommand("10027F003700CCFF99");
   ASSERT_TRUE(c);
-  EXPECT_EQ(c->code, "10");
+  EXPECT_EQ(c->code, CommandCode::Measure);
   EXPECT_EQ(c->fields, (std::array<int, 4>{639, 55, 204, -103}));
+}
+
+TEST(DecodeCommandTest, EveryCodeReadsBackAsItselfAndNoOtherCodeReads) {
+  const std::pair<CommandCode, const char*> codes[] = {
+      {CommandCode::Settings, "00"}, {CommandCode::Measure, "10"}, {CommandCode::Apply, "20"},
+      {CommandCode::EndOfRun, "30"}, {CommandCode::Heater, "40"},  {CommandCode::Ping, "50"}};
+  for (const auto& [code, text] : codes) {
+    EXPECT_EQ(CodeText(code), text);
+    EXPECT_EQ(CommandCodeFrom(text), code) << text;
+    const auto c = DecodeCommand(std::string(text) + std::string(16, '0'));
+    ASSERT_TRUE(c) << text;
+    EXPECT_EQ(c->code, code) << text;
+  }
+  for (const char* other : {"01", "60", "11", "FF", "0A"}) EXPECT_FALSE(CommandCodeFrom(other)) << other;
 }
 
 TEST(DecodeCommandTest, RefusesWhatTheInstrumentWouldNotRead) {
   for (const char* bad : {"10027F003700CC007", "10027F003700CC00700", "10027f003700CC0070",
-                          "1X027F003700CC0070", "10027F0037 0CC0070", ""})
+                          "1X027F003700CC0070", "10027F0037 0CC0070", "", "60027F003700CC0070"})
     EXPECT_FALSE(DecodeCommand(bad)) << '"' << bad << '"';
 }
 
@@ -81,11 +95,11 @@ TEST(EncodeTest, CommandsOfTheOperatingPoint) {
   const OutputScale k{19.0, 19.0, 1.0, 1.0, 1.0};
   const SetPointFields f = EncodeSetPoints({200, 0, -10, 6.3}, k);
   ASSERT_TRUE(f.complete());
-  EXPECT_EQ(SetPointCommand("10", f), "10027F003700CC0070");
-  EXPECT_EQ(SetPointCommand("20", f), "20027F003700CC0070");
+  EXPECT_EQ(SetPointCommand(CommandCode::Measure, f), "10027F003700CC0070");
+  EXPECT_EQ(SetPointCommand(CommandCode::Apply, f), "20027F003700CC0070");
   EXPECT_EQ(HeaterCommand(*EncodeHeater(0.0, 19.0)), "40" + std::string(16, '0'));
   // What the instrument reads back is what was meant.
-  const auto back = DecodeCommand(SetPointCommand("10", f));
+  const auto back = DecodeCommand(SetPointCommand(CommandCode::Measure, f));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->fields, (std::array<int, 4>{*f.va, *f.vs, *f.vg, *f.vf}));
 }

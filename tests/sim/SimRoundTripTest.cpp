@@ -34,7 +34,7 @@ void Ping(SimTestApp& t, bool& fault) {
 
 void MeasureRow(SimTestApp& t, int row, bool& fault) {
   std::string cmd;
-  ComposeMeasString(t.app, row, cmd, "10", fault);
+  ComposeMeasString(t.app, row, cmd, kx::protocol::CommandCode::Measure, fault);
   SndString(t.app, cmd, fault);
   std::string r;
   RecString(t.app, r, fault);
