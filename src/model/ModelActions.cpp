@@ -248,7 +248,7 @@ std::vector<ModelPanel::ResidualCurve> ResidualsOf(const AppState& s, ModelKind 
   return out;
 }
 
-void cmdModel_Click(App& app) {
+void OpenModelWindow(App& app) {
   if (!app.model.loaded) {
     app.model = ModelPanel{};
     app.model.loaded = true;
@@ -256,7 +256,7 @@ void cmdModel_Click(App& app) {
   app.model.visible = true;
 }
 
-void frmModel_Unload(App& app) {
+void CloseModelWindow(App& app) {
   // The drawing goes with its window.
   if (!app.s.modelCurves.empty()) {
     app.s.modelCurves.clear();
@@ -266,11 +266,11 @@ void frmModel_Unload(App& app) {
   app.model.visible = false;
 }
 
-void optLaw_Click(App& app, int index) { app.model.optLaw = index; }
+void ChooseLaw(App& app, int index) { app.model.optLaw = index; }
 
-void cboWeighting_Click(App& app, int index) { app.model.cboWeighting = index; }
+void ChooseWeighting(App& app, int index) { app.model.cboWeighting = index; }
 
-void cmdCompare_Click(App& app) {
+void CompareLaws(App& app) {
   ModelPanel& m = app.model;
   m.comparison.clear();
   std::string why;
@@ -282,7 +282,7 @@ void cmdCompare_Click(App& app) {
   for (const FitResult& fit : FitAllLaws(*family, OptionsOf(m))) m.comparison.push_back(ComparisonLine(fit));
 }
 
-void cmdFit_Click(App& app) {
+void FitModelToCurves(App& app) {
   ModelPanel& m = app.model;
   m.parameters.clear();
   m.parameterErrors.clear();
@@ -313,7 +313,7 @@ void cmdFit_Click(App& app) {
   }
 }
 
-void chkShowOnGraph_Click(App& app) {
+void ShowOrHideModelCurves(App& app) {
   if (app.model.chkShowOnGraph) {
     const auto f = ShownFit(app);
     if (!f) {
@@ -328,8 +328,8 @@ void chkShowOnGraph_Click(App& app) {
   DrawPicture(app);
 }
 
-void cmdSaveSpice_Click(App& app) { Save(app, "SPICE model (*.lib)|*.lib", SpiceSubcircuit); }
+void SaveSpiceModel(App& app) { Save(app, "SPICE model (*.lib)|*.lib", SpiceSubcircuit); }
 
-void cmdSaveParams_Click(App& app) { Save(app, "Model parameters (*.json)|*.json", ParametersJson); }
+void SaveModelParameters(App& app) { Save(app, "Model parameters (*.json)|*.json", ParametersJson); }
 
 }  // namespace kx::model

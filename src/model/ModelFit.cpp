@@ -39,8 +39,6 @@ constexpr double kOnBound = 1e-3;
 constexpr double kCauchyWidth = 2.385;
 constexpr int kReweightRounds = 12;
 
-bool PositiveGridType(int measType) { return measType == 6 || measType == 7; }
-
 std::optional<Family> Checked(Family f, const std::vector<double>& heater, std::string& why) {
   if (f.points.empty()) {
     why = "There is no measured point to fit.";
@@ -648,7 +646,7 @@ double AppliedGridVolts(double setPoint, double gridCal) { return kx::AppliedGri
 namespace {
 
 std::optional<Family> FamilyFromRegion(const AppState& s, int startRow, int measType, std::string& why) {
-  const bool positiveGrid = PositiveGridType(measType);
+  const bool positiveGrid = IsPositiveGridType(measType);
   Family f;
   std::vector<double> heater;
   const MeasMatrix& mx = s.dblMeasMX;
