@@ -618,8 +618,8 @@ void ReadHead(SetupReader& rd, SetupRecord& r) {
 
 // The stepping values the count announces. The count says how many stepping
 // lines follow: at least one (a sweep without a curve measures nothing),
-// never more than the program holds, and as many as the file's length has
-// room for.
+// never more than the program holds, and not fewer or more than the
+// stepping lines that follow it (CheckSteppingCount).
 void ReadStepping(const std::vector<std::string>& lines, SetupReader& rd, SetupRecord& r) {
   if (rd.failed()) return;
   const std::int64_t count = r.steppingCount;
@@ -699,13 +699,12 @@ SetupValues LimitValues(const SetupRecord& r) {
   return v;
 }
 
-// Applies a checked record: loaded, or loadedWithQuickTest when the file
-// carried that part; the reason when the heater the file asks for cannot be
-// had and its values exceed the supply that stays.
-Result<SetupRead> ApplySetupRecord(App& app, const SetupRecord& r) {
+// The heater's supply and voltage. The voltage first, so that a change of
+// the heater source already uses it as its limit; the reason when the
+// supply cannot be changed (its box put back) and the file's values exceed
+// the supply that stays, with the voltage as it was.
+Status ApplyHeater(App& app, const SetupRecord& r) {
   AppState& s = app.s;
-  // The voltage first, so that a change of the heater source below already
-  // uses it as its limit.
   const double extVheatBefore = s.dblExtVheat;
   s.dblExtVheat = r.extVheat;
   if ((r.extVheatFlag == 1) != s.chkExtVheat) {
@@ -715,12 +714,17 @@ Result<SetupRead> ApplySetupRecord(App& app, const SetupRecord& r) {
     if (const Status st = CheckSetupLimits(LimitValues(r), s.chkExtVheat);
         s.chkExtVheat != (r.extVheatFlag == 1) && !st) {
       s.dblExtVheat = extVheatBefore;
-      return Fail(st.error());
+      return st;
     }
   }
-  // The type installs its defaults, ranges and axes and empties the current
-  // measurement; the file's values then overwrite the set-up. The reader has
-  // kept every whole number inside its line's range.
+  return Status::Ok();
+}
+
+// The type installs its defaults, ranges and axes and empties the current
+// measurement; the file's values then overwrite the set-up. The reader has
+// kept every whole number inside its line's range.
+void ApplySweep(App& app, const SetupRecord& r) {
+  AppState& s = app.s;
   s.cboMeasType = static_cast<int>(r.measType);
   s.intMeasType = static_cast<int16>(r.measType);
   SelectMeas(app);
@@ -734,7 +738,12 @@ Result<SetupRead> ApplySetupRecord(App& app, const SetupRecord& r) {
   s.intVar2Count = static_cast<int16>(r.var2.size());
   for (std::size_t k = 0; k < r.var2.size(); ++k) s.dblVar2[k] = r.var2[k];
   UpdateMeasFields(app);
+}
 
+// The ranges and averaging of the readings, and the graph's settings: each
+// list and box set as a click on it would.
+void ApplyRangesAndGraph(App& app, const SetupRecord& r) {
+  AppState& s = app.s;
   s.cboIaRange = static_cast<int>(r.iaRange);
   s.cboIsRange = static_cast<int>(r.isRange);
   s.cboAverage = static_cast<int>(r.average);
@@ -768,7 +777,16 @@ Result<SetupRead> ApplySetupRecord(App& app, const SetupRecord& r) {
   SetTitleOption(app, &AppState::optTitleGraph, r.titleGraph);
   s.txtTitle = r.title;
   UpdateGraphFields(app);
+}
 
+// Applies a checked record, part by part in the file's order: loaded, or
+// loadedWithQuickTest when the file carried that part; the reason when the
+// heater's supply refuses it.
+Result<SetupRead> ApplySetupRecord(App& app, const SetupRecord& r) {
+  if (const Status heater = ApplyHeater(app, r); !heater) return Fail(heater.error());
+  ApplySweep(app, r);
+  ApplyRangesAndGraph(app, r);
+  AppState& s = app.s;
   for (std::size_t i = 0; i < s.intPins.size(); ++i) s.intPins[i] = static_cast<int16>(r.pins[i]);
 
   if (!r.hasQuickTest) return SetupRead::loaded;  // the older layout ends at the marker
