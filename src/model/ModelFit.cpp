@@ -230,7 +230,12 @@ struct Selected {
   std::vector<std::string> absurdPoints;  // named for the user
 };
 
-Selected Select(Law law, const Family& f) {
+// The points the law is fitted to, by channel: every usable point for the
+// anode current, a pentode's screen current where the anode is at or above
+// the screen, the grid current of the "+Vg mode" points. Points cut by the
+// compliance limit or with a reading that is no number are left out and
+// counted; so are currents no tube gives, each named.
+Selected UsablePoints(Law law, const Family& f) {
   Selected s;
   const double limit = f.complianceAmps > 0 ? f.complianceAmps * (1.0 - 1e-6) : INFINITY;
   int pointOfCurve = 0, curve = 0;
@@ -830,7 +835,7 @@ FitResult FitModel(ModelKind kind, const Family& family, const FitOptions& optio
   FitResult out;
   out.kind = kind;
   out.weighting = options.weighting;
-  const Selected sel = Select(kind, family);
+  const Selected sel = UsablePoints(kind, family);
   NoteLeftOut(sel, out);
   if (const Status enough = EnoughPoints(kind, family, sel); !enough) {
     out.why = enough.error();
