@@ -171,17 +171,15 @@ std::string SteppingHeading(const AppState& s) {
   return CsvField(s.lblNameVar2.empty() ? "Stepping value (V)" : "Stepping " + s.lblNameVar2 + " (V)");
 }
 
-// The "+Vg mode" types drive the grid from the screen output: the screen
-// columns hold the positive grid and the grid current.
-bool PositiveGridType(int measType) { return measType == 6 || measType == 7; }
-
 std::string CsvText(const AppState& s) {
   const MeasMatrix& mx = s.dblMeasMX;
   std::string text = "Curve,Point," + SteppingHeading(s) + ",Va (V),Vs (V),Vg (V),Vf (V),Ia (mA),Is (mA)";
   for (const char* extra : kCsvExtraFields) text += std::string(",") + extra;
   text += kEol;
   const SteppingLabels labels = SteppingOf(s, kMeasRegion);
-  const bool positiveGrid = PositiveGridType(s.intMeasType);
+  // The "+Vg mode" types drive the grid from the screen output: the screen
+  // columns hold the positive grid and the grid current.
+  const bool positiveGrid = IsPositiveGridType(s.intMeasType);
   const double limitMa = circuit::ComplianceLimitMa(s.cboCompliance);
   for (const CurveSpan& c : WalkRegion(mx, kMeasRegion)) {
     const double* step = labels.value(c.ordinal);

@@ -8,6 +8,7 @@
 #include "app/FileIO.h"
 #include "app/MeasMatrix.h"
 #include "app/NumberText.h"
+#include "app/Result.h"
 #include "graph/PlotRenderer.h"
 #include "model/ModelFiles.h"
 
@@ -55,34 +56,29 @@ struct Fitted {
 };
 
 // Fits a family; the reason when it cannot be fitted.
-std::optional<Fitted> FitFamily(ModelKind kind, const FitOptions& options, Family family, std::string& why) {
+Result<Fitted> FitFamily(ModelKind kind, const FitOptions& options, Family family) {
   FitResult fit = FitModel(kind, family, options);
-  if (!fit.fitted) {
-    why = fit.why;
-    return std::nullopt;
-  }
+  if (!fit.fitted) return Fail(fit.why);
   return Fitted{std::move(family), std::move(fit)};
 }
 
 // The curves the window fits: the current measurement, and the stored copy
 // with it when the box says so.
-std::optional<Family> WindowFamily(const App& app, std::string& why) {
+Result<Family> WindowFamily(const App& app) {
+  std::string why;
   auto current = FamilyFromMeasurement(app.s, why);
-  if (!current) return std::nullopt;
-  if (!app.model.chkStored) return current;
+  if (!current) return Fail(why);
+  if (!app.model.chkStored) return std::move(*current);
   auto stored = FamilyFromStored(app.s, why);
-  if (!stored) {
-    why = "The stored curves cannot be fitted: " + why;
-    return std::nullopt;
-  }
+  if (!stored) return Fail("The stored curves cannot be fitted: " + why);
   return Combined({*current, *stored});
 }
 
 // Fits the current measurement; the reason when it cannot be fitted.
-std::optional<Fitted> Fit(const App& app, std::string& why) {
-  auto family = WindowFamily(app, why);
-  if (!family) return std::nullopt;
-  return FitFamily(KindOf(app.model), OptionsOf(app.model), std::move(*family), why);
+Result<Fitted> Fit(const App& app) {
+  auto family = WindowFamily(app);
+  if (!family) return Fail(family.error());
+  return FitFamily(KindOf(app.model), OptionsOf(app.model), std::move(*family));
 }
 
 // The fit that is shown, made again from the same measurement (the fit is
@@ -90,12 +86,13 @@ std::optional<Fitted> Fit(const App& app, std::string& why) {
 // since. The family is compared before the fit is made again.
 std::optional<Fitted> SameFit(const App& app) {
   if (app.model.fittedFamily == 0) return std::nullopt;
-  std::string why;
-  auto family = WindowFamily(app, why);
+  auto family = WindowFamily(app);
   const ModelKind kind = KindOf(app.model);
   if (!family || Fingerprint(kind, WeightingOf(app.model), *family) != app.model.fittedFamily)
     return std::nullopt;
-  return FitFamily(kind, OptionsOf(app.model), std::move(*family), why);
+  auto fitted = FitFamily(kind, OptionsOf(app.model), std::move(*family));
+  if (!fitted) return std::nullopt;
+  return std::move(*fitted);
 }
 
 // SameFit, with a message when there is none.
@@ -248,7 +245,7 @@ std::vector<ModelPanel::ResidualCurve> ResidualsOf(const AppState& s, ModelKind 
   return out;
 }
 
-void cmdModel_Click(App& app) {
+void OpenModelWindow(App& app) {
   if (!app.model.loaded) {
     app.model = ModelPanel{};
     app.model.loaded = true;
@@ -256,7 +253,7 @@ void cmdModel_Click(App& app) {
   app.model.visible = true;
 }
 
-void frmModel_Unload(App& app) {
+void CloseModelWindow(App& app) {
   // The drawing goes with its window.
   if (!app.s.modelCurves.empty()) {
     app.s.modelCurves.clear();
@@ -266,23 +263,22 @@ void frmModel_Unload(App& app) {
   app.model.visible = false;
 }
 
-void optLaw_Click(App& app, int index) { app.model.optLaw = index; }
+void ChooseLaw(App& app, int index) { app.model.optLaw = index; }
 
-void cboWeighting_Click(App& app, int index) { app.model.cboWeighting = index; }
+void ChooseWeighting(App& app, int index) { app.model.cboWeighting = index; }
 
-void cmdCompare_Click(App& app) {
+void CompareLaws(App& app) {
   ModelPanel& m = app.model;
   m.comparison.clear();
-  std::string why;
-  const auto family = WindowFamily(app, why);
+  const auto family = WindowFamily(app);
   if (!family) {
-    m.lblStatus = why;
+    m.lblStatus = family.error();
     return;
   }
   for (const FitResult& fit : FitAllLaws(*family, OptionsOf(m))) m.comparison.push_back(ComparisonLine(fit));
 }
 
-void cmdFit_Click(App& app) {
+void FitModelToCurves(App& app) {
   ModelPanel& m = app.model;
   m.parameters.clear();
   m.parameterErrors.clear();
@@ -291,9 +287,9 @@ void cmdFit_Click(App& app) {
   m.curveErrors.clear();
   m.residuals.clear();
   m.fittedFamily = 0;
-  std::string why;
-  const auto f = Fit(app, why);
+  const auto f = Fit(app);
   if (!f) {
+    const std::string& why = f.error();
     m.lblStatus = why;
     if (!app.s.modelCurves.empty()) {
       app.s.modelCurves.clear();
@@ -313,7 +309,7 @@ void cmdFit_Click(App& app) {
   }
 }
 
-void chkShowOnGraph_Click(App& app) {
+void ShowOrHideModelCurves(App& app) {
   if (app.model.chkShowOnGraph) {
     const auto f = ShownFit(app);
     if (!f) {
@@ -328,8 +324,8 @@ void chkShowOnGraph_Click(App& app) {
   DrawPicture(app);
 }
 
-void cmdSaveSpice_Click(App& app) { Save(app, "SPICE model (*.lib)|*.lib", SpiceSubcircuit); }
+void SaveSpiceModel(App& app) { Save(app, "SPICE model (*.lib)|*.lib", SpiceSubcircuit); }
 
-void cmdSaveParams_Click(App& app) { Save(app, "Model parameters (*.json)|*.json", ParametersJson); }
+void SaveModelParameters(App& app) { Save(app, "Model parameters (*.json)|*.json", ParametersJson); }
 
 }  // namespace kx::model

@@ -15,18 +15,24 @@
 
 namespace kx::model {
 
-void cmdModel_Click(App& app);  // main window "Model"
-void frmModel_Unload(App& app);
+// The main window's "Model" button: shows the window, with a fresh panel
+// when it was closed.
+void OpenModelWindow(App& app);
+// The window is closed: its model curves leave the graph with it.
+void CloseModelWindow(App& app);
 // The law's option buttons (ModelPanel::optLaw) and the weighting's list.
-void optLaw_Click(App& app, int index);
-void cboWeighting_Click(App& app, int index);
-// Fits every law to the same curves and lists them side by side.
-void cmdCompare_Click(App& app);
-void cmdFit_Click(App& app);
-// Reads the check box from the panel: draws or removes the model curves.
-void chkShowOnGraph_Click(App& app);
-void cmdSaveSpice_Click(App& app);
-void cmdSaveParams_Click(App& app);
+void ChooseLaw(App& app, int index);
+void ChooseWeighting(App& app, int index);
+// "Compare laws": fits every law to the same curves and lists them side by side.
+void CompareLaws(App& app);
+// "Fit": fits the chosen law and shows the result, or why there is none.
+void FitModelToCurves(App& app);
+// "Show on graph": reads the check box from the panel and draws or removes
+// the model curves.
+void ShowOrHideModelCurves(App& app);
+// "Save SPICE model" and "Save parameters": the shown fit as a file.
+void SaveSpiceModel(App& app);
+void SaveModelParameters(App& app);
 
 // The model's anode current along every measured curve, at the measured
 // stepping values: between two measured points four more, the voltages

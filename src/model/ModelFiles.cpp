@@ -122,12 +122,14 @@ std::string SpiceName(std::string_view name) {
   return out.empty() ? "TUBE" : out;
 }
 
-std::string SpiceSubcircuit(const FitResult& fit, const ModelSource& source) {
+namespace {
+
+// The subcircuit's opening comments: what the model is, what it was fitted
+// to and how well, what it leaves out, and its pins.
+std::string SpiceHeader(const FitResult& fit, const ModelSource& source, const std::string& name,
+                        const CapacitanceDefaults& caps) {
   const ModelKind kind = fit.kind;
   const bool pentode = kind == ModelKind::Pentode;
-  const std::string name = SpiceName(source.name);
-  const auto& names = ParameterNames(kind);
-  const CapacitanceDefaults caps = DefaultCapacitances(source.name, kind);
   std::string t;
   t += "* " + name + ": " + std::string(tubelaw::LawTitle(kind)) + " model fitted by Kathrix\n";
   t += "* Measurement: " + CommentText(source.title) + ", measured " + CommentText(source.date) + "\n";
@@ -155,22 +157,24 @@ std::string SpiceSubcircuit(const FitResult& fit, const ModelSource& source) {
     t += "* Grid current: not measured; the published 12AX7 grid is used.\n";
   for (const std::string& w : fit.warnings) t += "* Warning: " + CommentText(w) + "\n";
   if (pentode)
-    t += "* Above 0 V the control grid counts as 0 V (the fit knows no positive grid), and with the screen "
+    t += "* Above 0 V the control grid counts as 0 V (the fit knows no "
+         "positive grid), and with the screen "
          "at or below 0 V no current flows.\n";
   t += std::string("* Capacitances (F): ") +
        (caps.tube ? "data-sheet values of the " + std::string(caps.tube)
                   : std::string("typical values, not of this tube")) +
        "; give others on the instance line.\n";
   t += pentode ? "* Pins: anode screen grid cathode\n" : "* Pins: anode grid cathode\n";
-  t += (pentode ? ".subckt " + name + " A S G K" : ".subckt " + name + " A G K") +
-       " params: " + CapacitanceNames(kind, 0) + "=" + ExactNumber(caps.input) + " " +
-       CapacitanceNames(kind, 1) + "=" + ExactNumber(caps.gridAnode) + " " + CapacitanceNames(kind, 2) + "=" +
-       ExactNumber(caps.output) + "\n";
-  for (std::size_t j = 0; j < names.size(); ++j)
-    t += ".param " + std::string(names[j]) + "=" + ExactNumber(fit.values[j]) + "\n";
+  return t;
+}
+
+// The law's currents as behavioural sources between the pins, over the
+// fitted parameters.
+std::string SpiceSources(ModelKind kind) {
   const std::string grid =
       HasGridCurrent(kind) ? "(Gg*" + PowerExpr("(" + SoftPlusExpr("(Cg*V(G,K))") + "/Cg)", "xi") + "+Ig0)"
                            : "";
+  std::string t;
   switch (kind) {
     case ModelKind::Triode:
     case ModelKind::TriodeGrid: {
@@ -196,9 +200,35 @@ std::string SpiceSubcircuit(const FitResult& fit, const ModelSource& source) {
     }
   }
   if (HasGridCurrent(kind)) t += "Bg G K I=" + grid + "\n";
+  return t;
+}
+
+// The interelectrode capacitances, by the subcircuit's parameters.
+std::string SpiceCapacitors(ModelKind kind) {
+  const bool pentode = kind == ModelKind::Pentode;
+  std::string t;
   t += std::string(pentode ? "Cg1k" : "Cgk") + " G K {" + CapacitanceNames(kind, 0) + "}\n";
   t += std::string(pentode ? "Cg1a" : "Cga") + " G A {" + CapacitanceNames(kind, 1) + "}\n";
   t += "Cak A K {" + CapacitanceNames(kind, 2) + "}\n";
+  return t;
+}
+
+}  // namespace
+
+std::string SpiceSubcircuit(const FitResult& fit, const ModelSource& source) {
+  const ModelKind kind = fit.kind;
+  const std::string name = SpiceName(source.name);
+  const auto& names = ParameterNames(kind);
+  const CapacitanceDefaults caps = DefaultCapacitances(source.name, kind);
+  std::string t = SpiceHeader(fit, source, name, caps);
+  t += (kind == ModelKind::Pentode ? ".subckt " + name + " A S G K" : ".subckt " + name + " A G K") +
+       " params: " + CapacitanceNames(kind, 0) + "=" + ExactNumber(caps.input) + " " +
+       CapacitanceNames(kind, 1) + "=" + ExactNumber(caps.gridAnode) + " " + CapacitanceNames(kind, 2) + "=" +
+       ExactNumber(caps.output) + "\n";
+  for (std::size_t j = 0; j < names.size(); ++j)
+    t += ".param " + std::string(names[j]) + "=" + ExactNumber(fit.values[j]) + "\n";
+  t += SpiceSources(kind);
+  t += SpiceCapacitors(kind);
   t += ".ends " + name + "\n";
   return t;
 }
@@ -209,65 +239,58 @@ namespace {
 // held, an error without bounds).
 std::string JsonNumber(double v) { return std::isfinite(v) ? ExactForm(v) : "null"; }
 
-}  // namespace
-
-std::string ParametersJson(const FitResult& fit, const ModelSource& source) {
+// One figure per parameter, as an object by the parameters' names.
+std::string ParameterObject(const FitResult& fit, const std::vector<double>& v) {
   const auto& names = ParameterNames(fit.kind);
-  const auto object = [&](const std::vector<double>& v) {
-    std::string o = "{";
-    for (std::size_t k = 0; k < names.size(); ++k)
-      o += std::string(k ? ", " : "") + "\"" + std::string(names[k]) +
-           "\": " + (k < v.size() ? JsonNumber(v[k]) : std::string("null"));
-    return o + "}";
-  };
-  const bool koren = fit.kind != ModelKind::Dempwolf;
-  std::string j = "{\n";
-  j += "  \"model\": " + JsonString((koren ? "koren-" : "") + std::string(KindName(fit.kind))) + ",\n";
-  j += "  \"law\": " + JsonString(KindName(fit.kind)) + ",\n";
-  j += "  \"name\": " + JsonString(source.name) + ",\n";
-  j += "  \"title\": " + JsonString(source.title) + ",\n";
-  j += "  \"date\": " + JsonString(source.date) + ",\n";
-  if (!source.simulated.empty()) j += "  \"simulated\": " + JsonString(source.simulated) + ",\n";
-  j += "  \"weighting\": " + JsonString(WeightingName(fit.weighting)) + ",\n";
-  j += "  \"parameters\": " + object(fit.values) + ",\n";
-  j += "  \"standard_errors\": " + object(fit.standardErrors) + ",\n";
-  j += "  \"held\": [";
+  std::string o = "{";
+  for (std::size_t k = 0; k < names.size(); ++k)
+    o += std::string(k ? ", " : "") + "\"" + std::string(names[k]) +
+         "\": " + (k < v.size() ? JsonNumber(v[k]) : std::string("null"));
+  return o + "}";
+}
+
+// The names of the held parameters, on one line.
+std::string HeldList(const FitResult& fit) {
+  const auto& names = ParameterNames(fit.kind);
+  std::string j = "[";
   bool first = true;
   for (std::size_t k = 0; k < names.size() && k < fit.held.size(); ++k)
     if (fit.held[k]) {
       j += std::string(first ? "" : ", ") + "\"" + std::string(names[k]) + "\"";
       first = false;
     }
-  j += "],\n";
-  j += "  \"correlation\": [";
+  return j + "]";
+}
+
+// The correlation matrix, a row to a line.
+std::string CorrelationRows(const FitResult& fit) {
+  std::string j = "[";
   for (std::size_t a = 0; a < fit.correlation.size(); ++a) {
     j += std::string(a ? ",\n    [" : "\n    [");
     for (std::size_t b = 0; b < fit.correlation[a].size(); ++b)
       j += std::string(b ? ", " : "") + JsonNumber(fit.correlation[a][b]);
     j += "]";
   }
-  j += fit.correlation.empty() ? "],\n" : "\n  ],\n";
-  j += "  \"warnings\": [";
+  return j + (fit.correlation.empty() ? "]" : "\n  ]");
+}
+
+std::string WarningList(const FitResult& fit) {
+  std::string j = "[";
   for (std::size_t k = 0; k < fit.warnings.size(); ++k)
     j += std::string(k ? ",\n    " : "\n    ") + JsonString(fit.warnings[k]);
-  j += fit.warnings.empty() ? "],\n" : "\n  ],\n";
-  j += std::string("  \"doubtful\": ") + (fit.doubtful ? "true" : "false") + ",\n";
-  j += "  \"rms_percent\": " + ExactNumber(fit.rmsPercent) + ",\n";
-  j += "  \"max_percent\": " + ExactNumber(fit.maxPercent) + ",\n";
-  j += "  \"points\": " + std::to_string(fit.points) + ",\n";
-  j += "  \"left_out\": " + std::to_string(fit.leftOut) + ",\n";
-  j += "  \"largest_current_ma\": " + ExactNumber(fit.largestCurrent * 1000) + ",\n";
-  if (fit.kind == ModelKind::Pentode)
-    j += "  \"screen\": {\"rms_percent\": " + ExactNumber(fit.screenRmsPercent) +
-         ", \"max_percent\": " + ExactNumber(fit.screenMaxPercent) +
-         ", \"points\": " + std::to_string(fit.screenPoints) +
-         ", \"largest_current_ma\": " + ExactNumber(fit.largestScreenCurrent * 1000) + "},\n";
-  if (fit.gridPoints > 0)
-    j += "  \"grid\": {\"rms_percent\": " + ExactNumber(fit.gridRmsPercent) +
-         ", \"max_percent\": " + ExactNumber(fit.gridMaxPercent) +
-         ", \"points\": " + std::to_string(fit.gridPoints) +
-         ", \"largest_current_ma\": " + ExactNumber(fit.largestGridCurrent * 1000) + "},\n";
-  j += "  \"curves\": [";
+  return j + (fit.warnings.empty() ? "]" : "\n  ]");
+}
+
+// The error figures of the screen or the grid current.
+std::string ChannelFigures(double rms, double max, int points, double largest) {
+  return "{\"rms_percent\": " + ExactNumber(rms) + ", \"max_percent\": " + ExactNumber(max) +
+         ", \"points\": " + std::to_string(points) +
+         ", \"largest_current_ma\": " + ExactNumber(largest * 1000) + "}";
+}
+
+// The error figures of every curve, a curve to a line.
+std::string CurveList(const FitResult& fit) {
+  std::string j = "[";
   for (std::size_t k = 0; k < fit.curves.size(); ++k) {
     const CurveError& c = fit.curves[k];
     j += std::string(k ? ",\n    " : "\n    ") + "{\"curve\": " + std::to_string(c.curve) +
@@ -278,7 +301,42 @@ std::string ParametersJson(const FitResult& fit, const ModelSource& source) {
            ", \"grid_max_percent\": " + ExactNumber(c.gridMaxPercent);
     j += "}";
   }
-  j += fit.curves.empty() ? "]\n" : "\n  ]\n";
+  return j + (fit.curves.empty() ? "]" : "\n  ]");
+}
+
+}  // namespace
+
+std::string ParametersJson(const FitResult& fit, const ModelSource& source) {
+  const bool koren = fit.kind != ModelKind::Dempwolf;
+  std::string j = "{\n";
+  j += "  \"model\": " + JsonString((koren ? "koren-" : "") + std::string(KindName(fit.kind))) + ",\n";
+  j += "  \"law\": " + JsonString(KindName(fit.kind)) + ",\n";
+  j += "  \"name\": " + JsonString(source.name) + ",\n";
+  j += "  \"title\": " + JsonString(source.title) + ",\n";
+  j += "  \"date\": " + JsonString(source.date) + ",\n";
+  if (!source.simulated.empty()) j += "  \"simulated\": " + JsonString(source.simulated) + ",\n";
+  j += "  \"weighting\": " + JsonString(WeightingName(fit.weighting)) + ",\n";
+  j += "  \"parameters\": " + ParameterObject(fit, fit.values) + ",\n";
+  j += "  \"standard_errors\": " + ParameterObject(fit, fit.standardErrors) + ",\n";
+  j += "  \"held\": " + HeldList(fit) + ",\n";
+  j += "  \"correlation\": " + CorrelationRows(fit) + ",\n";
+  j += "  \"warnings\": " + WarningList(fit) + ",\n";
+  j += std::string("  \"doubtful\": ") + (fit.doubtful ? "true" : "false") + ",\n";
+  j += "  \"rms_percent\": " + ExactNumber(fit.rmsPercent) + ",\n";
+  j += "  \"max_percent\": " + ExactNumber(fit.maxPercent) + ",\n";
+  j += "  \"points\": " + std::to_string(fit.points) + ",\n";
+  j += "  \"left_out\": " + std::to_string(fit.leftOut) + ",\n";
+  j += "  \"largest_current_ma\": " + ExactNumber(fit.largestCurrent * 1000) + ",\n";
+  if (fit.kind == ModelKind::Pentode)
+    j += "  \"screen\": " +
+         ChannelFigures(fit.screenRmsPercent, fit.screenMaxPercent, fit.screenPoints,
+                        fit.largestScreenCurrent) +
+         ",\n";
+  if (fit.gridPoints > 0)
+    j += "  \"grid\": " +
+         ChannelFigures(fit.gridRmsPercent, fit.gridMaxPercent, fit.gridPoints, fit.largestGridCurrent) +
+         ",\n";
+  j += "  \"curves\": " + CurveList(fit) + "\n";
   j += "}\n";
   return j;
 }

@@ -10,6 +10,7 @@
 
 #include "app/MeasMatrix.h"
 #include "app/NumberText.h"
+#include "app/Result.h"
 #include "model/ModelFiles.h"
 #include "protocol/Circuit.h"
 
@@ -38,8 +39,6 @@ constexpr double kOnBound = 1e-3;
 // efficiency for normal errors), and the rounds of reweighting.
 constexpr double kCauchyWidth = 2.385;
 constexpr int kReweightRounds = 12;
-
-bool PositiveGridType(int measType) { return measType == 6 || measType == 7; }
 
 std::optional<Family> Checked(Family f, const std::vector<double>& heater, std::string& why) {
   if (f.points.empty()) {
@@ -130,6 +129,7 @@ class Problem : public Eigen::DenseFunctor<double> {
   }
   const std::vector<int>& free() const { return free_; }
   const std::vector<Bound>& bounds() const { return bounds_; }
+  std::size_t residuals() const { return res_->size(); }
 
   int operator()(const Eigen::VectorXd& u, Eigen::VectorXd& f) const {
     const std::vector<double> p = params(u);
@@ -230,7 +230,12 @@ struct Selected {
   std::vector<std::string> absurdPoints;  // named for the user
 };
 
-Selected Select(Law law, const Family& f) {
+// The points the law is fitted to, by channel: every usable point for the
+// anode current, a pentode's screen current where the anode is at or above
+// the screen, the grid current of the "+Vg mode" points. Points cut by the
+// compliance limit or with a reading that is no number are left out and
+// counted; so are currents no tube gives, each named.
+Selected UsablePoints(Law law, const Family& f) {
   Selected s;
   const double limit = f.complianceAmps > 0 ? f.complianceAmps * (1.0 - 1e-6) : INFINITY;
   int pointOfCurve = 0, curve = 0;
@@ -285,12 +290,9 @@ std::vector<std::array<double, 3>> PowerLawPoints(const Selected& s) {
   return pts;
 }
 
-std::optional<Start> TriodeStart(const Selected& s, std::string& why) {
+Result<Start> TriodeStart(const Selected& s) {
   const auto law = PowerLaw(PowerLawPoints(s));
-  if (!law) {
-    why = "The currents do not grow with the anode and grid voltages as a triode's do.";
-    return std::nullopt;
-  }
+  if (!law) return Fail("The currents do not grow with the anode and grid voltages as a triode's do.");
   const double mu = std::clamp(law->mu, 0.5, 1000.0);
   const double kg1 = 2.0 / law->scale;
   Start st;
@@ -305,12 +307,9 @@ std::optional<Start> TriodeStart(const Selected& s, std::string& why) {
   return st;
 }
 
-std::optional<Start> DempwolfStart(const Selected& s, std::string& why) {
+Result<Start> DempwolfStart(const Selected& s) {
   const auto law = PowerLaw(PowerLawPoints(s));
-  if (!law) {
-    why = "The currents do not grow with the anode and grid voltages as a triode's do.";
-    return std::nullopt;
-  }
+  if (!law) return Fail("The currents do not grow with the anode and grid voltages as a triode's do.");
   const double mu = std::clamp(law->mu, 0.5, 1000.0);
   Start st;
   st.values = {law->scale, 3.0, mu, law->ex};
@@ -354,7 +353,7 @@ void AddGridStart(const Selected& s, Start& st, std::vector<std::string>& warnin
       "the published 12AX7 values.");
 }
 
-std::optional<Start> PentodeStart(const Selected& s, std::string& why) {
+Result<Start> PentodeStart(const Selected& s) {
   // The knee: by the curve's last (highest) point the anode current has
   // nearly flattened; where it has reached a fraction r of it, atan(va/kvb)
   // has reached about r * pi/2.
@@ -378,10 +377,7 @@ std::optional<Start> PentodeStart(const Selected& s, std::string& why) {
     if (p->ia > 0.1 * s.largest && p->va > 0 && p->vs > 0)
       pts.push_back({p->vg, p->vs, p->ia / std::atan(p->va / kvb)});
   const auto law = PowerLaw(pts);
-  if (!law) {
-    why = "The currents do not grow with the grid and screen voltages as a pentode's do.";
-    return std::nullopt;
-  }
+  if (!law) return Fail("The currents do not grow with the grid and screen voltages as a pentode's do.");
   const double mu = std::clamp(law->mu, 0.5, 1000.0);
   const double kg1 = 2.0 / law->scale;
   std::vector<double> kg2s;
@@ -389,12 +385,10 @@ std::optional<Start> PentodeStart(const Selected& s, std::string& why) {
     const double drive = p->vg + p->vs / mu;
     if (drive > 0 && p->is > 0.05 * s.largestScreen) kg2s.push_back(std::pow(drive, law->ex) / p->is);
   }
-  if (kg2s.empty()) {
-    why =
+  if (kg2s.empty())
+    return Fail(
         "No screen current was measured with the anode at or above the screen voltage: the pentode model "
-        "needs it.";
-    return std::nullopt;
-  }
+        "needs it.");
   const double kg2 = Median(kg2s);
   Start st;
   st.values = {mu, law->ex, kg1, kg2, 5.0 * mu, kvb};
@@ -489,60 +483,74 @@ void Reweight(Problem& problem, std::vector<Residual>& res, Eigen::VectorXd& u) 
 
 std::string Name(Law law, int j) { return std::string(ParameterNames(law)[static_cast<std::size_t>(j)]); }
 
-// Standard errors and correlations from the Jacobian at the optimum: the
-// covariance s^2 (J'J)^-1, s^2 the residuals' variance (their sum of squares
-// over the degrees of freedom). Parameters the data cannot fix (a direction
-// of J'J without curvature) get an infinite error.
-void Uncertainty(const Problem& problem, const std::vector<Residual>& res, const Eigen::VectorXd& u,
-                 FitResult& out) {
-  const std::vector<int>& free = problem.free();
-  const std::size_t n = res.size(), k = free.size();
-  const std::size_t all = out.values.size();
-  out.standardErrors.assign(all, NAN);
-  out.correlation.assign(all, std::vector<double>(all, NAN));
-  for (std::size_t j = 0; j < all; ++j) out.correlation[j][j] = 1.0;
-  if (k == 0) return;
+// The covariance of the free parameters at the optimum, s^2 (J'J)^-1, s^2
+// the residuals' variance (their sum of squares over the degrees of
+// freedom), and which of them the data cannot fix: those in a direction of
+// J'J without curvature.
+struct Covariance {
+  Eigen::MatrixXd cov;
+  Eigen::VectorXd scale;      // 1 / the length of each Jacobian column (0: the column is 0)
+  std::vector<bool> unfixed;  // by free parameter
+};
+
+Covariance CovarianceAt(const Problem& problem, const std::vector<double>& values, const Eigen::VectorXd& u) {
+  const std::size_t n = problem.residuals(), k = problem.free().size();
   Eigen::MatrixXd jac(static_cast<long>(n), static_cast<long>(k));
-  problem.jacobian(out.values, nullptr, jac);
+  problem.jacobian(values, nullptr, jac);
   Eigen::VectorXd f(static_cast<long>(n));
   problem(u, f);
   const double dof = static_cast<double>(n > k ? n - k : 1);
   const double variance = f.squaredNorm() / dof;
+  Covariance c;
   // Columns scaled to unit length, so that the tolerance below means the same
   // for parameters of very different sizes.
-  Eigen::VectorXd scale(static_cast<long>(k));
+  c.scale.resize(static_cast<long>(k));
   for (long j = 0; j < static_cast<long>(k); ++j) {
-    const double c = jac.col(j).norm();
-    scale[j] = c > 0 ? 1.0 / c : 0.0;
+    const double len = jac.col(j).norm();
+    c.scale[j] = len > 0 ? 1.0 / len : 0.0;
   }
-  const Eigen::MatrixXd a = (jac * scale.asDiagonal()).transpose() * (jac * scale.asDiagonal());
+  const Eigen::MatrixXd a = (jac * c.scale.asDiagonal()).transpose() * (jac * c.scale.asDiagonal());
   Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(a);
   const Eigen::VectorXd& lambda = eig.eigenvalues();
   const double tol = 1e-13 * std::max(lambda.maxCoeff(), 1e-300);
   Eigen::MatrixXd inv = Eigen::MatrixXd::Zero(static_cast<long>(k), static_cast<long>(k));
-  std::vector<bool> unfixed(k, false);
+  c.unfixed.assign(k, false);
   for (long e = 0; e < static_cast<long>(k); ++e) {
     const Eigen::VectorXd v = eig.eigenvectors().col(e);
     if (lambda[e] > tol) {
       inv += v * v.transpose() / lambda[e];
     } else {
       for (long j = 0; j < static_cast<long>(k); ++j)
-        if (std::abs(v[j]) > 1e-3) unfixed[static_cast<std::size_t>(j)] = true;
+        if (std::abs(v[j]) > 1e-3) c.unfixed[static_cast<std::size_t>(j)] = true;
     }
   }
-  const Eigen::MatrixXd cov = variance * scale.asDiagonal() * inv * scale.asDiagonal();
+  c.cov = variance * c.scale.asDiagonal() * inv * c.scale.asDiagonal();
+  return c;
+}
+
+// The free parameters' standard errors (infinite for one the data cannot
+// fix) and correlations, in the places of the law's parameters.
+void ErrorsAndCorrelations(const Covariance& c, const std::vector<int>& free, FitResult& out) {
+  const std::size_t k = free.size();
+  const auto cov = [&c](std::size_t a1, std::size_t a2) {
+    return c.cov(static_cast<long>(a1), static_cast<long>(a2));
+  };
   for (std::size_t a1 = 0; a1 < k; ++a1) {
     const auto i1 = static_cast<std::size_t>(free[a1]);
-    const double se = std::sqrt(std::max(cov(static_cast<long>(a1), static_cast<long>(a1)), 0.0));
-    out.standardErrors[i1] = unfixed[a1] || scale[static_cast<long>(a1)] == 0 ? INFINITY : se;
+    const double se = std::sqrt(std::max(cov(a1, a1), 0.0));
+    out.standardErrors[i1] = c.unfixed[a1] || c.scale[static_cast<long>(a1)] == 0 ? INFINITY : se;
     for (std::size_t a2 = 0; a2 < k; ++a2) {
       const auto i2 = static_cast<std::size_t>(free[a2]);
-      const double d = std::sqrt(cov(static_cast<long>(a1), static_cast<long>(a1)) *
-                                 cov(static_cast<long>(a2), static_cast<long>(a2)));
-      out.correlation[i1][i2] =
-          a1 == a2 ? 1.0 : (d > 0 ? cov(static_cast<long>(a1), static_cast<long>(a2)) / d : NAN);
+      const double d = std::sqrt(cov(a1, a1) * cov(a2, a2));
+      out.correlation[i1][i2] = a1 == a2 ? 1.0 : (d > 0 ? cov(a1, a2) / d : NAN);
     }
   }
+}
+
+// What the user is told of parameters the data cannot fix or tell apart.
+void WarnOfUnfixedAndCorrelated(const std::vector<bool>& unfixed, const std::vector<int>& free,
+                                FitResult& out) {
+  const std::size_t k = free.size();
   for (std::size_t a1 = 0; a1 < k; ++a1)
     if (unfixed[a1])
       out.warnings.push_back(Name(out.kind, free[a1]) +
@@ -557,6 +565,122 @@ void Uncertainty(const Problem& problem, const std::vector<Residual>& res, const
                                ": the data hardly tell them apart, so each is less sure than its error says "
                                "alone.");
     }
+}
+
+// Standard errors and correlations from the Jacobian at the optimum and the
+// scatter of the residuals; a held parameter has none (NaN).
+void Uncertainty(const Problem& problem, const Eigen::VectorXd& u, FitResult& out) {
+  const std::size_t all = out.values.size();
+  out.standardErrors.assign(all, NAN);
+  out.correlation.assign(all, std::vector<double>(all, NAN));
+  for (std::size_t j = 0; j < all; ++j) out.correlation[j][j] = 1.0;
+  if (problem.free().empty()) return;
+  const Covariance c = CovarianceAt(problem, out.values, u);
+  ErrorsAndCorrelations(c, problem.free(), out);
+  WarnOfUnfixedAndCorrelated(c.unfixed, problem.free(), out);
+}
+
+// What the selection left out, as the result tells it; the points with
+// currents no tube gives are named.
+void NoteLeftOut(const Selected& sel, FitResult& out) {
+  out.leftOut = sel.leftOut;
+  out.absurd = sel.absurd;
+  for (const std::string& p : sel.absurdPoints)
+    out.warnings.push_back(p + " is no current a tube on the tracer can give (a damaged reading): left out.");
+}
+
+// Whether the selected points can fix the law's parameters: a few more
+// points with anode current than the anode law has parameters, and more
+// than it has well above cut-off.
+Status EnoughPoints(Law law, const Family& family, const Selected& sel) {
+  if (family.points.empty()) return Fail("There is no measured point to fit.");
+  if (IsPentode(law) && sel.positiveGrid)
+    return Fail("The pentode model has no grid current, and a \"+Vg mode\" family drives no screen.");
+  if (!(sel.largest > 0)) return Fail("No anode current was measured: there is nothing to fit.");
+  int conducting = 0;
+  for (const FamilyPoint* p : sel.anode) conducting += p->ia > 0.05 * sel.largest ? 1 : 0;
+  const std::size_t anodeParams = law == Law::Pentode ? 6 : law == Law::Dempwolf ? 4 : 5;
+  if (sel.anode.size() < anodeParams + 3 || conducting < static_cast<int>(anodeParams) + 1)
+    return Fail(
+        "Too few points with anode current to fit the " + std::string(KindName(law)) + " model's " +
+        std::to_string(ParameterNames(law).size()) + " parameters (" + std::to_string(conducting) +
+        " measured" +
+        (sel.leftOut ? ", " + std::to_string(sel.leftOut) + " left out at the compliance limit" : "") + ").");
+  return Status::Ok();
+}
+
+// The anode law's start values and bounds, from the points.
+Result<Start> LawStart(Law law, const Selected& sel) {
+  switch (law) {
+    case Law::Triode:
+    case Law::TriodeGrid:
+      return TriodeStart(sel);
+    case Law::Pentode:
+      return PentodeStart(sel);
+    case Law::Dempwolf:
+      break;
+  }
+  return DempwolfStart(sel);
+}
+
+// The solver moves the parameters that are not held, each inside its bounds.
+Problem ProblemOf(Law law, std::vector<Residual>* res, const Start& start) {
+  std::vector<int> free;
+  std::vector<Bound> bounds;
+  for (std::size_t j = 0; j < start.values.size(); ++j)
+    if (!start.held[j]) {
+      free.push_back(static_cast<int>(j));
+      bounds.push_back(start.bounds[j]);
+    }
+  return Problem(law, res, start.values, std::move(free), std::move(bounds));
+}
+
+// The sharpness of the approach to cut-off (Koren's kp, Dempwolf's C) is
+// the least certain start: a few starts, the best one kept. None when the
+// solver gave up from every one.
+std::optional<Eigen::VectorXd> BestOfStarts(Problem& problem, const Start& start) {
+  std::optional<Eigen::VectorXd> best;
+  double bestNorm = INFINITY;
+  for (double factor : {0.3, 1.0, 3.0}) {
+    std::vector<double> v = start.values;
+    v[start.sharpness] *= factor;
+    Eigen::VectorXd u = problem.unbounded(v);
+    const bool ok = Minimize(problem, u);
+    const double norm = Norm(problem, u, problem.residuals());
+    if (ok && std::isfinite(norm) && norm < bestNorm) {
+      bestNorm = norm;
+      best = u;
+    }
+  }
+  return best;
+}
+
+// A parameter on its bound, or an error above kDoubtfulRmsPercent, makes
+// the model one not to be trusted, and the warnings say why.
+void WarnOfDoubt(const Problem& problem, FitResult& out) {
+  const std::vector<int>& free = problem.free();
+  const std::vector<Bound>& bounds = problem.bounds();
+  for (std::size_t j = 0; j < free.size(); ++j) {
+    const double t = bounds[j].fraction(out.values[static_cast<std::size_t>(free[j])]);
+    if (t < kOnBound || t > 1.0 - kOnBound) {
+      out.doubtful = true;
+      out.warnings.push_back(Name(out.kind, free[j]) + " = " +
+                             Figure(out.values[static_cast<std::size_t>(free[j])], 5) + " is on its " +
+                             (t < 0.5 ? "lower" : "upper") +
+                             " bound: the data do not fix it, and the model is not to be trusted.");
+    }
+  }
+  if (out.rmsPercent > kDoubtfulRmsPercent) {
+    out.doubtful = true;
+    out.warnings.push_back("The anode current's RMS error is " + Figure(out.rmsPercent, 3) +
+                           " % of the largest current: the " + std::string(LawTitle(out.kind)) +
+                           " does not describe this family.");
+  }
+  if (out.gridPoints > 0 && out.gridRmsPercent > kDoubtfulRmsPercent) {
+    out.doubtful = true;
+    out.warnings.push_back("The grid current's RMS error is " + Figure(out.gridRmsPercent, 3) +
+                           " % of the largest grid current: the grid law does not describe it.");
+  }
 }
 
 void ErrorFiguresOf(const Selected& sel, FitResult& out) {
@@ -648,7 +772,7 @@ double AppliedGridVolts(double setPoint, double gridCal) { return kx::AppliedGri
 namespace {
 
 std::optional<Family> FamilyFromRegion(const AppState& s, int startRow, int measType, std::string& why) {
-  const bool positiveGrid = PositiveGridType(measType);
+  const bool positiveGrid = IsPositiveGridType(measType);
   Family f;
   std::vector<double> heater;
   const MeasMatrix& mx = s.dblMeasMX;
@@ -711,75 +835,22 @@ FitResult FitModel(ModelKind kind, const Family& family, const FitOptions& optio
   FitResult out;
   out.kind = kind;
   out.weighting = options.weighting;
-  const Selected sel = Select(kind, family);
-  out.leftOut = sel.leftOut;
-  out.absurd = sel.absurd;
-  for (const std::string& p : sel.absurdPoints)
-    out.warnings.push_back(p + " is no current a tube on the tracer can give (a damaged reading): left out.");
-  const std::size_t nParams = ParameterNames(kind).size();
-  int conducting = 0;
-  for (const FamilyPoint* p : sel.anode) conducting += p->ia > 0.05 * sel.largest ? 1 : 0;
-  if (family.points.empty()) {
-    out.why = "There is no measured point to fit.";
+  const Selected sel = UsablePoints(kind, family);
+  NoteLeftOut(sel, out);
+  if (const Status enough = EnoughPoints(kind, family, sel); !enough) {
+    out.why = enough.error();
     return out;
   }
-  if (IsPentode(kind) && sel.positiveGrid) {
-    out.why = "The pentode model has no grid current, and a \"+Vg mode\" family drives no screen.";
+  auto start = LawStart(kind, sel);
+  if (!start) {
+    out.why = start.error();
     return out;
   }
-  if (!(sel.largest > 0)) {
-    out.why = "No anode current was measured: there is nothing to fit.";
-    return out;
-  }
-  const std::size_t anodeParams = kind == Law::Pentode ? 6 : kind == Law::Dempwolf ? 4 : 5;
-  if (sel.anode.size() < anodeParams + 3 || conducting < static_cast<int>(anodeParams) + 1) {
-    out.why = "Too few points with anode current to fit the " + std::string(KindName(kind)) + " model's " +
-              std::to_string(nParams) + " parameters (" + std::to_string(conducting) + " measured" +
-              (sel.leftOut ? ", " + std::to_string(sel.leftOut) + " left out at the compliance limit" : "") +
-              ").";
-    return out;
-  }
-  std::optional<Start> start;
-  switch (kind) {
-    case Law::Triode:
-    case Law::TriodeGrid:
-      start = TriodeStart(sel, out.why);
-      break;
-    case Law::Pentode:
-      start = PentodeStart(sel, out.why);
-      break;
-    case Law::Dempwolf:
-      start = DempwolfStart(sel, out.why);
-      break;
-  }
-  if (!start) return out;
   if (HasGridCurrent(kind)) AddGridStart(sel, *start, out.warnings);
 
   std::vector<Residual> res = Residuals(sel, options.weighting);
-  std::vector<int> free;
-  std::vector<Bound> bounds;
-  for (std::size_t j = 0; j < start->values.size(); ++j)
-    if (!start->held[j]) {
-      free.push_back(static_cast<int>(j));
-      bounds.push_back(start->bounds[j]);
-    }
-  Problem problem(kind, &res, start->values, free, bounds);
-
-  // The sharpness of the approach to cut-off (Koren's kp, Dempwolf's C) is
-  // the least certain start: a few starts, the best one kept.
-  std::optional<Eigen::VectorXd> best;
-  double bestNorm = INFINITY;
-  for (double factor : {0.3, 1.0, 3.0}) {
-    std::vector<double> v = start->values;
-    v[start->sharpness] *= factor;
-    Eigen::VectorXd u = problem.unbounded(v);
-    const bool ok = Minimize(problem, u);
-    const double norm = Norm(problem, u, res.size());
-    if (ok && std::isfinite(norm) && norm < bestNorm) {
-      bestNorm = norm;
-      best = u;
-    }
-  }
+  Problem problem = ProblemOf(kind, &res, *start);
+  std::optional<Eigen::VectorXd> best = BestOfStarts(problem, *start);
   if (!best) {
     out.evaluations = problem.evaluations;
     out.why =
@@ -794,28 +865,8 @@ FitResult FitModel(ModelKind kind, const Family& family, const FitOptions& optio
   out.points = static_cast<int>(sel.anode.size());
   out.largestCurrent = sel.largest;
   ErrorFiguresOf(sel, out);
-  Uncertainty(problem, res, *best, out);
-  for (std::size_t j = 0; j < free.size(); ++j) {
-    const double t = bounds[j].fraction(out.values[static_cast<std::size_t>(free[j])]);
-    if (t < kOnBound || t > 1.0 - kOnBound) {
-      out.doubtful = true;
-      out.warnings.push_back(Name(kind, free[j]) + " = " +
-                             Figure(out.values[static_cast<std::size_t>(free[j])], 5) + " is on its " +
-                             (t < 0.5 ? "lower" : "upper") +
-                             " bound: the data do not fix it, and the model is not to be trusted.");
-    }
-  }
-  if (out.rmsPercent > kDoubtfulRmsPercent) {
-    out.doubtful = true;
-    out.warnings.push_back("The anode current's RMS error is " + Figure(out.rmsPercent, 3) +
-                           " % of the largest current: the " + std::string(LawTitle(kind)) +
-                           " does not describe this family.");
-  }
-  if (out.gridPoints > 0 && out.gridRmsPercent > kDoubtfulRmsPercent) {
-    out.doubtful = true;
-    out.warnings.push_back("The grid current's RMS error is " + Figure(out.gridRmsPercent, 3) +
-                           " % of the largest grid current: the grid law does not describe it.");
-  }
+  Uncertainty(problem, *best, out);
+  WarnOfDoubt(problem, out);
   return out;
 }
 

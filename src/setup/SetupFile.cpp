@@ -383,19 +383,16 @@ class SetupWriter {
   std::string error_;
 };
 
-// Builds the file's text from the state; empty with a reason when a value
-// cannot be stored.
-std::optional<std::string> ComposeSetupText(const AppState& s, std::string& error) {
+// Builds the file's text from the state; the reason when a value cannot be
+// stored.
+Result<std::string> ComposeSetupText(const AppState& s) {
   const SetupRecord r = RecordOf(s);
   SetupWriter w;
   bool ok = w.write(HeadLines(), r);
   ok &= w.write(SteppingLines(r.var2.size()), r);
   ok &= w.write(MiddleLines(), r);
   ok &= w.write(QuickTestLines(), r);
-  if (!ok) {
-    error = w.error();
-    return std::nullopt;
-  }
+  if (!ok) return Fail(w.error());
   return w.text();
 }
 
@@ -605,41 +602,60 @@ void CheckSteppingCount(const std::vector<std::string>& lines, int count, SetupR
             " stepping value" + (run == 1 ? " follows" : "s follow"));
 }
 
-// Reads and checks the whole text. On failure returns empty and describes the
-// first bad line in `problem`.
-std::optional<SetupRecord> ParseSetupText(const std::string& text, std::string& problem) {
-  // A text editor may put a byte-order mark before the first line.
+// The file's lines; a text editor may put a byte-order mark before the first.
+std::vector<std::string> FileLines(const std::string& text) {
   const bool bom = text.rfind("\xEF\xBB\xBF", 0) == 0;
-  const std::vector<std::string> lines = SplitLines(bom ? text.substr(3) : text);
-  SetupReader rd(lines);
-  SetupRecord r;
+  return SplitLines(bom ? text.substr(3) : text);
+}
+
+// From the first line to the count of stepping values; the measurement type
+// must be one of the ten.
+void ReadHead(SetupReader& rd, SetupRecord& r) {
   for (const Line& l : HeadLines())
     if (rd.read(l, r) && l.slot.whole == &SetupRecord::measType && !IsMeasType(static_cast<int>(r.measType)))
       rd.fail("the measurement type is " + std::to_string(r.measType) + ", not one of 0 to 9");
-  // The count says how many stepping lines follow: at least one (a sweep
-  // without a curve measures nothing), never more than the program holds.
+}
+
+// The stepping values the count announces. The count says how many stepping
+// lines follow: at least one (a sweep without a curve measures nothing),
+// never more than the program holds, and not fewer or more than the
+// stepping lines that follow it (CheckSteppingCount).
+void ReadStepping(const std::vector<std::string>& lines, SetupReader& rd, SetupRecord& r) {
+  if (rd.failed()) return;
   const std::int64_t count = r.steppingCount;
-  if (!rd.failed() && (count < 1 || count > kMaxSteppingValues))
+  if (count < 1 || count > kMaxSteppingValues) {
     rd.fail("the number of stepping variables is " + std::to_string(count) + ", not one of 1 to " +
             std::to_string(kMaxSteppingValues));
-  if (!rd.failed()) CheckSteppingCount(lines, static_cast<int>(count), rd);
-  if (!rd.failed()) {
-    r.var2.resize(static_cast<std::size_t>(count));
-    for (const Line& l : SteppingLines(r.var2.size())) rd.read(l, r);
+    return;
   }
+  CheckSteppingCount(lines, static_cast<int>(count), rd);
+  if (rd.failed()) return;
+  r.var2.resize(static_cast<std::size_t>(count));
+  for (const Line& l : SteppingLines(r.var2.size())) rd.read(l, r);
+}
+
+// After the continuation marker: the quick-test part, unless the marker
+// ends the older layout there.
+void ReadQuickTestPart(SetupReader& rd, SetupRecord& r) {
+  if (rd.failed() || r.marker == -1) return;
+  r.hasQuickTest = true;
+  for (const Line& l : QuickTestLines()) rd.read(l, r);
+  // A line lost or added anywhere before shows here at the latest.
+  if (!rd.failed() && r.end != -1) rd.fail("the end-of-file marker is " + std::to_string(r.end) + ", not -1");
+  rd.nothingMore();
+}
+
+// Reads and checks the whole text, part by part in the file's order; the
+// first bad line when it does not follow the layout.
+Result<SetupRecord> ParseSetupText(const std::string& text) {
+  const std::vector<std::string> lines = FileLines(text);
+  SetupReader rd(lines);
+  SetupRecord r;
+  ReadHead(rd, r);
+  ReadStepping(lines, rd, r);
   for (const Line& l : MiddleLines()) rd.read(l, r);
-  if (!rd.failed() && r.marker != -1) {
-    r.hasQuickTest = true;
-    for (const Line& l : QuickTestLines()) rd.read(l, r);
-    // A line lost or added anywhere before shows here at the latest.
-    if (!rd.failed() && r.end != -1)
-      rd.fail("the end-of-file marker is " + std::to_string(r.end) + ", not -1");
-    rd.nothingMore();
-  }
-  if (rd.failed()) {
-    problem = rd.problem();
-    return std::nullopt;
-  }
+  ReadQuickTestPart(rd, r);
+  if (rd.failed()) return Fail(rd.problem());
   return r;
 }
 
@@ -683,10 +699,12 @@ SetupValues LimitValues(const SetupRecord& r) {
   return v;
 }
 
-SetupRead ApplySetupRecord(App& app, const SetupRecord& r, std::string& problem) {
+// The heater's supply and voltage. The voltage first, so that a change of
+// the heater source already uses it as its limit; the reason when the
+// supply cannot be changed (its box put back) and the file's values exceed
+// the supply that stays, with the voltage as it was.
+Status ApplyHeater(App& app, const SetupRecord& r) {
   AppState& s = app.s;
-  // The voltage first, so that a change of the heater source below already
-  // uses it as its limit.
   const double extVheatBefore = s.dblExtVheat;
   s.dblExtVheat = r.extVheat;
   if ((r.extVheatFlag == 1) != s.chkExtVheat) {
@@ -696,13 +714,17 @@ SetupRead ApplySetupRecord(App& app, const SetupRecord& r, std::string& problem)
     if (const Status st = CheckSetupLimits(LimitValues(r), s.chkExtVheat);
         s.chkExtVheat != (r.extVheatFlag == 1) && !st) {
       s.dblExtVheat = extVheatBefore;
-      problem = st.error();
-      return SetupRead::refused;
+      return st;
     }
   }
-  // The type installs its defaults, ranges and axes and empties the current
-  // measurement; the file's values then overwrite the set-up. The reader has
-  // kept every whole number inside its line's range.
+  return Status::Ok();
+}
+
+// The type installs its defaults, ranges and axes and empties the current
+// measurement; the file's values then overwrite the set-up. The reader has
+// kept every whole number inside its line's range.
+void ApplySweep(App& app, const SetupRecord& r) {
+  AppState& s = app.s;
   s.cboMeasType = static_cast<int>(r.measType);
   s.intMeasType = static_cast<int16>(r.measType);
   SelectMeas(app);
@@ -716,7 +738,12 @@ SetupRead ApplySetupRecord(App& app, const SetupRecord& r, std::string& problem)
   s.intVar2Count = static_cast<int16>(r.var2.size());
   for (std::size_t k = 0; k < r.var2.size(); ++k) s.dblVar2[k] = r.var2[k];
   UpdateMeasFields(app);
+}
 
+// The ranges and averaging of the readings, and the graph's settings: each
+// list and box set as a click on it would.
+void ApplyRangesAndGraph(App& app, const SetupRecord& r) {
+  AppState& s = app.s;
   s.cboIaRange = static_cast<int>(r.iaRange);
   s.cboIsRange = static_cast<int>(r.isRange);
   s.cboAverage = static_cast<int>(r.average);
@@ -750,7 +777,16 @@ SetupRead ApplySetupRecord(App& app, const SetupRecord& r, std::string& problem)
   SetTitleOption(app, &AppState::optTitleGraph, r.titleGraph);
   s.txtTitle = r.title;
   UpdateGraphFields(app);
+}
 
+// Applies a checked record, part by part in the file's order: loaded, or
+// loadedWithQuickTest when the file carried that part; the reason when the
+// heater's supply refuses it.
+Result<SetupRead> ApplySetupRecord(App& app, const SetupRecord& r) {
+  if (const Status heater = ApplyHeater(app, r); !heater) return Fail(heater.error());
+  ApplySweep(app, r);
+  ApplyRangesAndGraph(app, r);
+  AppState& s = app.s;
   for (std::size_t i = 0; i < s.intPins.size(); ++i) s.intPins[i] = static_cast<int16>(r.pins[i]);
 
   if (!r.hasQuickTest) return SetupRead::loaded;  // the older layout ends at the marker
@@ -769,8 +805,8 @@ void SaveSetupFile(App& app) {
 }
 
 bool SaveSetupToPath(App& app, const std::string& path) {
-  std::string error;
-  const auto text = ComposeSetupText(app.s, error);
+  const auto text = ComposeSetupText(app.s);
+  std::string error = text.error();
   if (!text || !WriteFileAtomically(path, *text, error)) {
     app.dlg.warning("The set-up file \"" + path + "\" could not be saved: " + error);
     return false;
@@ -785,33 +821,52 @@ SetupRead ReadSetupFromPath(App& app, const std::string& path) {
     app.dlg.warning("The set-up file \"" + path + "\" could not be read: " + error);
     return SetupRead::refused;
   }
-  std::string problem;
-  const SetupRead read = ApplySetupFileText(app, *text, problem);
-  if (read == SetupRead::refused)
-    app.dlg.warning("The set-up file \"" + path + "\" was not loaded. " + problem +
+  const auto read = ApplySetupFileText(app, *text);
+  if (!read) {
+    app.dlg.warning("The set-up file \"" + path + "\" was not loaded. " + read.error() +
                     ". Nothing has been changed.");
-  return read;
+    return SetupRead::refused;
+  }
+  return *read;
+}
+
+Result<std::string> SetupFileText(const AppState& s) { return ComposeSetupText(s); }
+
+Result<SetupRead> ApplySetupFileText(App& app, const std::string& text) {
+  const auto record = ParseSetupText(text);
+  if (!record) return Fail(record.error());
+  if (const Status st = CheckSetupLimits(LimitValues(*record)); !st) return Fail(st.error());
+  return ApplySetupRecord(app, *record);
+}
+
+Result<SetupStepping> SteppingOfSetupText(const std::string& text) {
+  const auto record = ParseSetupText(text);
+  if (!record) return Fail(record.error());
+  return SetupStepping{SteppingNameOfType(static_cast<int>(record->measType)), record->var2};
 }
 
 std::optional<std::string> SetupFileText(const AppState& s, std::string& error) {
-  return ComposeSetupText(s, error);
+  auto text = SetupFileText(s);
+  if (!text) {
+    error = text.error();
+    return std::nullopt;
+  }
+  return std::move(*text);
 }
 
 SetupRead ApplySetupFileText(App& app, const std::string& text, std::string& problem) {
-  const auto record = ParseSetupText(text, problem);
-  if (!record) return SetupRead::refused;
-  if (const Status st = CheckSetupLimits(LimitValues(*record)); !st) {
-    problem = st.error();
-    return SetupRead::refused;
-  }
-  return ApplySetupRecord(app, *record, problem);
+  const auto read = ApplySetupFileText(app, text);
+  if (!read) problem = read.error();
+  return read ? *read : SetupRead::refused;
 }
 
 std::optional<SetupStepping> SteppingOfSetupText(const std::string& text, std::string& problem) {
-  const auto record = ParseSetupText(text, problem);
-  if (!record) return std::nullopt;
-  SetupStepping st{SteppingNameOfType(static_cast<int>(record->measType)), record->var2};
-  return st;
+  auto stepping = SteppingOfSetupText(text);
+  if (!stepping) {
+    problem = stepping.error();
+    return std::nullopt;
+  }
+  return std::move(*stepping);
 }
 
 }  // namespace kx

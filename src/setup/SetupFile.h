@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "app/Result.h"
 
 namespace kx {
 
@@ -27,20 +28,25 @@ enum class SetupRead { refused, loaded, loadedWithQuickTest };
 SetupRead ReadSetupFromPath(App& app, const std::string& path);
 
 // The set-up file's text for the set-up as it stands (a kept measurement
-// carries it); empty, with the reason in `error`, when a value cannot be
-// stored.
-std::optional<std::string> SetupFileText(const AppState& s, std::string& error);
-// Applies a set-up file's text as ReadSetupFromPath applies the file; refused,
-// with the reason in `problem` and nothing changed, when it is no set-up.
-SetupRead ApplySetupFileText(App& app, const std::string& text, std::string& problem);
+// carries it); the reason when a value cannot be stored.
+Result<std::string> SetupFileText(const AppState& s);
+// Applies a set-up file's text as ReadSetupFromPath applies the file: loaded,
+// or loadedWithQuickTest when the text carries that part (never refused);
+// the reason, with nothing changed, when it is no set-up.
+Result<SetupRead> ApplySetupFileText(App& app, const std::string& text);
 
 // The stepping variable and its values (V) that a set-up file's text holds,
-// read without applying anything; empty, with the reason, when it is no
-// set-up.
+// read without applying anything; the reason when it is no set-up.
 struct SetupStepping {
   std::string name;
   std::vector<double> values;
 };
+Result<SetupStepping> SteppingOfSetupText(const std::string& text);
+
+// The same three with the reason passed out through an argument, for the
+// callers that still take it so (the library's capture of a record).
+std::optional<std::string> SetupFileText(const AppState& s, std::string& error);
+SetupRead ApplySetupFileText(App& app, const std::string& text, std::string& problem);
 std::optional<SetupStepping> SteppingOfSetupText(const std::string& text, std::string& problem);
 
 }  // namespace kx

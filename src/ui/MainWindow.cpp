@@ -296,7 +296,7 @@ QGroupBox* MainWindow::buildMiscFrame(QWidget* central) {
   vheat->addWidget(txtVheat_);
   vheat->addWidget(lblVheatUnit_);
   mg->addLayout(vheat, 3, 1);
-  mg->addWidget(button("cmdModel", "Model", model::cmdModel_Click), 4, 0);
+  mg->addWidget(button("cmdModel", "Model", model::OpenModelWindow), 4, 0);
   // The tube library's buttons in a column of their own: the frame keeps its
   // height, and so the graph its size.
   mg->addWidget(button("cmdOpenData", "Open Data", cmdOpenData_Click), 0, 2);

@@ -106,7 +106,7 @@ void ShowLines(QListWidget* list, const std::vector<std::string>& lines) {
 }  // namespace
 
 ModelWindow::ModelWindow(UiHub& hub, QWidget* parent)
-    : PanelWindow(hub, hub.app().model, model::frmModel_Unload, "frmModel", "Model", parent) {
+    : PanelWindow(hub, hub.app().model, model::CloseModelWindow, "frmModel", "Model", parent) {
   ModelPanel& m = hub_.app().model;
   auto* top = new QVBoxLayout(this);
 
@@ -118,7 +118,7 @@ ModelWindow::ModelWindow(UiHub& hub, QWidget* parent)
     o->setObjectName(kLawNames[k]);
     kindRow->addWidget(o);
     connect(o, &QRadioButton::clicked, this,
-            [this, k] { hub_.call([k](App& app) { model::optLaw_Click(app, k); }); });
+            [this, k] { hub_.call([k](App& app) { model::ChooseLaw(app, k); }); });
   }
   kindRow->addWidget(new QLabel("Name:", kind));
   txtName_ = new QLineEdit(kind);
@@ -134,17 +134,17 @@ ModelWindow::ModelWindow(UiHub& hub, QWidget* parent)
   cboWeighting_->setObjectName("cboWeighting");
   cboWeighting_->addItems({"Relative", "Absolute", "Robust"});
   connect(cboWeighting_, QOverload<int>::of(&QComboBox::activated), this,
-          [this](int index) { hub_.call([index](App& app) { model::cboWeighting_Click(app, index); }); });
+          [this](int index) { hub_.call([index](App& app) { model::ChooseWeighting(app, index); }); });
   options->addWidget(cboWeighting_);
   options->addWidget(check("chkStored", "With the stored curves", m.chkStored, nullptr, this));
   options->addStretch(1);
   top->addLayout(options);
 
   auto* actions = new QHBoxLayout();
-  actions->addWidget(button("cmdFit", "Fit", model::cmdFit_Click, this));
-  actions->addWidget(button("cmdCompare", "Compare laws", model::cmdCompare_Click, this));
+  actions->addWidget(button("cmdFit", "Fit", model::FitModelToCurves, this));
+  actions->addWidget(button("cmdCompare", "Compare laws", model::CompareLaws, this));
   actions->addWidget(
-      check("chkShowOnGraph", "Show on graph", m.chkShowOnGraph, model::chkShowOnGraph_Click, this));
+      check("chkShowOnGraph", "Show on graph", m.chkShowOnGraph, model::ShowOrHideModelCurves, this));
   actions->addStretch(1);
   top->addLayout(actions);
 
@@ -183,8 +183,8 @@ ModelWindow::ModelWindow(UiHub& hub, QWidget* parent)
   top->addWidget(status);
 
   auto* saves = new QHBoxLayout();
-  saves->addWidget(button("cmdSaveSpice", "Save SPICE model", model::cmdSaveSpice_Click, this));
-  saves->addWidget(button("cmdSaveParams", "Save parameters", model::cmdSaveParams_Click, this));
+  saves->addWidget(button("cmdSaveSpice", "Save SPICE model", model::SaveSpiceModel, this));
+  saves->addWidget(button("cmdSaveParams", "Save parameters", model::SaveModelParameters, this));
   top->addLayout(saves);
   bind();
 }

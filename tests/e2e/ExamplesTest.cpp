@@ -115,10 +115,10 @@ TEST_F(Examples, EveryExampleIsWrittenBackByteForByte) {
     ASSERT_TRUE(text) << path << ": " << error;
     TestApp t;
     Form1_Load(t.app);
-    std::string problem;
-    ASSERT_NE(ApplySetupFileText(t.app, *text, problem), SetupRead::refused) << path << ": " << problem;
-    const auto written = SetupFileText(t.app.s, error);
-    ASSERT_TRUE(written) << path << ": " << error;
+    const auto read = ApplySetupFileText(t.app, *text);
+    ASSERT_TRUE(read) << path << ": " << read.error();
+    const auto written = SetupFileText(t.app.s);
+    ASSERT_TRUE(written) << path << ": " << written.error();
     EXPECT_EQ(*written, *text) << path;
   }
 }

@@ -17,10 +17,9 @@ struct SetupLimitsGui : GuiFixture {
   std::string fileWith(const std::string& name, std::vector<std::pair<int, std::string>> edits) {
     hub->app().s.cboMeasType = 2;
     hub->call(cboMeasType_Click);
-    std::string error;
-    const auto text = SetupFileText(hub->app().s, error);
-    EXPECT_TRUE(text) << error;
-    std::vector<std::string> lines = SplitLines(text.value_or(""));
+    const auto text = SetupFileText(hub->app().s);
+    EXPECT_TRUE(text) << text.error();
+    std::vector<std::string> lines = SplitLines(text ? *text : "");
     for (const auto& [line, replacement] : edits) lines.at(static_cast<std::size_t>(line - 1)) = replacement;
     const std::string path = dir_.filePath(QString::fromStdString(name)).toStdString();
     std::ofstream out(path, std::ios::binary);

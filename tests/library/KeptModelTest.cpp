@@ -20,7 +20,7 @@ TEST(KeptModel, TheFitOfTheCurvesIsKeptWithThem) {
   test::SimTestApp t{"12AU7"};
   test::Measure(t, {"12AU7", 300, {-2, -4, -6}, 200});
   t.app.model.txtName = "T07";
-  model::cmdFit_Click(t.app);
+  model::FitModelToCurves(t.app);
   ASSERT_NE(t.app.model.fittedFamily, 0u);
   std::string error;
   const auto r = library::CaptureCurves(t.app, KeepDetails{"12AU7", "T07", "", 1, {}}, error);
@@ -39,7 +39,7 @@ TEST(KeptModel, TheFitOfTheCurvesIsKeptWithThem) {
 TEST(KeptModel, AFitOfAnotherMeasurementIsNotKept) {
   test::SimTestApp t{"12AU7"};
   test::Measure(t, {"12AU7", 300, {-2, -4, -6}, 200});
-  model::cmdFit_Click(t.app);
+  model::FitModelToCurves(t.app);
   ASSERT_NE(t.app.model.fittedFamily, 0u);
   test::Measure(t, {"12AU7", 250, {-3, -5}, 200});  // measured again after the fit
   std::string error;

@@ -52,10 +52,10 @@ class ModelWindow : public ::testing::Test {
 
 TEST_F(ModelWindow, FitShowsTheParametersAndTheErrorOfEveryCurve) {
   MeasureFamily();
-  model::cmdModel_Click(t.app);
+  model::OpenModelWindow(t.app);
   EXPECT_TRUE(t.app.model.loaded);
   EXPECT_TRUE(t.app.model.visible);
-  model::cmdFit_Click(t.app);
+  model::FitModelToCurves(t.app);
   EXPECT_TRUE(t.dlg.shown.empty());
   const ModelPanel& m = t.app.model;
   ASSERT_EQ(m.parameters.size(), 5u);
@@ -71,32 +71,32 @@ TEST_F(ModelWindow, FitShowsTheParametersAndTheErrorOfEveryCurve) {
 
 TEST_F(ModelWindow, LawsWeightingsStoredCurvesAndTheComparison) {
   MeasureFamily();
-  model::cmdModel_Click(t.app);
+  model::OpenModelWindow(t.app);
   ModelPanel& m = t.app.model;
-  model::cmdFit_Click(t.app);
+  model::FitModelToCurves(t.app);
   ASSERT_EQ(m.parameterErrors.size(), 5u);
   EXPECT_EQ(m.parameterErrors[0].rfind("\u00b1 ", 0), 0u) << m.parameterErrors[0];
   // The Dempwolf-Zoelzer law without a +Vg family: its grid is held, and
   // the window says so.
-  model::optLaw_Click(t.app, 3);
-  model::cmdFit_Click(t.app);
+  model::ChooseLaw(t.app, 3);
+  model::FitModelToCurves(t.app);
   ASSERT_EQ(m.parameters.size(), 8u);
   EXPECT_EQ(m.parameters[0].first, "G");
   EXPECT_EQ(m.parameterErrors[4], "held");
   EXPECT_NE(m.lblWarnings.find("No grid current was measured"), std::string::npos) << m.lblWarnings;
   // The weighting is the fit's and is said with the figures.
-  model::optLaw_Click(t.app, 0);
-  model::cboWeighting_Click(t.app, 2);
-  model::cmdFit_Click(t.app);
+  model::ChooseLaw(t.app, 0);
+  model::ChooseWeighting(t.app, 2);
+  model::FitModelToCurves(t.app);
   EXPECT_NE(m.lblErrors.find("robust weighting"), std::string::npos) << m.lblErrors;
   // With the stored copy (the same curves) every point counts twice.
   cmdStore_Click(t.app);
   m.chkStored = true;
-  model::cmdFit_Click(t.app);
+  model::FitModelToCurves(t.app);
   EXPECT_NE(m.lblErrors.find("186 points"), std::string::npos) << m.lblErrors;
   EXPECT_EQ(m.curveErrors.size(), 6u);
   // Every law side by side; the pentode cannot be fitted to a triode's curves.
-  model::cmdCompare_Click(t.app);
+  model::CompareLaws(t.app);
   ASSERT_EQ(m.comparison.size(), 4u);
   EXPECT_EQ(m.comparison[0].rfind("Koren triode: RMS ", 0), 0u) << m.comparison[0];
   EXPECT_EQ(m.comparison[3].rfind("Dempwolf-Zoelzer triode: RMS ", 0), 0u) << m.comparison[3];
@@ -107,20 +107,20 @@ TEST_F(ModelWindow, LawsWeightingsStoredCurvesAndTheComparison) {
 TEST_F(ModelWindow, ADoubtfulFitSaysItInWords) {
   test::Measure(t, {"12AT7", 300, {-1, -2, -3}, 150});
   t.dlg.clear();
-  model::cmdModel_Click(t.app);
-  model::optLaw_Click(t.app, 1);  // a pentode, on a triode's curves
-  model::cmdFit_Click(t.app);
+  model::OpenModelWindow(t.app);
+  model::ChooseLaw(t.app, 1);  // a pentode, on a triode's curves
+  model::FitModelToCurves(t.app);
   EXPECT_EQ(t.app.model.lblStatus, "Fitted, but not to be trusted (see the warnings)");
   EXPECT_EQ(t.app.model.lblWarnings.rfind("Do not trust this model", 0), 0u) << t.app.model.lblWarnings;
 }
 
 TEST_F(ModelWindow, ShowOnGraphDrawsTheModelDashedInItsOwnColourNamedInTheLegend) {
   MeasureFamily();
-  model::cmdModel_Click(t.app);
-  model::cmdFit_Click(t.app);
+  model::OpenModelWindow(t.app);
+  model::FitModelToCurves(t.app);
   t.canvas.ops.clear();
   t.app.model.chkShowOnGraph = true;
-  model::chkShowOnGraph_Click(t.app);
+  model::ShowOrHideModelCurves(t.app);
   const AppState& s = t.app.s;
   ASSERT_EQ(s.modelCurves.size(), 3u);
   for (const ModelCurve& c : s.modelCurves) {
@@ -151,26 +151,26 @@ TEST_F(ModelWindow, ShowOnGraphDrawsTheModelDashedInItsOwnColourNamedInTheLegend
   }
   // Unchecked: gone from the next picture; with the window closed too.
   t.app.model.chkShowOnGraph = false;
-  model::chkShowOnGraph_Click(t.app);
+  model::ShowOrHideModelCurves(t.app);
   EXPECT_TRUE(s.modelCurves.empty());
   t.canvas.ops.clear();
   DrawPicture(t.app);
   EXPECT_TRUE(DashedLines().empty());
   t.app.model.chkShowOnGraph = true;
-  model::chkShowOnGraph_Click(t.app);
-  model::frmModel_Unload(t.app);
+  model::ShowOrHideModelCurves(t.app);
+  model::CloseModelWindow(t.app);
   EXPECT_TRUE(s.modelCurves.empty());
   EXPECT_FALSE(t.app.model.loaded);
 }
 
 TEST_F(ModelWindow, SavesTheShownModelAsSpiceAndJson) {
   MeasureFamily();
-  model::cmdModel_Click(t.app);
+  model::OpenModelWindow(t.app);
   t.app.model.txtName = "12AT7 left";
-  model::cmdFit_Click(t.app);
+  model::FitModelToCurves(t.app);
   t.dlg.fileNames = {Path("m.lib"), Path("m.json")};
-  model::cmdSaveSpice_Click(t.app);
-  model::cmdSaveParams_Click(t.app);
+  model::SaveSpiceModel(t.app);
+  model::SaveModelParameters(t.app);
   ASSERT_EQ(t.dlg.shown.size(), 2u);
   EXPECT_EQ(t.dlg.shown[0].text, "SPICE model (*.lib)|*.lib");
   EXPECT_EQ(t.dlg.shown[1].text, "Model parameters (*.json)|*.json");
@@ -187,7 +187,7 @@ TEST_F(ModelWindow, SavesTheShownModelAsSpiceAndJson) {
   // A cancelled dialog writes nothing.
   const std::set<std::string> held = FolderNames();
   t.dlg.clear();
-  model::cmdSaveSpice_Click(t.app);
+  model::SaveSpiceModel(t.app);
   ASSERT_EQ(t.dlg.shown.size(), 1u);
   EXPECT_EQ(t.dlg.shown[0].kind, "save");
   EXPECT_EQ(t.dlg.warnings().size(), 0u);
@@ -196,32 +196,32 @@ TEST_F(ModelWindow, SavesTheShownModelAsSpiceAndJson) {
 }
 
 TEST_F(ModelWindow, WhatCannotBeFittedOrSavedSaysWhy) {
-  model::cmdModel_Click(t.app);
-  model::cmdFit_Click(t.app);  // nothing measured yet
+  model::OpenModelWindow(t.app);
+  model::FitModelToCurves(t.app);  // nothing measured yet
   ASSERT_EQ(t.dlg.warnings().size(), 1u);
   EXPECT_EQ(t.dlg.warnings()[0], "No triode model could be fitted: There is no measured point to fit.");
   EXPECT_EQ(t.app.model.lblStatus, "There is no measured point to fit.");
   EXPECT_TRUE(t.app.model.parameters.empty());
   t.dlg.clear();
-  model::cmdSaveSpice_Click(t.app);
+  model::SaveSpiceModel(t.app);
   EXPECT_EQ(t.dlg.warnings(), std::vector<std::string>{"There is no fitted model yet: press \"Fit\" first."});
 
   MeasureFamily();
-  model::cmdFit_Click(t.app);
+  model::FitModelToCurves(t.app);
   ASSERT_FALSE(t.app.model.parameters.empty());
   // The measurement changes after the fit: saving it would save another family.
   t.app.s.dblMeasMX(5, kColIa) *= 1.5;
   t.dlg.clear();
   t.dlg.fileNames = {Path("x.lib")};
-  model::cmdSaveSpice_Click(t.app);
+  model::SaveSpiceModel(t.app);
   EXPECT_EQ(t.dlg.warnings(),
             std::vector<std::string>{
                 "The measurement has changed since the model was fitted: press \"Fit\" again."});
   EXPECT_FALSE(fs::exists(Path("x.lib")));
   t.app.s.intMeasType = 6;  // a positive grid: no screen for a pentode
-  model::optLaw_Click(t.app, 1);
+  model::ChooseLaw(t.app, 1);
   t.dlg.clear();
-  model::cmdFit_Click(t.app);
+  model::FitModelToCurves(t.app);
   ASSERT_EQ(t.dlg.warnings().size(), 1u);
   EXPECT_NE(t.dlg.warnings()[0].find("+Vg mode"), std::string::npos) << t.dlg.warnings()[0];
   EXPECT_TRUE(t.app.model.parameters.empty());

@@ -37,10 +37,9 @@ std::vector<std::string> FileOfType(int type, const std::vector<Edit>& edits) {
   Form1_Load(other.app);
   other.app.s.cboMeasType = type;
   cboMeasType_Click(other.app);
-  std::string error;
-  const auto text = SetupFileText(other.app.s, error);
-  EXPECT_TRUE(text) << error;
-  std::vector<std::string> lines = SplitLines(text.value_or(""));
+  const auto text = SetupFileText(other.app.s);
+  EXPECT_TRUE(text) << text.error();
+  std::vector<std::string> lines = SplitLines(text ? *text : "");
   for (const Edit& e : edits) lines.at(static_cast<std::size_t>(e.line - 1)) = e.text;
   return lines;
 }
@@ -190,16 +189,15 @@ TEST_P(SetupLimitsTest, OutOfRangeIsRefusedNamingLineAndValueAndChangesNothing) 
   test::MakeRichSetup(app.s);
   app.s.chkExtVheat = false;
   const AppState before = app.s;
-  std::string problem;
   t.dlg.answers.push_back(true);  // a change of the heater supply is confirmed
-  const SetupRead read = ApplySetupFileText(app, text, problem);
+  const auto read = ApplySetupFileText(app, text);
   if (!c.expected) {
-    EXPECT_NE(read, SetupRead::refused) << problem;
+    EXPECT_TRUE(read) << read.error();
     EXPECT_EQ(app.s.intMeasType, c.type);
     return;
   }
-  EXPECT_EQ(read, SetupRead::refused);
-  EXPECT_NE(problem.find(c.expected), std::string::npos) << problem;
+  EXPECT_FALSE(read);
+  EXPECT_NE(read.error().find(c.expected), std::string::npos) << read.error();
   EXPECT_TRUE(app.s == before);
   EXPECT_TRUE(t.dlg.shown.empty());  // nothing asked either
 }
@@ -242,16 +240,15 @@ TEST(SetupLimitsWindowTest, AHeaterBeyondTheSupplyThatStaysIsRefused) {
     t.dlg.clear();
     t.dlg.answers.push_back(yes);
     const AppState before = t.app.s;
-    std::string problem;
-    const SetupRead read = ApplySetupFileText(t.app, text, problem);
+    const auto read = ApplySetupFileText(t.app, text);
     if (yes) {
-      EXPECT_EQ(read, SetupRead::loadedWithQuickTest) << problem;
+      EXPECT_TRUE(read && *read == SetupRead::loadedWithQuickTest) << read.error();
       EXPECT_TRUE(t.app.s.chkExtVheat);
       EXPECT_EQ(t.app.s.dblConst2, 25);
     } else {
-      EXPECT_EQ(read, SetupRead::refused);
-      EXPECT_NE(problem.find("Line 17: constant 2 (Vh) is 25 V, outside 0 to 19.5 V"), std::string::npos)
-          << problem;
+      EXPECT_FALSE(read);
+      EXPECT_NE(read.error().find("Line 17: constant 2 (Vh) is 25 V, outside 0 to 19.5 V"), std::string::npos)
+          << read.error();
       EXPECT_TRUE(t.app.s == before);
     }
   }
@@ -268,10 +265,10 @@ TEST(SetupLimitsWindowTest, WithTheHeaterOnTheSupplyStaysAndTheHeaterIsRefused) 
   t.app.s.intMeasStat = MeasStat::Ready;
   t.dlg.clear();
   const AppState before = t.app.s;
-  std::string problem;
-  EXPECT_EQ(ApplySetupFileText(t.app, text, problem), SetupRead::refused);
+  const auto read = ApplySetupFileText(t.app, text);
+  EXPECT_FALSE(read);
   EXPECT_EQ(t.dlg.warnings(), std::vector<std::string>{"switch of heater first!"});
-  EXPECT_NE(problem.find("Line 17"), std::string::npos) << problem;
+  EXPECT_NE(read.error().find("Line 17"), std::string::npos) << read.error();
   EXPECT_TRUE(t.app.s == before);
 }
 
@@ -282,12 +279,11 @@ TEST(SetupLimitsOfTypesTest, EveryTypesDefaultsPass) {
       SCOPED_TRACE(std::to_string(type) + (external ? " external" : " internal"));
       std::vector<Edit> edits;
       if (external) edits = {{2, " 1 external heater flag"}};
-      std::string problem;
       test::TestApp t;
       Form1_Load(t.app);
       t.app.s.chkExtVheat = external;
-      EXPECT_NE(ApplySetupFileText(t.app, Joined(FileOfType(type, edits)), problem), SetupRead::refused)
-          << problem;
+      const auto read = ApplySetupFileText(t.app, Joined(FileOfType(type, edits)));
+      EXPECT_TRUE(read) << read.error();
     }
   }
 }
