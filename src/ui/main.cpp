@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "app/FileIO.h"
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
   }
   if (cl.mode != kx::batch::Mode::window) {
     kx::platform::QtBatchHost host(argv);
-    return kx::batch::RunBatch(cl.mode, cl.batch, host);
+    return kx::batch::RunBatch(cl.args, host);
   }
   if (const std::string why = NoDisplay(argc, argv); !why.empty()) {
     std::fprintf(stderr, "kathrix: %s\n", why.c_str());
@@ -80,10 +81,11 @@ int main(int argc, char** argv) {
   // writes keep the point whatever the user's locale writes.
   std::setlocale(LC_NUMERIC, "C");
   kx::ui::Options options;
-  static_cast<kx::platform::PortOptions&>(options) = kx::platform::PortOptionsFor(cl.window);
+  const auto& windowArgs = std::get<kx::batch::WindowArgs>(cl.args);
+  static_cast<kx::platform::PortOptions&>(options) = kx::platform::PortOptionsFor(windowArgs.port);
   // --library, else $KATHRIX_LIBRARY (taken when none is named here), else
   // the one used last, else the data folder's.
-  options.library = cl.library;
+  options.library = windowArgs.library;
   if (options.library.empty() && qEnvironmentVariableIsEmpty("KATHRIX_LIBRARY"))
     options.library = kx::platform::RememberedLibrary();
   kx::ui::UiHub hub(options);
