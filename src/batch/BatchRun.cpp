@@ -111,10 +111,12 @@ EarlyEnd startRun(const OutputFiles& outputs, int plotWidth, int plotHeight, Hos
   return std::nullopt;
 }
 
-// The library is opened before anything is measured, as the output files
-// are checked: a long run must not end with nowhere to keep it.
-EarlyEnd openLibraryToKeepIn(const InstrumentRunArgs& args, std::unique_ptr<library::Library>& lib) {
-  if (!(lib = OpenLibraryOf(args))) return Interrupted() ? kExitInterrupted : kExitUsage;
+// The library of a run that `keeps` is opened before anything is measured,
+// as the output files are checked: a long run must not end with nowhere to
+// keep it.
+EarlyEnd openLibraryToKeepIn(const InstrumentRunArgs& args, bool keeps,
+                             std::unique_ptr<library::Library>& lib) {
+  if (keeps && !(lib = OpenLibraryOf(args))) return Interrupted() ? kExitInterrupted : kExitUsage;
   return std::nullopt;
 }
 
@@ -254,8 +256,7 @@ int RunMeasure(const MeasureArgs& args, Host& host) {
   if (const EarlyEnd end = startRun(OutputsOf(args), args.plotWidth, args.plotHeight, host)) return *end;
   ProgressLine progress(stderr, !args.quiet && StderrIsTerminal());
   std::unique_ptr<library::Library> lib;
-  if (!args.label.empty())
-    if (const EarlyEnd end = openLibraryToKeepIn(args, lib)) return *end;
+  if (const EarlyEnd end = openLibraryToKeepIn(args, !args.label.empty(), lib)) return *end;
   InstrumentRun run(args, host, progress);
   if (const EarlyEnd end = run.loadSetup()) return *end;
   App& app = run.app();
@@ -284,8 +285,7 @@ int RunQuickTest(const QuickTestArgs& args, Host& host) {
     return *end;
   ProgressLine progress(stderr, !args.quiet && StderrIsTerminal());
   std::unique_ptr<library::Library> lib;
-  if (!args.label.empty() || args.repeat)
-    if (const EarlyEnd end = openLibraryToKeepIn(args, lib)) return *end;
+  if (const EarlyEnd end = openLibraryToKeepIn(args, !args.label.empty() || args.repeat, lib)) return *end;
   InstrumentRun run(args, host, progress);
   if (const EarlyEnd end = run.loadSetup()) return *end;
   App& app = run.app();
