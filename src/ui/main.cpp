@@ -68,7 +68,9 @@ int main(int argc, char** argv) {
     kx::batch::PrintUsage(cl.mode, stderr);
     return kx::batch::kExitUsage;
   }
-  if (cl.mode != kx::batch::Mode::window) {
+  // Any mode but the windows' is a batch mode.
+  const auto* windowArgs = std::get_if<kx::batch::WindowArgs>(&cl.args);
+  if (windowArgs == nullptr) {
     kx::platform::QtBatchHost host(argv);
     return kx::batch::RunBatch(cl.args, host);
   }
@@ -81,11 +83,10 @@ int main(int argc, char** argv) {
   // writes keep the point whatever the user's locale writes.
   std::setlocale(LC_NUMERIC, "C");
   kx::ui::Options options;
-  const auto& windowArgs = std::get<kx::batch::WindowArgs>(cl.args);
-  static_cast<kx::platform::PortOptions&>(options) = kx::platform::PortOptionsFor(windowArgs.port);
+  static_cast<kx::platform::PortOptions&>(options) = kx::platform::PortOptionsFor(windowArgs->port);
   // --library, else $KATHRIX_LIBRARY (taken when none is named here), else
   // the one used last, else the data folder's.
-  options.library = windowArgs.library;
+  options.library = windowArgs->library;
   if (options.library.empty() && qEnvironmentVariableIsEmpty("KATHRIX_LIBRARY"))
     options.library = kx::platform::RememberedLibrary();
   kx::ui::UiHub hub(options);
