@@ -67,7 +67,7 @@ Result<LibraryArgs> ParseLibrary(const std::vector<std::string>& args) {
   const Result<options::Split> split = options::SplitArguments(args, 2, kLibraryOptions);
   if (!split) return Fail(split.error());
   for (const Given& g : split->given) {
-    if (g.name == "--library") a.library = g.value;
+    options::ReadLibraryOption(g, a);
     if (g.name == "--tube") a.tube = g.value;
     if (g.name == "--csv") a.csv = g.value;
     if (g.name == "--matrix") a.matrix = g.value;

@@ -50,14 +50,10 @@ Result<MatchedSets> setsOf(const std::vector<std::string>& args) {
 }
 
 Status readMatchOption(const Given& g, MatchArgs& a) {
-  if (g.name == "--library") a.library = g.value;
+  options::ReadLibraryOption(g, a);
   if (g.name == "--tube") a.tube = g.value;
   if (g.name == "--pdf") a.pdf = g.value;
-  if (g.name == "--paper") {
-    const Result<report::Paper> paper = options::ParsePaper(g.value);
-    if (!paper) return Fail(paper.error());
-    a.paper = *paper;
-  }
+  if (Status paper = options::ReadPaperOption(g, a.paper); !paper) return paper;
   if (g.name == "--by") {
     if (g.value != "quicktest" && g.value != "curves")
       return Fail("--by wants quicktest or curves, got \"" + g.value + "\"");

@@ -122,10 +122,14 @@ bool ParseDigits(std::string_view text, int& out) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+void ReadLibraryOption(const Given& g, LibraryOption& to) {
+  if (g.name == "--library") to.library = g.value;
+}
+
 Status ReadRunOption(const Given& g, InstrumentRunArgs& run) {
+  ReadLibraryOption(g, run);
   if (g.name == "--port") run.device = g.value;
   if (g.name == "--quiet") run.quiet = true;
-  if (g.name == "--library") run.library = g.value;
   if (g.name == "--tube") run.tube = g.value;
   if (g.name == "--label") run.label = g.value;
   // --section: 1, or 2 for the second section of a double triode.
@@ -152,10 +156,16 @@ Status CheckKeep(const Split& split, const InstrumentRunArgs& run) {
   return Status::Ok();
 }
 
-Result<report::Paper> ParsePaper(const std::string& value) {
-  if (value == "a4") return report::Paper::A4;
-  if (value == "letter") return report::Paper::Letter;
-  return Fail("--paper wants a4 or letter, got \"" + value + "\"");
+Status ReadPaperOption(const Given& g, report::Paper& paper) {
+  if (g.name != "--paper") return Status::Ok();
+  if (g.value == "a4") {
+    paper = report::Paper::A4;
+  } else if (g.value == "letter") {
+    paper = report::Paper::Letter;
+  } else {
+    return Fail("--paper wants a4 or letter, got \"" + g.value + "\"");
+  }
+  return Status::Ok();
 }
 
 Result<long long> ParseRecordId(const std::string& text) {

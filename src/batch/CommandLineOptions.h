@@ -87,6 +87,10 @@ bool IsAllDigits(std::string_view text);
 // anything else and for a number too large for an int.
 bool ParseDigits(std::string_view text, int& out);
 
+// --library DB, which every mode but kathrix model takes, into `to`; other
+// options are left alone.
+void ReadLibraryOption(const Given& g, LibraryOption& to);
+
 // The options measure and quicktest share (--port, --library, --tube,
 // --label, --section, --quiet) into `run`; other options are left alone.
 Status ReadRunOption(const Given& g, InstrumentRunArgs& run);
@@ -97,8 +101,9 @@ Status ReadSetupAndDevice(const std::vector<std::string>& positional, Instrument
 // them.
 Status CheckKeep(const Split& split, const InstrumentRunArgs& run);
 
-// --paper a4|letter.
-Result<report::Paper> ParsePaper(const std::string& value);
+// --paper a4|letter (match and report) into `paper`; other options are left
+// alone.
+Status ReadPaperOption(const Given& g, report::Paper& paper);
 // A record id of the library: a whole number from 1.
 Result<long long> ParseRecordId(const std::string& text);
 

@@ -31,13 +31,9 @@ Result<ReportArgs> ParseReport(const std::vector<std::string>& args) {
   const Result<options::Split> split = options::SplitArguments(args, 1, kReportOptions);
   if (!split) return Fail(split.error());
   for (const Given& g : split->given) {
-    if (g.name == "--library") a.library = g.value;
+    options::ReadLibraryOption(g, a);
     if (g.name == "--pdf") a.pdf = g.value;
-    if (g.name == "--paper") {
-      const Result<report::Paper> paper = options::ParsePaper(g.value);
-      if (!paper) return Fail(paper.error());
-      a.paper = *paper;
-    }
+    if (Status paper = options::ReadPaperOption(g, a.paper); !paper) return Fail(paper.error());
   }
   if (split->positional.empty()) return Fail("report wants at least one record id");
   for (const std::string& p : split->positional) {

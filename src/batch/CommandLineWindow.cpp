@@ -61,7 +61,7 @@ Result<WindowArgs> ParseWindow(const std::vector<std::string>& args) {
         a.port.simTube = tube->name;
       }
     } else if (g.name == "--library") {
-      a.library = g.value;
+      options::ReadLibraryOption(g, a);
     } else {
       std::pair<int, std::string> override;
       std::string error;
