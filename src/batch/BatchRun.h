@@ -1,7 +1,8 @@
 #pragma once
 // Headless batch runs: `kathrix measure ...` and `kathrix quicktest ...`. They
 // run the same start-up, set-up loading, supply check, heater ramp, run loop,
-// analysis and exports as the windows, without a window.
+// analysis and exports as the windows, without a window. The modes without
+// an instrument are handed on from here too.
 
 #include <memory>
 
@@ -28,8 +29,14 @@ class Host {
   virtual std::unique_ptr<SerialPort> makePort(const PortChoice& choice) = 0;
 };
 
-// Runs a batch mode (measure, quicktest, library or match) with arguments the command line
-// has accepted. Returns the process's exit status.
-int RunBatch(Mode mode, const Args& args, Host& host);
+// Runs a batch mode (measure, quicktest, model, library, match or report) with
+// the arguments the command line has accepted. Returns the process's exit
+// status.
+int RunBatch(const ModeArgs& args, Host& host);
+
+// kathrix measure: one family of curves, its files, its model and its keep.
+int RunMeasure(const MeasureArgs& args, Host& host);
+// kathrix quicktest: one quick test, or a box of tubes with --repeat.
+int RunQuickTest(const QuickTestArgs& args, Host& host);
 
 }  // namespace kx::batch

@@ -35,7 +35,7 @@ std::optional<std::string> AskLabel(std::istream& in, const std::string& prompt,
 
 std::string Rounded(const std::optional<double>& v) { return v ? ShortForm(Decimals(*v, 3)) : "-"; }
 
-void PrintPairs(const std::vector<library::TubeRecord>& kept, const Args& args) {
+void PrintPairs(const std::vector<library::TubeRecord>& kept, const QuickTestArgs& args) {
   const auto m = library::MatchKept(kept, library::MatchBy::QuickTest, 2, kGradingTolerancePercent);
   if (m.sets.empty()) {
     Report("no pair of " + args.tube + " within " + ShortForm(kGradingTolerancePercent) + " % among the " +
@@ -60,9 +60,9 @@ void PrintPairs(const std::vector<library::TubeRecord>& kept, const Args& args) 
 
 }  // namespace
 
-int GradeTubes(App& app, library::Library& lib, const Args& args, std::istream& in,
+int GradeTubes(App& app, library::Library& lib, const QuickTestArgs& args, std::istream& in,
                const std::function<Outcome(Outcome)>& note) {
-  const bool triode = args.kind == "triode";
+  const bool triode = args.kind == kQuickTestTriode;
   std::vector<library::TubeRecord> kept;
   std::string next = args.label.empty() ? kFirstLabel : args.label;
   auto label = AskLabel(in, "Put the first " + args.tube + " in the socket; its label", next);
@@ -70,7 +70,7 @@ int GradeTubes(App& app, library::Library& lib, const Args& args, std::istream& 
   while (label && !Interrupted()) {
     // Supply check and heater ramp for this tube, then its test.
     if (note(cmdMeasStart_Click(app)) != Outcome::Completed) return kExitLinkFault;
-    app.s.intQTtype = triode ? 1 : 2;
+    app.s.intQTtype = args.kind;
     cmdQT_Click(app);
     if (note(triode ? QTT_cmdTest_Click(app) : QTP_cmdTest_Click(app)) == Outcome::LinkFault)
       return kExitLinkFault;
@@ -84,7 +84,7 @@ int GradeTubes(App& app, library::Library& lib, const Args& args, std::istream& 
     }
     std::fflush(stdout);
     if (Interrupted()) break;
-    Args one = args;
+    QuickTestArgs one = args;
     one.label = *label;
     if (auto record = KeepRunRecord(app, lib, one)) {
       kept.push_back(std::move(*record));

@@ -22,7 +22,7 @@ using kx::NextLabel;
 // number; the end of the input ends the box). `note` sees the outcome of
 // every long operation (a link fault among them). Returns the exit status:
 // 0, kExitLinkFault, kExitUsage (a record not kept) or kExitInterrupted.
-int GradeTubes(App& app, library::Library& lib, const Args& args, std::istream& in,
+int GradeTubes(App& app, library::Library& lib, const QuickTestArgs& args, std::istream& in,
                const std::function<Outcome(Outcome)>& note);
 
 }  // namespace kx::batch

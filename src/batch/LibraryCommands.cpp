@@ -23,7 +23,7 @@ namespace {
 std::string Figure(const std::optional<double>& v) { return v ? ShortForm(*v) : "-"; }
 std::string Text(const std::string& s) { return s.empty() ? "-" : s; }
 
-int List(library::Library& lib, const Args& args) {
+int List(library::Library& lib, const LibraryArgs& args) {
   std::vector<library::RecordSummary> records;
   std::string error;
   library::Filter filter;
@@ -46,7 +46,7 @@ int List(library::Library& lib, const Args& args) {
   return kExitOk;
 }
 
-int Export(library::Library& lib, const Args& args, Host& host) {
+int Export(library::Library& lib, const LibraryArgs& args, Host& host) {
   std::string error;
   const auto record = lib.load(args.recordId, error);
   if (!record) {
@@ -57,7 +57,7 @@ int Export(library::Library& lib, const Args& args, Host& host) {
   // that is never connected; its messages go to standard error.
   BatchDialogs dialogs;
   BatchPump pump;
-  WatchedPort port(host.makePort(args.port));
+  WatchedPort port(host.makePort(PortChoice{}));
   auto app = std::make_unique<App>(dialogs, pump, host.clock(), host.canvas(), port);
   bool ok = true;
   if (!args.csv.empty()) ok = library::ExportRecord(*app, *record, args.csv, MeasuredFormat::Csv) && ok;
@@ -68,15 +68,15 @@ int Export(library::Library& lib, const Args& args, Host& host) {
 
 std::string Rounded(const std::optional<double>& v) { return v ? ShortForm(Decimals(*v, 3)) : "-"; }
 
-int Match(library::Library& lib, const Args& args) {
+int Match(library::Library& lib, const MatchArgs& args) {
   std::vector<library::TubeRecord> records;
   std::string error;
   if (!lib.loadType(args.tube, records, error)) {
     Report(lib.name() + ": " + error);
     return kExitUsage;
   }
-  const auto by = args.byCurves ? library::MatchBy::Curves : library::MatchBy::QuickTest;
-  const int size = args.action == "pairs" ? 2 : 4;
+  const auto by = args.by;
+  const int size = SetSize(args.sets);
   const library::MatchedTubes m = library::MatchKept(records, by, size, args.tolerance);
   if (m.sets.empty()) {
     Report("no " + std::string(size == 2 ? "pair" : "quad") + " of " + args.tube + " within " +
@@ -103,7 +103,7 @@ int Match(library::Library& lib, const Args& args) {
 
 }  // namespace
 
-std::unique_ptr<library::Library> OpenLibraryOf(const Args& args, library::Access access) {
+std::unique_ptr<library::Library> OpenLibraryOf(const LibraryOption& args, library::Access access) {
   // A keep waiting for another program's lock ends when the run is told to.
   library::Library::setAbortCheck(&Interrupted);
   const library::LibraryUse use =
@@ -117,7 +117,7 @@ std::unique_ptr<library::Library> OpenLibraryOf(const Args& args, library::Acces
   return std::move(*lib);
 }
 
-std::string SourceOf(const Args& args) {
+std::string SourceOf(const InstrumentRunArgs& args) {
   const PortChoice& p = args.port;
   if (p.simulate) {
     bool known = false;
@@ -128,8 +128,8 @@ std::string SourceOf(const Args& args) {
 
 namespace {
 
-std::optional<library::TubeRecord> Keep(App& app, library::Library& lib, const Args& args, bool quickTest,
-                                        const std::optional<library::FittedModel>& model) {
+std::optional<library::TubeRecord> Keep(App& app, library::Library& lib, const InstrumentRunArgs& args,
+                                        bool quickTest, const std::optional<library::FittedModel>& model) {
   const library::KeepDetails details{args.tube, args.label, "", args.section, model, SourceOf(args)};
   std::string error;
   auto record = library::KeepMeasurement(app, lib, details, quickTest, error);
@@ -143,29 +143,45 @@ std::optional<library::TubeRecord> Keep(App& app, library::Library& lib, const A
 
 }  // namespace
 
-bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest,
+bool KeepRun(App& app, library::Library& lib, const InstrumentRunArgs& args, bool quickTest,
              const std::optional<library::FittedModel>& model) {
   return Keep(app, lib, args, quickTest, model).has_value();
 }
 
-std::optional<library::TubeRecord> KeepRunRecord(App& app, library::Library& lib, const Args& args) {
+std::optional<library::TubeRecord> KeepRunRecord(App& app, library::Library& lib,
+                                                 const InstrumentRunArgs& args) {
   return Keep(app, lib, args, true, std::nullopt);
 }
 
-int RunLibraryMode(Mode mode, const Args& args, Host& host) {
-  if (!CheckOutputs(args, host.canWriteSvg()) || !CheckPdfOutput(args)) return kExitUsage;
-  host.start();  // the library's drivers need the application object
-  // Reading never makes a library: a mistyped name is told, not listed empty.
+namespace {
+
+// Reading never makes a library: a mistyped name is told, not listed empty.
+std::unique_ptr<library::Library> OpenForReading(const LibraryOption& args) {
   const std::string where = library::ChosenLibrary(args.library, library::LibraryUse::Reading);
   if (!library::LibraryExists(where)) {
     Report("no library at " + library::MaskedLocation(where));
-    return kExitUsage;
+    return nullptr;
   }
-  auto lib = OpenLibraryOf(args, library::Access::Read);
+  return OpenLibraryOf(args, library::Access::Read);
+}
+
+}  // namespace
+
+int RunLibraryMode(const LibraryArgs& args, Host& host) {
+  if (!CheckOutputs(OutputsOf(args), host.canWriteSvg())) return kExitUsage;
+  host.start();  // the library's drivers need the application object
+  auto lib = OpenForReading(args);
   if (!lib) return kExitUsage;
-  if (mode == Mode::match) return Match(*lib, args);
-  if (args.action == "export") return Export(*lib, args, host);
+  if (args.action == LibraryAction::exportRecord) return Export(*lib, args, host);
   return List(*lib, args);
+}
+
+int RunMatchMode(const MatchArgs& args, Host& host) {
+  if (!CheckPdfOutput(args.pdf, args.library)) return kExitUsage;
+  host.start();  // the library's drivers need the application object
+  auto lib = OpenForReading(args);
+  if (!lib) return kExitUsage;
+  return Match(*lib, args);
 }
 
 }  // namespace kx::batch

@@ -19,19 +19,22 @@ namespace kx::batch {
 
 // The library a run keeps into, opened before anything is measured (or the
 // one a reading verb reads); empty after its message on standard error.
-std::unique_ptr<library::Library> OpenLibraryOf(const Args& args,
+std::unique_ptr<library::Library> OpenLibraryOf(const LibraryOption& args,
                                                 library::Access access = library::Access::Keep);
 // Where a batch run's data come from: the device, or "simulated 12AX7".
-std::string SourceOf(const Args& args);
+std::string SourceOf(const InstrumentRunArgs& args);
 // Keeps the finished run (the measured curves, or the quick test) and tells
 // its record id on standard error; false after the reason.
 // A fitted model (measure --model) is kept with the curves.
-bool KeepRun(App& app, library::Library& lib, const Args& args, bool quickTest,
+bool KeepRun(App& app, library::Library& lib, const InstrumentRunArgs& args, bool quickTest,
              const std::optional<library::FittedModel>& model = std::nullopt);
 // The same for a quick test, giving back the record kept.
-std::optional<library::TubeRecord> KeepRunRecord(App& app, library::Library& lib, const Args& args);
+std::optional<library::TubeRecord> KeepRunRecord(App& app, library::Library& lib,
+                                                 const InstrumentRunArgs& args);
 
-// kathrix library ... and kathrix match ...; the process's exit status.
-int RunLibraryMode(Mode mode, const Args& args, Host& host);
+// kathrix library ...; the process's exit status.
+int RunLibraryMode(const LibraryArgs& args, Host& host);
+// kathrix match ...; the process's exit status.
+int RunMatchMode(const MatchArgs& args, Host& host);
 
 }  // namespace kx::batch

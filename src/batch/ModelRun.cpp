@@ -28,21 +28,20 @@ std::string FileDate(const std::string& path) {
 
 std::string Stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
-model::ModelKind KindOf(const Args& args) {
-  tubelaw::Law law = tubelaw::Law::Triode;
-  tubelaw::LawFromName(args.model, law);
-  return law;
-}
+model::ModelKind KindOf(const ModelFitArgs& args) { return args.law; }
 
-model::FitOptions OptionsOf(const Args& args) {
+model::FitOptions OptionsOf(const ModelFitArgs& args) {
   model::FitOptions o;
-  model::WeightingFromName(args.weighting, o.weighting);
+  o.weighting = args.weighting;
   return o;
 }
 
+// The law as the command line names it.
+std::string LawOf(const ModelFitArgs& args) { return std::string(tubelaw::LawName(args.law)); }
+
 // Every law's errors on the same family: compare.LAW.FIGURE lines, and on
 // standard error why a law could not be fitted.
-void PrintComparison(const model::Family& family, const Args& args) {
+void PrintComparison(const model::Family& family, const ModelFitArgs& args) {
   for (const model::FitResult& f : model::FitAllLaws(family, OptionsOf(args))) {
     const std::string law = "compare." + std::string(tubelaw::LawName(f.kind)) + ".";
     if (!f.fitted) {
@@ -73,13 +72,13 @@ bool Save(const std::string& path, const std::string& text) {
 }
 
 // The family could not be fitted: why, and the status that says so.
-int NoFit(const Args& args, const std::string& why) {
-  Report("no " + args.model + " model fitted: " + why);
+int NoFit(const ModelFitArgs& args, const std::string& why) {
+  Report("no " + LawOf(args) + " model fitted: " + why);
   return kExitNoFit;
 }
 
 // Fits, prints the parameters and figures on standard output, saves the files.
-int FitAndReport(const model::Family& family, const Args& args, const model::ModelSource& source,
+int FitAndReport(const model::Family& family, const ModelFitArgs& args, const model::ModelSource& source,
                  std::optional<library::FittedModel>* kept = nullptr) {
   const model::FitResult fit = model::FitModel(KindOf(args), family, OptionsOf(args));
   if (!fit.fitted) return NoFit(args, fit.why);
@@ -110,7 +109,7 @@ int FitAndReport(const model::Family& family, const Args& args, const model::Mod
                      Save(args.json, model::ParametersJson(fit, source));
   if (!saved) return kExitUsage;
   if (fit.doubtful) {
-    Report("the " + args.model + " model is not to be trusted (see the warnings)");
+    Report("the " + LawOf(args) + " model is not to be trusted (see the warnings)");
     return kExitNoFit;
   }
   return kExitOk;
@@ -118,10 +117,11 @@ int FitAndReport(const model::Family& family, const Args& args, const model::Mod
 
 }  // namespace
 
-int RunModel(const Args& args) {
-  if (!CheckOutputs(args, false)) return kExitUsage;
+int RunModel(const ModelArgs& args) {
+  if (!CheckOutputs(OutputsOf(args), false)) return kExitUsage;
+  // At least one: the command line asks for it.
   const std::vector<std::string> files =
-      args.dataFiles.empty() ? std::vector<std::string>{args.data} : args.dataFiles;
+      args.dataFiles.empty() ? std::vector<std::string>{""} : args.dataFiles;
   std::vector<model::Family> families;
   for (const std::string& file : files) {
     DataReadError error;
@@ -136,23 +136,27 @@ int RunModel(const Args& args) {
              "which limits the fit at small currents (a CSV file holds them exactly)");
     std::string why;
     auto family = model::FamilyFromData(*data, why);
-    if (!family) return NoFit(args, file + ": " + why);
+    if (!family) return NoFit(args.fit, file + ": " + why);
     families.push_back(std::move(*family));
   }
-  const std::string name = args.name.empty() ? Stem(files.front()) : args.name;
-  return FitAndReport(model::Combined(families), args, {name, Stem(files.front()), FileDate(files.front())});
+  const std::string name = args.fit.name.empty() ? Stem(files.front()) : args.fit.name;
+  return FitAndReport(model::Combined(families), args.fit,
+                      {name, Stem(files.front()), FileDate(files.front())});
 }
 
 namespace {
 // What the model files say of curves from the simulator.
-std::string SimulatedOf(const Args& args) { return args.port.simulate ? SourceOf(args) : std::string(); }
+std::string SimulatedOf(const MeasureArgs& args) {
+  return args.port.simulate ? SourceOf(args) : std::string();
+}
 }  // namespace
 
-int FitMeasurement(const AppState& s, const Args& args, std::optional<library::FittedModel>* kept) {
+int FitMeasurement(const AppState& s, const MeasureArgs& args, std::optional<library::FittedModel>* kept) {
+  const ModelFitArgs fit = args.model.value_or(ModelFitArgs{});
   std::string why;
   const auto family = model::FamilyFromMeasurement(s, why);
-  if (!family) return NoFit(args, why);
-  return FitAndReport(*family, args, {Stem(args.setup), s.txtTitle, model::TodayText(), SimulatedOf(args)},
+  if (!family) return NoFit(fit, why);
+  return FitAndReport(*family, fit, {Stem(args.setup), s.txtTitle, model::TodayText(), SimulatedOf(args)},
                       kept);
 }
 

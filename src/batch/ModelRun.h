@@ -14,11 +14,13 @@ namespace kx::batch {
 // kathrix model: reads the data files, fits, prints, saves. Returns the exit
 // status (0 fitted, 2 bad input or output file, 3 no fit or one not to be
 // trusted).
-int RunModel(const Args& args);
+int RunModel(const ModelArgs& args);
 
 // kathrix measure --model: fits the measurement just made; the model is
 // named after the set-up file.
 // The fit is also handed back, for keeping it with the curves.
-int FitMeasurement(const AppState& s, const Args& args, std::optional<library::FittedModel>* kept = nullptr);
+// `args.model` names the fit: measure --model.
+int FitMeasurement(const AppState& s, const MeasureArgs& args,
+                   std::optional<library::FittedModel>* kept = nullptr);
 
 }  // namespace kx::batch

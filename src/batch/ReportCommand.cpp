@@ -11,18 +11,18 @@ namespace kx::batch {
 
 namespace {
 
-report::Options OptionsOf(const Args& args) {
+report::Options OptionsOf(report::Paper paper) {
   report::Options o;
-  o.paper = args.letter ? report::Paper::Letter : report::Paper::A4;
+  o.paper = paper;
   return o;
 }
 
-bool Save(const Args& args, const Result<std::string>& pdf) {
+bool Save(const std::string& path, const Result<std::string>& pdf) {
   if (!pdf) {
     Report("no report was written: " + pdf.error());
     return false;
   }
-  if (const Status saved = report::SavePdf(args.pdf, *pdf); !saved) {
+  if (const Status saved = report::SavePdf(path, *pdf); !saved) {
     Report("the report was not written: " + saved.error());
     return false;
   }
@@ -31,22 +31,22 @@ bool Save(const Args& args, const Result<std::string>& pdf) {
 
 }  // namespace
 
-bool CheckPdfOutput(const Args& args) {
-  if (args.pdf.empty()) return true;
+bool CheckPdfOutput(const std::string& pdf, const std::string& library) {
+  if (pdf.empty()) return true;
   std::string error;
-  if (!CanWriteFile(args.pdf, error)) {
-    Report(args.pdf + ": " + error);
+  if (!CanWriteFile(pdf, error)) {
+    Report(pdf + ": " + error);
     return false;
   }
-  if (FileExists(args.library) && SameFile(args.pdf, args.library)) {
-    Report(args.pdf + ": is the library's own file");
+  if (FileExists(library) && SameFile(pdf, library)) {
+    Report(pdf + ": is the library's own file");
     return false;
   }
   return true;
 }
 
-int RunReportMode(const Args& args, Host& host) {
-  if (!CheckPdfOutput(args)) return kExitUsage;
+int RunReportMode(const ReportArgs& args, Host& host) {
+  if (!CheckPdfOutput(args.pdf, args.library)) return kExitUsage;
   host.start();  // the library's drivers and the report's fonts need the application object
   auto lib = OpenLibraryOf(args);
   if (!lib) return kExitUsage;
@@ -62,19 +62,19 @@ int RunReportMode(const Args& args, Host& host) {
     sheet.record = std::move(*record);
     sheets.push_back(std::move(sheet));
   }
-  return Save(args, report::TubeReportPdf(sheets, OptionsOf(args))) ? kExitOk : kExitUsage;
+  return Save(args.pdf, report::TubeReportPdf(sheets, OptionsOf(args.paper))) ? kExitOk : kExitUsage;
 }
 
-bool WriteMatchReport(const Args& args, const std::vector<library::TubeRecord>& tubes,
+bool WriteMatchReport(const MatchArgs& args, const std::vector<library::TubeRecord>& tubes,
                       const std::vector<library::MatchedSet>& sets) {
   report::MatchSheet match;
   match.tube = tubes.empty() ? args.tube : tubes.front().tube;
-  match.by = args.byCurves ? library::MatchBy::Curves : library::MatchBy::QuickTest;
-  match.setSize = args.action == "pairs" ? 2 : 4;
+  match.by = args.by;
+  match.setSize = SetSize(args.sets);
   match.tolerancePercent = args.tolerance;
   match.tubes = tubes;
   match.sets = sets;
-  return Save(args, report::MatchReportPdf(match, OptionsOf(args)));
+  return Save(args.pdf, report::MatchReportPdf(match, OptionsOf(args.paper)));
 }
 
 }  // namespace kx::batch

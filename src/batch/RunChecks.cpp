@@ -12,7 +12,7 @@ constexpr int kLastFittedParam = 4;
 
 }  // namespace
 
-Status CheckMeasureRun(const AppState& s, const Args& args) {
+Status CheckMeasureRun(const AppState& s, const MeasureArgs& args) {
   if (Status sweep = CheckSweepRuns(s, false); !sweep) return sweep;
   const bool fittedOutput = args.param >= kFirstFittedParam && args.param <= kLastFittedParam &&
                             (!args.list.empty() || !args.block.empty());

@@ -15,6 +15,6 @@ namespace kx::batch {
 // (--param iafit, diadv, dvdia with --list or --block) that the set-up does
 // not fit (no axis shows a fitted quantity, or its degree is not one of
 // 0..25). Refused, with the reason, when it cannot.
-Status CheckMeasureRun(const AppState& s, const Args& args);
+Status CheckMeasureRun(const AppState& s, const MeasureArgs& args);
 
 }  // namespace kx::batch

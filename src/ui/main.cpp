@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "app/FileIO.h"
@@ -67,9 +68,11 @@ int main(int argc, char** argv) {
     kx::batch::PrintUsage(cl.mode, stderr);
     return kx::batch::kExitUsage;
   }
-  if (cl.mode != kx::batch::Mode::window) {
+  // Any mode but the windows' is a batch mode.
+  const auto* windowArgs = std::get_if<kx::batch::WindowArgs>(&cl.args);
+  if (windowArgs == nullptr) {
     kx::platform::QtBatchHost host(argv);
-    return kx::batch::RunBatch(cl.mode, cl.batch, host);
+    return kx::batch::RunBatch(cl.args, host);
   }
   if (const std::string why = NoDisplay(argc, argv); !why.empty()) {
     std::fprintf(stderr, "kathrix: %s\n", why.c_str());
@@ -80,10 +83,10 @@ int main(int argc, char** argv) {
   // writes keep the point whatever the user's locale writes.
   std::setlocale(LC_NUMERIC, "C");
   kx::ui::Options options;
-  static_cast<kx::platform::PortOptions&>(options) = kx::platform::PortOptionsFor(cl.window);
+  static_cast<kx::platform::PortOptions&>(options) = kx::platform::PortOptionsFor(windowArgs->port);
   // --library, else $KATHRIX_LIBRARY (taken when none is named here), else
   // the one used last, else the data folder's.
-  options.library = cl.library;
+  options.library = windowArgs->library;
   if (options.library.empty() && qEnvironmentVariableIsEmpty("KATHRIX_LIBRARY"))
     options.library = kx::platform::RememberedLibrary();
   kx::ui::UiHub hub(options);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "batch/CommandLine.h"
@@ -20,7 +21,7 @@ TEST(CommandLine, MeasureReadsEveryOption) {
   ASSERT_EQ(cl.error, "");
   EXPECT_EQ(cl.mode, Mode::measure);
   EXPECT_FALSE(cl.help);
-  const Args& a = cl.batch;
+  const auto& a = std::get<MeasureArgs>(cl.args);
   EXPECT_EQ(a.setup, "s.kxs");
   EXPECT_EQ(a.matrix, "m.kxd");
   EXPECT_EQ(a.list, "l.kxd");
@@ -37,29 +38,33 @@ TEST(CommandLine, MeasureReadsEveryOption) {
 TEST(CommandLine, PlotSizeAndQuiet) {
   const CommandLine plain = ParseCommandLine({"measure", "s.kxs", "--port", "sim", "--plot", "p.png"});
   ASSERT_EQ(plain.error, "");
-  EXPECT_EQ(plain.batch.plotWidth, 551);
-  EXPECT_EQ(plain.batch.plotHeight, 361);
-  EXPECT_FALSE(plain.batch.quiet);
+  EXPECT_EQ(std::get<MeasureArgs>(plain.args).plotWidth, 551);
+  EXPECT_EQ(std::get<MeasureArgs>(plain.args).plotHeight, 361);
+  EXPECT_FALSE(std::get<MeasureArgs>(plain.args).quiet);
   const CommandLine sized = ParseCommandLine(
       {"measure", "s.kxs", "--port", "sim", "--plot", "p.png", "--plot-size", "1200X800", "--quiet"});
   ASSERT_EQ(sized.error, "");
-  EXPECT_EQ(sized.batch.plotWidth, 1200);
-  EXPECT_EQ(sized.batch.plotHeight, 800);
-  EXPECT_TRUE(sized.batch.quiet);
+  EXPECT_EQ(std::get<MeasureArgs>(sized.args).plotWidth, 1200);
+  EXPECT_EQ(std::get<MeasureArgs>(sized.args).plotHeight, 800);
+  EXPECT_TRUE(std::get<MeasureArgs>(sized.args).quiet);
   const CommandLine qt = ParseCommandLine({"quicktest", "triode", "q.kxs", "--port", "sim", "--quiet"});
   ASSERT_EQ(qt.error, "");
-  EXPECT_TRUE(qt.batch.quiet);
+  EXPECT_TRUE(std::get<QuickTestArgs>(qt.args).quiet);
 }
 
 TEST(CommandLine, QuicktestReadsItsKindAndOptions) {
   const CommandLine cl = ParseCommandLine({"quicktest", "pentode", "--tsv", "--port=sim:el34", "q.kxs"});
   ASSERT_EQ(cl.error, "");
   EXPECT_EQ(cl.mode, Mode::quicktest);
-  EXPECT_EQ(cl.batch.kind, "pentode");
-  EXPECT_EQ(cl.batch.setup, "q.kxs");
-  EXPECT_TRUE(cl.batch.tsv);
-  EXPECT_TRUE(cl.batch.port.simulate);
-  EXPECT_EQ(cl.batch.port.simTube, "EL34") << "the tube's own spelling";
+  const auto& a = std::get<QuickTestArgs>(cl.args);
+  EXPECT_EQ(a.kind, kQuickTestPentode);
+  EXPECT_EQ(a.setup, "q.kxs");
+  EXPECT_TRUE(a.tsv);
+  EXPECT_TRUE(a.port.simulate);
+  EXPECT_EQ(a.port.simTube, "EL34") << "the tube's own spelling";
+  const CommandLine triode = ParseCommandLine({"quicktest", "triode", "q.kxs", "--port", "sim"});
+  ASSERT_EQ(triode.error, "");
+  EXPECT_EQ(std::get<QuickTestArgs>(triode.args).kind, kQuickTestTriode);
 }
 
 struct DeviceCase {
@@ -79,13 +84,14 @@ TEST(CommandLine, PortOfABatchRunIsANumberAPathOrTheSimulator) {
     SCOPED_TRACE(c.device);
     const CommandLine cl = ParseCommandLine({"measure", "s.kxs", "--port", c.device});
     ASSERT_EQ(cl.error, "");
-    EXPECT_EQ(cl.batch.port.simulate, c.simulate);
-    EXPECT_EQ(cl.batch.port.portNumber, c.portNumber);
+    const PortChoice& port = std::get<MeasureArgs>(cl.args).port;
+    EXPECT_EQ(port.simulate, c.simulate);
+    EXPECT_EQ(port.portNumber, c.portNumber);
     if (*c.override) {
-      ASSERT_EQ(cl.batch.port.portOverrides.size(), 1u);
-      EXPECT_EQ(cl.batch.port.portOverrides[0], (std::pair<int, std::string>{1, c.override}));
+      ASSERT_EQ(port.portOverrides.size(), 1u);
+      EXPECT_EQ(port.portOverrides[0], (std::pair<int, std::string>{1, c.override}));
     } else {
-      EXPECT_TRUE(cl.batch.port.portOverrides.empty());
+      EXPECT_TRUE(port.portOverrides.empty());
     }
   }
 }
@@ -95,15 +101,16 @@ TEST(CommandLine, WindowsTakeTheSimulatorAndOnePortOverridePerPort) {
       {"--simulate=6l6gc", "-platform", "offscreen", "--port", "3=/dev/a", "--port=10=COM12"});
   ASSERT_EQ(cl.error, "");
   EXPECT_EQ(cl.mode, Mode::window);
-  EXPECT_TRUE(cl.window.simulate);
-  EXPECT_EQ(cl.window.simTube, "6L6GC") << "the tube's own name";
+  const PortChoice& port = std::get<WindowArgs>(cl.args).port;
+  EXPECT_TRUE(port.simulate);
+  EXPECT_EQ(port.simTube, "6L6GC") << "the tube's own name";
   const std::vector<std::pair<int, std::string>> expected = {{3, "/dev/a"}, {10, "COM12"}};
-  EXPECT_EQ(cl.window.portOverrides, expected);
+  EXPECT_EQ(port.portOverrides, expected);
 
   const CommandLine plain = ParseCommandLine({"--simulate"});
   ASSERT_EQ(plain.error, "");
-  EXPECT_TRUE(plain.window.simulate);
-  EXPECT_EQ(plain.window.simTube, "") << "the simulator's default tube";
+  EXPECT_TRUE(std::get<WindowArgs>(plain.args).port.simulate);
+  EXPECT_EQ(std::get<WindowArgs>(plain.args).port.simTube, "") << "the simulator's default tube";
 }
 
 TEST(CommandLine, HelpOfEachModeWinsOverTheRest) {
@@ -228,28 +235,34 @@ TEST(CommandLine, ModelReadsItsKindDataAndOptions) {
       {"model", "pentode", "--name", "EL34", "el34.csv", "--spice", "m.lib", "--json=m.json"});
   ASSERT_EQ(cl.error, "");
   EXPECT_EQ(cl.mode, Mode::model);
-  EXPECT_EQ(cl.batch.model, "pentode");
-  EXPECT_EQ(cl.batch.data, "el34.csv");
-  EXPECT_EQ(cl.batch.spice, "m.lib");
-  EXPECT_EQ(cl.batch.json, "m.json");
-  EXPECT_EQ(cl.batch.name, "EL34");
-  EXPECT_EQ(cl.batch.weighting, "relative");
-  EXPECT_FALSE(cl.batch.compare);
+  const auto& a = std::get<ModelArgs>(cl.args);
+  EXPECT_EQ(a.fit.law, tubelaw::Law::Pentode);
+  EXPECT_EQ(a.dataFiles, (std::vector<std::string>{"el34.csv"}));
+  EXPECT_EQ(a.fit.spice, "m.lib");
+  EXPECT_EQ(a.fit.json, "m.json");
+  EXPECT_EQ(a.fit.name, "EL34");
+  EXPECT_EQ(a.fit.weighting, model::Weighting::Relative);
+  EXPECT_FALSE(a.fit.compare);
   // Several families of one tube, a law with grid current, a weighting.
   const CommandLine two =
       ParseCommandLine({"model", "dempwolf", "a.csv", "--weight", "robust", "b.csv", "--compare"});
   ASSERT_EQ(two.error, "");
-  EXPECT_EQ(two.batch.model, "dempwolf");
-  EXPECT_EQ(two.batch.dataFiles, (std::vector<std::string>{"a.csv", "b.csv"}));
-  EXPECT_EQ(two.batch.weighting, "robust");
-  EXPECT_TRUE(two.batch.compare);
+  const auto& b = std::get<ModelArgs>(two.args);
+  EXPECT_EQ(b.fit.law, tubelaw::Law::Dempwolf);
+  EXPECT_EQ(b.dataFiles, (std::vector<std::string>{"a.csv", "b.csv"}));
+  EXPECT_EQ(b.fit.weighting, model::Weighting::Robust);
+  EXPECT_TRUE(b.fit.compare);
   EXPECT_TRUE(ParseCommandLine({"model", "--help"}).help);
 
   const CommandLine m =
       ParseCommandLine({"measure", "s.kxs", "--port", "sim", "--model", "triode", "--json", "j"});
   ASSERT_EQ(m.error, "");
-  EXPECT_EQ(m.batch.model, "triode");
-  EXPECT_EQ(m.batch.json, "j");
+  const auto& measured = std::get<MeasureArgs>(m.args);
+  ASSERT_TRUE(measured.model.has_value());
+  EXPECT_EQ(measured.model->law, tubelaw::Law::Triode);
+  EXPECT_EQ(measured.model->json, "j");
+  EXPECT_FALSE(std::get<MeasureArgs>(ParseCommandLine({"measure", "s.kxs", "--port", "sim"}).args).model)
+      << "no model unless asked";
 }
 
 TEST(CommandLine, ModelRefusals) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "batch/CommandLine.h"
@@ -19,64 +20,69 @@ TEST(LibraryCommandLine, ARunIsKeptUnderItsTypeLabelAndSection) {
       ParseCommandLine({"quicktest", "triode", "s.kxs", "--port", "sim", "--library",
                         "postgresql://kx@shop/tubes", "--tube", "12AX7", "--label", "T07", "--section", "2"});
   ASSERT_EQ(cl.error, "");
-  EXPECT_EQ(cl.batch.library, "postgresql://kx@shop/tubes");
-  EXPECT_EQ(cl.batch.tube, "12AX7");
-  EXPECT_EQ(cl.batch.label, "T07");
-  EXPECT_EQ(cl.batch.section, 2);
+  const auto& a = std::get<QuickTestArgs>(cl.args);
+  EXPECT_EQ(a.library, "postgresql://kx@shop/tubes");
+  EXPECT_EQ(a.tube, "12AX7");
+  EXPECT_EQ(a.label, "T07");
+  EXPECT_EQ(a.section, 2);
   const CommandLine m = ParseCommandLine(
       {"measure", "s.kxs", "--port", "1", "--library=lib.sqlite", "--tube=EL34", "--label=P1"});
   ASSERT_EQ(m.error, "");
-  EXPECT_EQ(m.batch.library, "lib.sqlite");
-  EXPECT_EQ(m.batch.section, 1) << "the first section unless told";
+  EXPECT_EQ(std::get<MeasureArgs>(m.args).library, "lib.sqlite");
+  EXPECT_EQ(std::get<MeasureArgs>(m.args).section, 1) << "the first section unless told";
 }
 
 TEST(LibraryCommandLine, LibraryAndMatchModesReadTheirArguments) {
   const CommandLine list = ParseCommandLine({"library", "list", "--library", "l.db", "--tube", "6L6"});
   ASSERT_EQ(list.error, "");
   EXPECT_EQ(list.mode, Mode::library);
-  EXPECT_EQ(list.batch.action, "list");
-  EXPECT_EQ(list.batch.tube, "6L6");
+  EXPECT_EQ(std::get<LibraryArgs>(list.args).action, LibraryAction::list);
+  EXPECT_EQ(std::get<LibraryArgs>(list.args).tube, "6L6");
 
   const CommandLine exp =
       ParseCommandLine({"library", "export", "42", "--library", "l.db", "--csv", "t.csv"});
   ASSERT_EQ(exp.error, "");
-  EXPECT_EQ(exp.batch.action, "export");
-  EXPECT_EQ(exp.batch.recordId, 42);
-  EXPECT_EQ(exp.batch.csv, "t.csv");
+  EXPECT_EQ(std::get<LibraryArgs>(exp.args).action, LibraryAction::exportRecord);
+  EXPECT_EQ(std::get<LibraryArgs>(exp.args).recordId, 42);
+  EXPECT_EQ(std::get<LibraryArgs>(exp.args).csv, "t.csv");
 
   const CommandLine match = ParseCommandLine(
       {"match", "quads", "--library", "l.db", "--tube", "EL34", "--by", "curves", "--tolerance", "2.5"});
   ASSERT_EQ(match.error, "");
   EXPECT_EQ(match.mode, Mode::match);
-  EXPECT_EQ(match.batch.action, "quads");
-  EXPECT_TRUE(match.batch.byCurves);
-  EXPECT_EQ(match.batch.tolerance, 2.5);
+  EXPECT_EQ(std::get<MatchArgs>(match.args).sets, MatchedSets::quads);
+  EXPECT_EQ(SetSize(std::get<MatchArgs>(match.args).sets), 4);
+  EXPECT_EQ(std::get<MatchArgs>(match.args).by, library::MatchBy::Curves);
+  EXPECT_EQ(std::get<MatchArgs>(match.args).tolerance, 2.5);
   const CommandLine plain = ParseCommandLine({"match", "pairs", "--library", "l.db", "--tube", "EL34"});
   ASSERT_EQ(plain.error, "");
-  EXPECT_FALSE(plain.batch.byCurves) << "by the quick tests unless told";
-  EXPECT_EQ(plain.batch.tolerance, 10);
+  EXPECT_EQ(std::get<MatchArgs>(plain.args).sets, MatchedSets::pairs);
+  EXPECT_EQ(SetSize(std::get<MatchArgs>(plain.args).sets), 2);
+  EXPECT_EQ(std::get<MatchArgs>(plain.args).by, library::MatchBy::QuickTest)
+      << "by the quick tests unless told";
+  EXPECT_EQ(std::get<MatchArgs>(plain.args).tolerance, 10);
 
   // Without --library the library in use; --recent lists the journal.
   const CommandLine recent = ParseCommandLine({"library", "list", "--recent"});
   ASSERT_EQ(recent.error, "");
-  EXPECT_EQ(recent.batch.library, "");
-  EXPECT_TRUE(recent.batch.recent);
-  EXPECT_FALSE(list.batch.recent);
+  EXPECT_EQ(std::get<LibraryArgs>(recent.args).library, "");
+  EXPECT_TRUE(std::get<LibraryArgs>(recent.args).recent);
+  EXPECT_FALSE(std::get<LibraryArgs>(list.args).recent);
   const CommandLine keep =
       ParseCommandLine({"quicktest", "triode", "s.kxs", "--port", "sim", "--tube", "12AX7", "--label", "T1"});
   ASSERT_EQ(keep.error, "");
-  EXPECT_EQ(keep.batch.library, "");
-  EXPECT_EQ(keep.batch.label, "T1");
+  EXPECT_EQ(std::get<QuickTestArgs>(keep.args).library, "");
+  EXPECT_EQ(std::get<QuickTestArgs>(keep.args).label, "T1");
   const CommandLine window = ParseCommandLine({"--simulate", "--library", "shop.sqlite"});
   ASSERT_EQ(window.error, "");
   EXPECT_EQ(window.mode, Mode::window);
-  EXPECT_EQ(window.library, "shop.sqlite");
+  EXPECT_EQ(std::get<WindowArgs>(window.args).library, "shop.sqlite");
 
   const CommandLine box = ParseCommandLine(
       {"quicktest", "pentode", "s.kxs", "--port", "sim", "--repeat", "--tube", "EL34", "--label", "P07"});
   ASSERT_EQ(box.error, "");
-  EXPECT_TRUE(box.batch.repeat);
-  EXPECT_EQ(box.batch.label, "P07") << "the first tube's label";
+  EXPECT_TRUE(std::get<QuickTestArgs>(box.args).repeat);
+  EXPECT_EQ(std::get<QuickTestArgs>(box.args).label, "P07") << "the first tube's label";
 
   EXPECT_TRUE(ParseCommandLine({"library", "--help"}).help);
   EXPECT_TRUE(ParseCommandLine({"match", "pairs", "-h"}).help);

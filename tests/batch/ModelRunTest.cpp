@@ -50,10 +50,9 @@ TEST_F(BatchModel, AnAllZeroFamilyEndsWithStatus3) {
              std::to_string(p * 20) + ",0," + std::to_string(-c) + ",6.3,0,0\n";
   std::string error;
   ASSERT_TRUE(WriteFileAtomically(Path("zero.csv"), csv, error)) << error;
-  batch::Args a;
-  a.model = "triode";
-  a.data = Path("zero.csv");
-  a.dataFiles = {a.data};
+  batch::ModelArgs a;
+  a.fit.law = tubelaw::Law::Triode;
+  a.dataFiles = {Path("zero.csv")};
   EXPECT_EQ(batch::RunModel(a), batch::kExitNoFit);
 }
 
@@ -67,23 +66,22 @@ TEST_F(BatchModel, ADoubtfulFitWritesItsFilesAndEndsWithStatus3) {
   triode.constant = 150;  // the second section's anode: a "screen" current
   MeasureSweep(t, triode);
   ASSERT_TRUE(SaveCsvToPath(t.app, Path("triode.csv")));
-  batch::Args a;
-  a.model = "pentode";
-  a.data = Path("triode.csv");
-  a.dataFiles = {a.data};
-  a.json = Path("bad.json");
-  a.spice = Path("bad.lib");
+  batch::ModelArgs a;
+  a.fit.law = tubelaw::Law::Pentode;
+  a.dataFiles = {Path("triode.csv")};
+  a.fit.json = Path("bad.json");
+  a.fit.spice = Path("bad.lib");
   EXPECT_EQ(batch::RunModel(a), batch::kExitNoFit);
   std::string why;
-  const auto json = ReadWholeFile(a.json, why);
+  const auto json = ReadWholeFile(a.fit.json, why);
   ASSERT_TRUE(json.has_value()) << why;
   EXPECT_NE(json->find("\"doubtful\": true"), std::string::npos) << *json;
   EXPECT_NE(json->find("\"warnings\": [\n    \""), std::string::npos) << *json;
   EXPECT_NE(json->find("\"standard_errors\": {\"mu\": "), std::string::npos);
   EXPECT_NE(json->find("\"correlation\": [\n    [1, "), std::string::npos) << *json;
-  EXPECT_TRUE(fs::exists(a.spice));
+  EXPECT_TRUE(fs::exists(a.fit.spice));
   // The same family as the triode it is: trusted.
-  a.model = "triode";
+  a.fit.law = tubelaw::Law::Triode;
   EXPECT_EQ(batch::RunModel(a), batch::kExitOk);
 }
 
@@ -98,15 +96,14 @@ TEST_F(BatchModel, TwoFilesOfOneTubeFitTheGridLaw) {
   t.instrument().setWiring(sim::Wiring::PositiveGrid);
   MeasureSweep(t, kPositiveGrid);
   ASSERT_TRUE(SaveCsvToPath(t.app, Path("positive.csv")));
-  batch::Args a;
-  a.model = "dempwolf";
+  batch::ModelArgs a;
+  a.fit.law = tubelaw::Law::Dempwolf;
   a.dataFiles = {Path("anode.csv"), Path("positive.csv")};
-  a.data = a.dataFiles.front();
-  a.compare = true;
-  a.weighting = "robust";
-  a.json = Path("dz.json");
-  a.spice = Path("dz.lib");
-  a.name = "12AX7";
+  a.fit.compare = true;
+  a.fit.weighting = model::Weighting::Robust;
+  a.fit.json = Path("dz.json");
+  a.fit.spice = Path("dz.lib");
+  a.fit.name = "12AX7";
   testing::internal::CaptureStdout();
   const int status = batch::RunModel(a);
   const std::string out = testing::internal::GetCapturedStdout();
@@ -117,12 +114,12 @@ TEST_F(BatchModel, TwoFilesOfOneTubeFitTheGridLaw) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   EXPECT_EQ(out.find("compare.pentode."), std::string::npos) << "the pentode is not fitted to a +Vg family";
   std::string why;
-  const auto json = ReadWholeFile(a.json, why);
+  const auto json = ReadWholeFile(a.fit.json, why);
   ASSERT_TRUE(json.has_value()) << why;
   for (const char* part : {"\"law\": \"dempwolf\"", "\"weighting\": \"robust\"", "\"held\": [\"Ig0\"]",
                            "\"grid\": {\"rms_percent\": ", "\"Ig0\": null", "\"doubtful\": false"})
     EXPECT_NE(json->find(part), std::string::npos) << part << "\n" << *json;
-  const auto lib = ReadWholeFile(a.spice, why);
+  const auto lib = ReadWholeFile(a.fit.spice, why);
   ASSERT_TRUE(lib.has_value());
   EXPECT_NE(lib->find("Bg G K I="), std::string::npos);
 }

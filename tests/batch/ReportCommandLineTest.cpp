@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "batch/CommandLine.h"
@@ -17,14 +18,15 @@ TEST(ReportCommandLine, ReportReadsItsRecordsInOrderAndItsPaper) {
       ParseCommandLine({"report", "12", "3", "40", "--library", "shop.sqlite", "--pdf", "out.pdf"});
   ASSERT_EQ(cl.error, "");
   EXPECT_EQ(cl.mode, Mode::report);
-  EXPECT_EQ(cl.batch.recordIds, (std::vector<long long>{12, 3, 40}));
-  EXPECT_EQ(cl.batch.library, "shop.sqlite");
-  EXPECT_EQ(cl.batch.pdf, "out.pdf");
-  EXPECT_FALSE(cl.batch.letter) << "A4 unless told";
+  const auto& a = std::get<ReportArgs>(cl.args);
+  EXPECT_EQ(a.recordIds, (std::vector<long long>{12, 3, 40}));
+  EXPECT_EQ(a.library, "shop.sqlite");
+  EXPECT_EQ(a.pdf, "out.pdf");
+  EXPECT_EQ(a.paper, report::Paper::A4) << "A4 unless told";
   const CommandLine letter =
       ParseCommandLine({"report", "1", "--library=l.db", "--pdf=x.pdf", "--paper", "letter"});
   ASSERT_EQ(letter.error, "");
-  EXPECT_TRUE(letter.batch.letter);
+  EXPECT_EQ(std::get<ReportArgs>(letter.args).paper, report::Paper::Letter);
   EXPECT_TRUE(ParseCommandLine({"report", "--help"}).help);
 }
 
@@ -32,11 +34,11 @@ TEST(ReportCommandLine, MatchTakesAPdfAndItsPaper) {
   const CommandLine m = ParseCommandLine(
       {"match", "quads", "--library", "l.db", "--tube", "EL34", "--pdf", "sets.pdf", "--paper", "letter"});
   ASSERT_EQ(m.error, "");
-  EXPECT_EQ(m.batch.pdf, "sets.pdf");
-  EXPECT_TRUE(m.batch.letter);
+  EXPECT_EQ(std::get<MatchArgs>(m.args).pdf, "sets.pdf");
+  EXPECT_EQ(std::get<MatchArgs>(m.args).paper, report::Paper::Letter);
   const CommandLine plain = ParseCommandLine({"match", "pairs", "--library", "l.db", "--tube", "EL34"});
   ASSERT_EQ(plain.error, "");
-  EXPECT_EQ(plain.batch.pdf, "") << "no report unless asked";
+  EXPECT_EQ(std::get<MatchArgs>(plain.args).pdf, "") << "no report unless asked";
 }
 
 TEST(ReportCommandLine, RefusesWithTheReason) {
