@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -197,6 +198,59 @@ TEST_P(LibraryTest, RemoveDeletesTheWholeRecordAndOnlyIt) {
   RawConnection raw(fresh.where());
   EXPECT_EQ(raw.scalar("SELECT count(*) FROM tube_points WHERE record_id = " + std::to_string(a.id)), "0");
   EXPECT_EQ(raw.scalar("SELECT count(*) FROM tube_quicktest"), "0");
+}
+
+// Counts the keeps it pauses, and looks at the library while each one holds
+// its rows uncommitted.
+class LookingPause final : public library::KeepPause {
+ public:
+  explicit LookingPause(std::function<void()> look = {}) : look_(std::move(look)) {}
+  void atPause() override {
+    ++calls;
+    if (look_) look_();
+  }
+  int calls = 0;
+
+ private:
+  std::function<void()> look_;
+};
+
+TEST_P(LibraryTest, AnInstalledPauseStopsEveryKeepOfItsScopeBeforeTheCommit) {
+  auto lib = fresh.open();
+  ASSERT_TRUE(lib);
+  auto other = fresh.open();  // another connection, as another program
+  ASSERT_TRUE(other);
+  std::vector<std::string> seenInside;
+  LookingPause outer, inner([&] {
+    std::vector<RecordSummary> list;
+    ASSERT_TRUE(Into(other->list({}), list));
+    seenInside = Labels(list);
+  });
+  TubeRecord first = Record("12AX7", "first"), second = Record("12AX7", "second"),
+             third = Record("12AX7", "third"), last = Record("12AX7", "last");
+  {
+    library::ScopedKeepPause pauseOuter(outer);
+    ASSERT_TRUE(Ok(lib->keep(first)));
+    EXPECT_EQ(outer.calls, 1);
+    {
+      library::ScopedKeepPause pauseInner(inner);
+      ASSERT_TRUE(Ok(lib->keep(second)));
+    }
+    EXPECT_EQ(inner.calls, 1);
+    EXPECT_EQ(outer.calls, 1) << "only the innermost pause is asked";
+    // The record in the keep is not there for anyone else until it commits.
+    EXPECT_EQ(seenInside, std::vector<std::string>{"first"});
+    // The outer pause is back once the inner one's scope ends.
+    ASSERT_TRUE(Ok(lib->keep(third)));
+    EXPECT_EQ(outer.calls, 2);
+  }
+  // None is left in place: a keep goes through untouched.
+  ASSERT_TRUE(Ok(lib->keep(last)));
+  EXPECT_EQ(outer.calls, 2);
+  EXPECT_EQ(inner.calls, 1);
+  std::vector<RecordSummary> list;
+  ASSERT_TRUE(Into(other->list({}), list));
+  EXPECT_EQ(Labels(list), (std::vector<std::string>{"first", "second", "third", "last"}));
 }
 
 TEST_P(LibraryTest, ManyRecordsAreKeptAllOrNone) {
