@@ -96,6 +96,11 @@ TEST_P(JournalTest, ALibraryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
       << t.app.s.lblJournalStatus;
   EXPECT_TRUE(t.app.s.blnMeasUnsaved) << "nothing holds the run";
   EXPECT_TRUE(t.dlg.shown.empty()) << "no message box in the way";
+  std::string why;
+  EXPECT_TRUE(Refused(journal.library(), why));
+  EXPECT_NE(why.find("could not be opened"), std::string::npos) << why;
+  // The reason the keeping gave, not that of the reading tried after it.
+  EXPECT_EQ(why.find("only keeping creates one"), std::string::npos) << why;
   t.app.s.lblJournalStatus.clear();
   MeasureFromCold(t, {"12AU7", 200, {-2}, 100});
   EXPECT_EQ(t.app.s.lblJournalStatus, "") << "said once";
