@@ -103,7 +103,7 @@ void BM_OneTubeReportCommand(benchmark::State& state) {
     state.SkipWithError(("no library or no program " + program.toStdString() + ": " + error).c_str());
     return;
   }
-  lib.reset();
+  lib.value().reset();
   const QStringList args{"report", QString::number(tube.id), "--library", dir.filePath("tubes.sqlite"),
                          "--pdf",  dir.filePath("sheet.pdf")};
   for (auto _ : state) {

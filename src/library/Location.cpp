@@ -113,15 +113,11 @@ Result<Location> ParseLocation(const std::string& where) {
   std::string_view hostPart = authority, portPart;
   if (!authority.empty() && authority.front() == '[') {  // [::1]:5432
     const auto close = authority.find(']');
-    if (close == std::string_view::npos) {
-      return Fail("an IPv6 address in the URL lacks its closing ]");
-    }
+    if (close == std::string_view::npos) return Fail("an IPv6 address in the URL lacks its closing ]");
     hostPart = authority.substr(1, close - 1);
     const std::string_view after = authority.substr(close + 1);
     if (!after.empty()) {
-      if (after.front() != ':') {
-        return Fail("unexpected text after the IPv6 address");
-      }
+      if (after.front() != ':') return Fail("unexpected text after the IPv6 address");
       portPart = after.substr(1);
     }
   } else if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
@@ -160,16 +156,14 @@ Result<Location> ParseLocation(const std::string& where) {
       bool known = false;
       for (auto k : kOptions) known = known || key == k;
       // The name is not shown: it may be a piece of a password.
-      if (!known) {
+      if (!known)
         return Fail(
             "the URL holds an option this program does not pass on (it takes host, port, user, password, "
             "dbname, sslmode, sslrootcert, sslcert, sslkey, connect_timeout, application_name, "
             "target_session_attrs and options)");
-      }
       // The driver takes its options as one text split at semicolons.
-      if (value.find(';') != std::string::npos) {
+      if (value.find(';') != std::string::npos)
         return Fail("the value of the URL option \"" + key + "\" holds a semicolon");
-      }
       t.options.emplace_back(key, value);
     }
   }
