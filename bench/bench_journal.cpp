@@ -50,15 +50,16 @@ Library* Shared(std::string& error) {
     error = made;
     return lib.get();
   }
-  lib = Library::open(dir.filePath("journal.sqlite").toStdString(), error);
-  if (!lib) {
-    made = error;
+  auto opened = Library::open(dir.filePath("journal.sqlite").toStdString(), kx::library::Access::Keep);
+  if (!opened) {
+    error = made = opened.error();
     return nullptr;
   }
+  lib = std::move(*opened);
   std::vector<TubeRecord> records;
   for (int i = 0; i < kKept + kRecent; ++i) records.push_back(Record(i, i >= kKept));
-  if (!lib->keepAll(records, error)) {
-    made = error;
+  if (const kx::Status kept = lib->keepAll(records); !kept) {
+    error = made = kept.error();
     lib.reset();
   }
   return lib.get();
@@ -73,7 +74,7 @@ void List(benchmark::State& state, const Filter& filter) {
   }
   std::vector<kx::library::RecordSummary> list;
   for (auto _ : state) {
-    lib->list(filter, list, error);
+    if (auto listed = lib->list(filter)) list = std::move(*listed);
     benchmark::DoNotOptimize(list.data());
   }
   state.counters["records"] = static_cast<double>(list.size());
@@ -126,9 +127,10 @@ void BM_JournalKeepAndTrim(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     TubeRecord r = Record(++n, true);
-    int removed = 0;
-    if (!lib->keep(r, error) || !lib->trimRecent(kRecent, removed, error) || removed != 1) {
-      state.SkipWithError(error.empty() ? "the trimming removed no record" : error.c_str());
+    const kx::Status kept = lib->keep(r);
+    const auto removed = kept ? lib->trimRecent(kRecent) : kx::Result<int>(kx::Fail(kept.error()));
+    if (!removed || *removed != 1) {
+      state.SkipWithError(removed ? "the trimming removed no record" : removed.error().c_str());
       return;
     }
   }

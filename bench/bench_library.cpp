@@ -41,23 +41,24 @@ TubeRecord QuickTestRecord(int n, double emission) {
 
 void BM_ListTenThousandRecords(benchmark::State& state) {
   QTemporaryDir dir;
-  std::string error;
-  auto lib = kx::library::Library::open(dir.filePath("bench.sqlite").toStdString(), error);
-  if (!lib) {
-    state.SkipWithError(error.c_str());
+  auto opened =
+      kx::library::Library::open(dir.filePath("bench.sqlite").toStdString(), kx::library::Access::Keep);
+  if (!opened) {
+    state.SkipWithError(opened.error().c_str());
     return;
   }
+  auto& lib = *opened;
   std::vector<TubeRecord> records;
   std::mt19937 rng(1);
   for (int i = 0; i < 10000; ++i)
     records.push_back(QuickTestRecord(i, std::uniform_real_distribution<>(0.5, 1.1)(rng)));
-  if (!lib->keepAll(records, error)) {
-    state.SkipWithError(error.c_str());
+  if (const kx::Status kept = lib->keepAll(records); !kept) {
+    state.SkipWithError(kept.error().c_str());
     return;
   }
   std::vector<kx::library::RecordSummary> list;
   for (auto _ : state) {
-    lib->list({}, list, error);
+    if (auto listed = lib->list({})) list = std::move(*listed);
     benchmark::DoNotOptimize(list.data());
   }
   state.counters["records"] = static_cast<double>(list.size());
@@ -78,11 +79,13 @@ kx::library::Library* HundredThousand(std::string& error) {
     error = why;
     return lib.get();
   }
-  lib = kx::library::Library::open(dir.filePath("bench.sqlite").toStdString(), why);
-  if (!lib) {
-    error = why;
+  auto opened =
+      kx::library::Library::open(dir.filePath("bench.sqlite").toStdString(), kx::library::Access::Keep);
+  if (!opened) {
+    error = why = opened.error();
     return nullptr;
   }
+  lib = std::move(*opened);
   static const char* const kTypes[] = {"12AX7", "12AU7", "12AT7", "EL34", "6L6",
                                        "EL84",  "6V6",   "KT88",  "6SN7", "ECC88"};
   std::mt19937 rng(3);
@@ -95,9 +98,9 @@ kx::library::Library* HundredThousand(std::string& error) {
       r.setup = std::string(4600, '0');  // as large as a real set-up file
       records.push_back(std::move(r));
     }
-    if (!lib->keepAll(records, why)) {
+    if (const kx::Status kept = lib->keepAll(records); !kept) {
       lib.reset();
-      error = why;
+      error = why = kept.error();
       return nullptr;
     }
   }
@@ -121,7 +124,7 @@ void BM_ListHundredThousandFiltered(benchmark::State& state) {
   }
   std::vector<kx::library::RecordSummary> list;
   for (auto _ : state) {
-    lib->list(filter, list, error);
+    if (auto listed = lib->list(filter)) list = std::move(*listed);
     benchmark::DoNotOptimize(list.data());
   }
   state.counters["records"] = static_cast<double>(list.size());

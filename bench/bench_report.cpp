@@ -56,9 +56,7 @@ TubeRecord MeasuredTube() {
     const auto f = kx::model::FitModel(kx::model::ModelKind::Triode, *family);
     model = kx::library::FittedModel{"ECC83", kx::model::ParameterLines(f), f.rmsPercent};
   }
-  std::string error;
-  auto r =
-      kx::library::CaptureCurves(t.app, kx::library::KeepDetails{"12AX7", "T01", "bench", 1, model}, error);
+  auto r = kx::library::CaptureCurves(t.app, kx::library::KeepDetails{"12AX7", "T01", "bench", 1, model});
   if (!r) return {};
   r->id = 1;
   r->source = "/dev/ttyUSB0";
@@ -96,13 +94,16 @@ void BM_OneTubeReportCommand(benchmark::State& state) {
   const QString program = QString::fromUtf8(bin && *bin ? bin : ".") + "/kathrix";
   QTemporaryDir dir;
   TubeRecord tube = MeasuredTube();
-  std::string error;
-  auto lib = kx::library::Library::open(dir.filePath("tubes.sqlite").toStdString(), error);
-  if (tube.points.empty() || !lib || !lib->keep(tube, error) || !QFileInfo(program).isExecutable()) {
+  auto lib =
+      kx::library::Library::open(dir.filePath("tubes.sqlite").toStdString(), kx::library::Access::Keep);
+  std::string error = lib.error();
+  if (lib && !tube.points.empty())
+    if (const kx::Status kept = (*lib)->keep(tube); !kept) error = kept.error();
+  if (tube.points.empty() || !lib || !error.empty() || !QFileInfo(program).isExecutable()) {
     state.SkipWithError(("no library or no program " + program.toStdString() + ": " + error).c_str());
     return;
   }
-  lib.reset();
+  lib.value().reset();
   const QStringList args{"report", QString::number(tube.id), "--library", dir.filePath("tubes.sqlite"),
                          "--pdf",  dir.filePath("sheet.pdf")};
   for (auto _ : state) {

@@ -24,18 +24,17 @@ std::string Figure(const std::optional<double>& v) { return v ? ShortForm(*v) : 
 std::string Text(const std::string& s) { return s.empty() ? "-" : s; }
 
 int List(library::Library& lib, const LibraryArgs& args) {
-  std::vector<library::RecordSummary> records;
-  std::string error;
   library::Filter filter;
   filter.tube = args.tube;
   filter.recent = args.recent;
-  if (!lib.list(filter, records, error)) {
-    Report(lib.name() + ": " + error);
+  const auto records = lib.list(filter);
+  if (!records) {
+    Report(lib.name() + ": " + records.error());
     return kExitUsage;
   }
   // A label or type holds what was typed, a line break or an escape
   // sequence included: on the terminal and to a script it is shown escaped.
-  for (const auto& r : records) {
+  for (const auto& r : *records) {
     std::printf("%lld\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%d\t%s\n", static_cast<long long>(r.id),
                 Text(Printable(r.tube)).c_str(), Text(Printable(r.label)).c_str(),
                 Printable(r.takenAt).c_str(), library::KindName(r.kind), Figure(r.key.iaOp).c_str(),
@@ -47,10 +46,9 @@ int List(library::Library& lib, const LibraryArgs& args) {
 }
 
 int Export(library::Library& lib, const LibraryArgs& args, Host& host) {
-  std::string error;
-  const auto record = lib.load(args.recordId, error);
+  const auto record = lib.load(args.recordId);
   if (!record) {
-    Report(lib.name() + ": " + error);
+    Report(lib.name() + ": " + record.error());
     return kExitUsage;
   }
   // The data files are written as the windows write them, from a program
@@ -69,15 +67,14 @@ int Export(library::Library& lib, const LibraryArgs& args, Host& host) {
 std::string Rounded(const std::optional<double>& v) { return v ? ShortForm(Decimals(*v, 3)) : "-"; }
 
 int Match(library::Library& lib, const MatchArgs& args) {
-  std::vector<library::TubeRecord> records;
-  std::string error;
-  if (!lib.loadType(args.tube, records, error)) {
-    Report(lib.name() + ": " + error);
+  const auto records = lib.loadType(args.tube);
+  if (!records) {
+    Report(lib.name() + ": " + records.error());
     return kExitUsage;
   }
   const auto by = args.by;
   const int size = SetSize(args.sets);
-  const library::MatchedTubes m = library::MatchKept(records, by, size, args.tolerance);
+  const library::MatchedTubes m = library::MatchKept(*records, by, size, args.tolerance);
   if (m.sets.empty()) {
     Report("no " + std::string(size == 2 ? "pair" : "quad") + " of " + args.tube + " within " +
            ShortForm(args.tolerance) + " % among " + std::to_string(m.tubes.size()) + " tubes");
@@ -131,14 +128,13 @@ namespace {
 std::optional<library::TubeRecord> Keep(App& app, library::Library& lib, const InstrumentRunArgs& args,
                                         bool quickTest, const std::optional<library::FittedModel>& model) {
   const library::KeepDetails details{args.tube, args.label, "", args.section, model, SourceOf(args)};
-  std::string error;
-  auto record = library::KeepMeasurement(app, lib, details, quickTest, error);
+  auto record = library::KeepMeasurement(app, lib, details, quickTest);
   if (!record) {
-    Report("the run was not kept in " + lib.name() + ": " + error);
+    Report("the run was not kept in " + lib.name() + ": " + record.error());
     return std::nullopt;
   }
   Report("kept as record " + std::to_string(record->id) + " in " + lib.name());
-  return record;
+  return std::move(*record);
 }
 
 }  // namespace

@@ -52,10 +52,9 @@ int RunReportMode(const ReportArgs& args, Host& host) {
   if (!lib) return kExitUsage;
   std::vector<report::TubeSheet> sheets;
   for (long long id : args.recordIds) {
-    std::string error;
-    auto record = lib->load(id, error);
+    auto record = lib->load(id);
     if (!record) {
-      Report(lib->name() + ": " + error);
+      Report(lib->name() + ": " + record.error());
       return kExitUsage;
     }
     report::TubeSheet sheet;

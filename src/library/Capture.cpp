@@ -33,11 +33,11 @@ KeyFigures Figures(double iaMa, std::optional<double> gmMaPerV, std::optional<do
   return k;
 }
 
-// A record of the current set-up and the details; empty when the set-up
+// A record of the current set-up and the details; the reason when the set-up
 // cannot be written.
-std::optional<TubeRecord> Base(const App& app, const KeepDetails& d, RecordKind kind, std::string& error) {
-  const auto setup = SetupFileText(app.s, error);
-  if (!setup) return std::nullopt;
+Result<TubeRecord> Base(const App& app, const KeepDetails& d, RecordKind kind) {
+  auto setup = SetupFileText(app.s);
+  if (!setup) return Fail(setup.error());
   TubeRecord r;
   r.tube = d.tube;
   r.label = d.label;
@@ -45,7 +45,7 @@ std::optional<TubeRecord> Base(const App& app, const KeepDetails& d, RecordKind 
   r.section = d.section;
   r.kind = kind;
   r.takenAt = UtcNow();
-  r.setup = *setup;
+  r.setup = std::move(*setup);
   r.source = d.source;
   r.recent = d.recent;
   return r;
@@ -70,14 +70,11 @@ KeyFigures PentodeKeyFigures(const MeasMatrix& m, double nominalMa) {
   return Figures(m(1, kColIa), gm, ra, nominalMa);
 }
 
-std::optional<TubeRecord> CaptureCurves(const App& app, const KeepDetails& d, std::string& error) {
+Result<TubeRecord> CaptureCurves(const App& app, const KeepDetails& d) {
   const auto curves = WalkRegion(app.s.dblMeasMX, kMeasRegion);
-  if (curves.empty()) {
-    error = "there is no measured curve to keep";
-    return std::nullopt;
-  }
-  auto r = Base(app, d, RecordKind::Curves, error);
-  if (!r) return std::nullopt;
+  if (curves.empty()) return Fail("there is no measured curve to keep");
+  auto r = Base(app, d, RecordKind::Curves);
+  if (!r) return r;
   for (const CurveSpan& c : curves)
     for (int row = c.first; row <= c.last; ++row) r->points.push_back(PointAt(app.s.dblMeasMX, row));
   r->model = d.model;
@@ -87,20 +84,18 @@ std::optional<TubeRecord> CaptureCurves(const App& app, const KeepDetails& d, st
   return r;
 }
 
-std::optional<TubeRecord> CaptureQuickTest(const App& app, const KeepDetails& d, std::string& error) {
-  const bool triode = app.s.intQTtype == 1;
+Result<TubeRecord> CaptureQuickTest(const App& app, const KeepDetails& d) {
+  const bool triode = app.s.intQTtype == kQuickTestTriode;
   const int rows = triode ? 5 : 7;
   const MeasMatrix& m = app.s.dblMeasMX;
   // A finished test leaves its points as curve 1 of the current region.
   const auto curves = WalkRegion(m, kMeasRegion);
   const bool tested =
       triode ? app.qtt.loaded && app.qtt.lblMu1 != "- - -" : app.qtp.loaded && app.qtp.lblMu != "- - -";
-  if (!tested || curves.empty() || curves.front().points() < rows) {
-    error = std::string("there is no ") + (triode ? "triode" : "pentode") + " quick test to keep";
-    return std::nullopt;
-  }
-  auto r = Base(app, d, triode ? RecordKind::TriodeQuickTest : RecordKind::PentodeQuickTest, error);
-  if (!r) return std::nullopt;
+  if (!tested || curves.empty() || curves.front().points() < rows)
+    return Fail(std::string("there is no ") + (triode ? "triode" : "pentode") + " quick test to keep");
+  auto r = Base(app, d, triode ? RecordKind::TriodeQuickTest : RecordKind::PentodeQuickTest);
+  if (!r) return r;
   for (int row = 0; row < rows; ++row) r->points.push_back(PointAt(m, row));
   if (triode) {
     for (const auto& label : kTriodeResults) r->quickTest.push_back({label.name, app.qtt.*label.text});
@@ -112,18 +107,13 @@ std::optional<TubeRecord> CaptureQuickTest(const App& app, const KeepDetails& d,
   return r;
 }
 
-bool RestoreRecord(App& app, const TubeRecord& r, Into into, std::string& error) {
-  if (static_cast<int>(r.points.size()) > kMaxMeasuredPoints) {
-    error = "the record holds more points than the measurement matrix";
-    return false;
-  }
+Status RestoreRecord(App& app, const TubeRecord& r, Into into) {
+  if (static_cast<int>(r.points.size()) > kMaxMeasuredPoints)
+    return Fail("the record holds more points than the measurement matrix");
   if (into == Into::Current) {
-    const SetupRead read = ApplySetupFileText(app, r.setup, error);
-    if (read == SetupRead::refused) {
-      error = "its set-up was refused: " + error;
-      return false;
-    }
-    if (read == SetupRead::loadedWithQuickTest) {
+    const auto read = ApplySetupFileText(app, r.setup);
+    if (!read) return Fail("its set-up was refused: " + read.error());
+    if (*read == SetupRead::loadedWithQuickTest) {
       QTT_UpdateFields(app);
       QTP_UpdateFields(app);
     }
@@ -132,12 +122,9 @@ bool RestoreRecord(App& app, const TubeRecord& r, Into into, std::string& error)
   // Store labels them with those they were measured with.
   std::optional<SetupStepping> stepping;
   if (into == Into::Stored) {
-    std::string problem;
-    stepping = SteppingOfSetupText(r.setup, problem);
-    if (!stepping) {
-      error = "its set-up was refused: " + problem;
-      return false;
-    }
+    auto read = SteppingOfSetupText(r.setup);
+    if (!read) return Fail("its set-up was refused: " + read.error());
+    stepping = std::move(*read);
   }
   MeasMatrix& mx = app.s.dblMeasMX;
   const int start = into == Into::Current ? kMeasRegion : kStoredRegion;
@@ -152,7 +139,7 @@ bool RestoreRecord(App& app, const TubeRecord& r, Into into, std::string& error)
     for (std::size_t k = 0; k < stepping->values.size() && k < app.s.dblStoredVar2.size(); ++k)
       app.s.dblStoredVar2[k] = stepping->values[k];
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace kx::library

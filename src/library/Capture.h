@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "app/Result.h"
 #include "library/Record.h"
 
 namespace kx::library {
@@ -23,14 +24,13 @@ struct KeepDetails {
   bool recent = false;
 };
 
-// The measured curves of the current region with the set-up. Empty, with the
-// reason, when nothing has been measured.
-std::optional<TubeRecord> CaptureCurves(const App& app, const KeepDetails& details, std::string& error);
+// The measured curves of the current region with the set-up; the reason when
+// nothing has been measured.
+Result<TubeRecord> CaptureCurves(const App& app, const KeepDetails& details);
 // The last quick test of the kind intQTtype names: its points, the texts of
 // its window and the key figures of the section asked for (a triode's second
-// section is the screen output's). Empty, with the reason, when no test has
-// been run.
-std::optional<TubeRecord> CaptureQuickTest(const App& app, const KeepDetails& details, std::string& error);
+// section is the screen output's). The reason when no test has been run.
+Result<TubeRecord> CaptureQuickTest(const App& app, const KeepDetails& details);
 
 // Key figures from the quick-test points at full precision, by the same
 // differences the windows show.
@@ -41,8 +41,7 @@ KeyFigures PentodeKeyFigures(const MeasMatrix& m, double nominalMa);
 enum class Into { Current, Stored };
 // Puts the record's points into the region (the fits are emptied). Into the
 // current measurement its set-up is applied first, as a set-up file would
-// be; a set-up that is refused leaves everything as it was and returns
-// false with the reason.
-bool RestoreRecord(App& app, const TubeRecord& r, Into into, std::string& error);
+// be; a set-up that is refused leaves everything as it was and says why.
+Status RestoreRecord(App& app, const TubeRecord& r, Into into);
 
 }  // namespace kx::library

@@ -43,19 +43,22 @@ bool GradeNextTube(App& app, Journal& journal, BoxOfTubes& box) {
     box.status = "The instrument is busy: nothing was tested.";
     return false;
   }
-  const bool triode = s.intQTtype == 1;
+  const bool triode = s.intQTtype == kQuickTestTriode;
   const Outcome tested = triode ? QTT_cmdTest_Click(app) : QTP_cmdTest_Click(app);
   if (s.intMeasStat == MeasStat::Ready) cmdMeasStop_Click(app);
   if (tested != Outcome::Completed) {
     box.status = box.label + " was not tested to the end: nothing was kept.";
     return false;
   }
-  std::string error;
-  library::Library* lib = journal.library(error);
+  const Result<library::Library*> lib = journal.library();
+  if (!lib) {
+    box.status = box.label + " was not kept: " + lib.error();
+    return false;
+  }
   library::KeepDetails details{box.tube, box.label, "", 1, std::nullopt, journal.sourceOf(app)};
-  const auto record = lib ? library::KeepMeasurement(app, *lib, details, true, error) : std::nullopt;
+  const auto record = library::KeepMeasurement(app, **lib, details, true);
   if (!record) {
-    box.status = box.label + " was not kept: " + error;
+    box.status = box.label + " was not kept: " + record.error();
     return false;
   }
   journal.setTube(box.tube);

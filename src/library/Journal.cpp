@@ -17,7 +17,7 @@ void Journal::setWhere(const std::string& where) {
   told_ = false;
 }
 
-library::Library* Journal::library(std::string& error) {
+Result<library::Library*> Journal::library() {
   if (lib_) return lib_.get();
   auto keeping = library::Library::open(where_, library::Access::Keep);
   if (keeping) {
@@ -27,10 +27,7 @@ library::Library* Journal::library(std::string& error) {
   // A library this user may only read (a read-only file, a SELECT-only
   // login) is still listed, opened and matched; a keep into it says why not.
   auto reading = library::Library::open(where_, library::Access::Read);
-  if (!reading) {
-    error = keeping.error();
-    return nullptr;
-  }
+  if (!reading) return Fail(keeping.error());
   lib_ = std::move(*reading);
   return lib_.get();
 }
@@ -42,14 +39,24 @@ void Journal::measured(App& app, Measured what) {
   details.section = 1;
   details.source = sourceOf(app);
   details.recent = true;
-  std::string error;
-  auto record = quickTest ? library::CaptureQuickTest(app, details, error)
-                          : library::CaptureCurves(app, details, error);
+  auto record = quickTest ? library::CaptureQuickTest(app, details) : library::CaptureCurves(app, details);
   // Nothing to keep (a quick test cut short) is no failure of the library.
   if (!record) return;
-  library::Library* lib = library(error);
-  int removed = 0;
-  if (!lib || !lib->keep(*record, error) || !lib->trimRecent(limit_, removed, error)) {
+  const Result<library::Library*> opened = library();
+  library::Library* lib = opened ? *opened : nullptr;
+  // The first step that failed: the opening, the keep, or the trim.
+  bool failed = !lib;
+  std::string error = opened.error();
+  if (lib) {
+    if (const Status kept = lib->keep(*record); !kept) {
+      failed = true;
+      error = kept.error();
+    } else if (const Result<int> trimmed = lib->trimRecent(limit_); !trimmed) {
+      failed = true;
+      error = trimmed.error();
+    }
+  }
+  if (failed) {
     if (lib && record->id != 0) {
       // Kept, but the old ones did not go: the measurement is safe.
       told_ = false;

@@ -36,8 +36,9 @@ class Journal final : public MeasurementJournal {
   // Where the data of the current measurement came from.
   std::string sourceOf(const App& app) const { return source_ ? source_(app) : std::string(); }
 
-  // The open library, opened on first use; null with the reason.
-  library::Library* library(std::string& error);
+  // The open library, opened on first use; the reason when it cannot be
+  // opened.
+  Result<library::Library*> library();
 
   void measured(App& app, Measured what) override;
   // The id of the last record the journal kept, 0 before the first.

@@ -6,10 +6,10 @@
 
 namespace kx::library {
 
-std::optional<TubeRecord> KeepMeasurement(App& app, Library& lib, const KeepDetails& details, bool quickTest,
-                                          std::string& error) {
-  auto record = quickTest ? CaptureQuickTest(app, details, error) : CaptureCurves(app, details, error);
-  if (!record || !lib.keep(*record, error)) return std::nullopt;
+Result<TubeRecord> KeepMeasurement(App& app, Library& lib, const KeepDetails& details, bool quickTest) {
+  auto record = quickTest ? CaptureQuickTest(app, details) : CaptureCurves(app, details);
+  if (!record) return record;
+  if (const Status kept = lib.keep(*record); !kept) return Fail(kept.error());
   if (!quickTest) MarkMeasurementKept(app.s);
   return record;
 }
@@ -22,9 +22,8 @@ bool ExportRecord(App& like, const TubeRecord& r, const std::string& path, Measu
     return false;
   }
   auto scratch = std::make_unique<App>(like.dlg, like.pump, like.clock, like.canvas, like.port);
-  std::string error;
-  if (!RestoreRecord(*scratch, r, Into::Current, error)) {
-    like.dlg.warning("Record " + std::to_string(r.id) + " was not written: " + error);
+  if (const Status restored = RestoreRecord(*scratch, r, Into::Current); !restored) {
+    like.dlg.warning("Record " + std::to_string(r.id) + " was not written: " + restored.error());
     return false;
   }
   return format == MeasuredFormat::MeasMatrix ? SaveMeasMXToPath(*scratch, path)

@@ -2,7 +2,6 @@
 // Keeping the program's measurement in a library, and writing a kept record
 // out as the program's data files.
 
-#include <optional>
 #include <string>
 
 #include "app/App.h"
@@ -13,10 +12,9 @@
 namespace kx::library {
 
 // Keeps the current curves (or the last quick test) as a record; the curves
-// then count as kept. Empty, with the reason, when there is nothing to keep
-// or the library refuses it.
-std::optional<TubeRecord> KeepMeasurement(App& app, Library& lib, const KeepDetails& details, bool quickTest,
-                                          std::string& error);
+// then count as kept. The reason when there is nothing to keep or the
+// library refuses it.
+Result<TubeRecord> KeepMeasurement(App& app, Library& lib, const KeepDetails& details, bool quickTest);
 
 // Writes the record as a data file of the program in the given format,
 // whatever the name ends in. The file is made from a program state of its

@@ -20,9 +20,10 @@
 namespace kx::library {
 namespace {
 
-std::function<void()>& PauseHook() {
-  static std::function<void()> hook;
-  return hook;
+// The pause a test put in place; none in a program.
+KeepPause*& InstalledPause() {
+  static KeepPause* pause = nullptr;
+  return pause;
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -554,7 +555,11 @@ Access Library::access() const { return engine_->access; }
 const std::string& Library::notice() const { return engine_->notice; }
 int Library::schemaVersion() const { return engine_->version; }
 
-void Library::setPauseInKeepForTest(std::function<void()> atPause) { PauseHook() = std::move(atPause); }
+ScopedKeepPause::ScopedKeepPause(KeepPause& pause) : previous_(InstalledPause()) {
+  InstalledPause() = &pause;
+}
+ScopedKeepPause::~ScopedKeepPause() { InstalledPause() = previous_; }
+
 void Library::setAbortCheck(std::function<bool()> aborted) { AbortCheck() = std::move(aborted); }
 
 Result<std::unique_ptr<Library>> Library::open(const std::string& where, Access access) {
@@ -562,9 +567,9 @@ Result<std::unique_ptr<Library>> Library::open(const std::string& where, Access 
   auto fail = [&](const std::string& why) {
     return Fail("The library \"" + name + "\" could not be opened: " + why);
   };
+  const auto loc = ParseLocation(where);
+  if (!loc) return fail(loc.error());
   std::string why;
-  const auto loc = ParseLocation(where, why);
-  if (!loc) return fail(why);
   if (!loc->postgres && access == Access::Read) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(std::filesystem::u8path(loc->file), ec))
@@ -597,15 +602,6 @@ Result<std::unique_ptr<Library>> Library::open(const std::string& where, Access 
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return std::unique_ptr<Library>(new Library(std::move(engine), name));
-}
-
-std::unique_ptr<Library> Library::open(const std::string& where, std::string& error) {
-  auto lib = open(where, Access::Keep);
-  if (!lib) {
-    error = lib.error();
-    return nullptr;
-  }
-  return std::move(*lib);
 }
 
 namespace {
@@ -721,30 +717,30 @@ bool InsertRecord(const Library::Engine& e, const TubeRecord& r, std::int64_t& i
 
 }  // namespace
 
-bool Library::keep(TubeRecord& r, std::string& error) {
-  if (!CheckRecord(r, error) || !CheckKeeping(*engine_, error)) return false;
+Status Library::keep(TubeRecord& r) {
+  std::string error;
+  if (!CheckRecord(r, error) || !CheckKeeping(*engine_, error)) return Fail(error);
   std::int64_t id = 0;
   const bool kept = Run(
       *engine_, Purpose::Write,
       [&](std::string& why) {
         if (!InsertRecord(*engine_, r, id, why)) return false;
-        if (PauseHook()) PauseHook()();
+        if (KeepPause* pause = InstalledPause()) pause->atPause();
         return true;
       },
       error);
-  if (!kept) return false;
+  if (!kept) return Fail(error);
   r.id = id;
-  return true;
+  return Status::Ok();
 }
 
-bool Library::keepAll(std::vector<TubeRecord>& records, std::string& error) {
+Status Library::keepAll(std::vector<TubeRecord>& records) {
+  std::string error;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (!CheckRecord(records[i], error)) {
-      error = "record " + std::to_string(i + 1) + " of " + std::to_string(records.size()) + ": " + error;
-      return false;
-    }
+    if (!CheckRecord(records[i], error))
+      return Fail("record " + std::to_string(i + 1) + " of " + std::to_string(records.size()) + ": " + error);
   }
-  if (!CheckKeeping(*engine_, error)) return false;
+  if (!CheckKeeping(*engine_, error)) return Fail(error);
   std::vector<std::int64_t> ids(records.size());
   const bool kept = Run(
       *engine_, Purpose::Write,
@@ -754,9 +750,9 @@ bool Library::keepAll(std::vector<TubeRecord>& records, std::string& error) {
         return true;
       },
       error);
-  if (!kept) return false;
+  if (!kept) return Fail(error);
   for (std::size_t i = 0; i < records.size(); ++i) records[i].id = ids[i];
-  return true;
+  return Status::Ok();
 }
 
 namespace {
@@ -972,13 +968,19 @@ bool LoadTypeOnce(const Library::Engine& e, const std::string& tube, std::vector
 
 }  // namespace
 
-bool Library::list(const Filter& filter, std::vector<RecordSummary>& out, std::string& error) {
-  return Run(
-      *engine_, std::nullopt, [&](std::string& why) { return ListOnce(*engine_, filter, out, why); }, error);
+Result<std::vector<RecordSummary>> Library::list(const Filter& filter) {
+  std::vector<RecordSummary> out;
+  std::string error;
+  if (!Run(
+          *engine_, std::nullopt, [&](std::string& why) { return ListOnce(*engine_, filter, out, why); },
+          error))
+    return Fail(error);
+  return out;
 }
 
-std::optional<TubeRecord> Library::load(std::int64_t id, std::string& error) {
+Result<TubeRecord> Library::load(std::int64_t id) {
   std::optional<TubeRecord> r;
+  std::string error;
   // A record read in one transaction: never half of one deleted meanwhile.
   Run(
       *engine_, Purpose::Snapshot,
@@ -987,24 +989,26 @@ std::optional<TubeRecord> Library::load(std::int64_t id, std::string& error) {
         return r.has_value();
       },
       error);
-  return r;
+  if (!r) return Fail(error);
+  return std::move(*r);
 }
 
-bool Library::remove(std::int64_t id, std::string& error) {
-  if (!CheckKeeping(*engine_, error)) return false;
-  return Run(
-      *engine_, Purpose::Write, [&](std::string& why) { return RemoveOnce(*engine_, id, why); }, error);
+Status Library::remove(std::int64_t id) {
+  std::string error;
+  if (!CheckKeeping(*engine_, error)) return Fail(error);
+  if (!Run(
+          *engine_, Purpose::Write, [&](std::string& why) { return RemoveOnce(*engine_, id, why); }, error))
+    return Fail(error);
+  return Status::Ok();
 }
 
-bool Library::label(std::int64_t id, const std::string& tube, const std::string& label, std::string& error) {
+Status Library::label(std::int64_t id, const std::string& tube, const std::string& label) {
   const std::string t = Trimmed(tube), l = Trimmed(label);
-  if (t.empty() || l.empty()) {
-    error = "a kept measurement needs a tube type and a label";
-    return false;
-  }
-  if (!CheckKeeping(*engine_, error)) return false;
+  if (t.empty() || l.empty()) return Fail("a kept measurement needs a tube type and a label");
+  std::string error;
+  if (!CheckKeeping(*engine_, error)) return Fail(error);
   const Engine& e = *engine_;
-  return Run(
+  const bool labelled = Run(
       *engine_, Purpose::Write,
       [&](std::string& why) {
         QSqlQuery q(e.db());
@@ -1021,13 +1025,16 @@ bool Library::label(std::int64_t id, const std::string& tube, const std::string&
         return true;
       },
       error);
+  if (!labelled) return Fail(error);
+  return Status::Ok();
 }
 
-bool Library::trimRecent(int limit, int& removed, std::string& error) {
-  removed = 0;
-  if (!CheckKeeping(*engine_, error)) return false;
+Result<int> Library::trimRecent(int limit) {
+  std::string error;
+  if (!CheckKeeping(*engine_, error)) return Fail(error);
   const Engine& e = *engine_;
-  return Run(
+  int removed = 0;
+  const bool trimmed = Run(
       *engine_, Purpose::Write,
       [&](std::string& why) {
         // The newest `limit` stay; ids grow with every keep, so "newest" is
@@ -1045,12 +1052,18 @@ bool Library::trimRecent(int limit, int& removed, std::string& error) {
         return true;
       },
       error);
+  if (!trimmed) return Fail(error);
+  return removed;
 }
 
-bool Library::loadType(const std::string& tube, std::vector<TubeRecord>& out, std::string& error) {
-  return Run(
-      *engine_, Purpose::Snapshot, [&](std::string& why) { return LoadTypeOnce(*engine_, tube, out, why); },
-      error);
+Result<std::vector<TubeRecord>> Library::loadType(const std::string& tube) {
+  std::vector<TubeRecord> out;
+  std::string error;
+  if (!Run(
+          *engine_, Purpose::Snapshot,
+          [&](std::string& why) { return LoadTypeOnce(*engine_, tube, out, why); }, error))
+    return Fail(error);
+  return out;
 }
 
 }  // namespace kx::library

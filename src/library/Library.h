@@ -56,8 +56,6 @@ class Library {
   // The reason, with the library's name (its password masked), when it
   // cannot be opened for that access. Needs a QCoreApplication.
   static Result<std::unique_ptr<Library>> open(const std::string& where, Access access);
-  // The same for keeping; empty, with the reason in `error`.
-  static std::unique_ptr<Library> open(const std::string& where, std::string& error);
   ~Library();
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
@@ -71,29 +69,25 @@ class Library {
   const std::string& name() const { return name_; }
   int schemaVersion() const;
 
-  // Keeps a record in one transaction and sets its id. False with the reason.
-  bool keep(TubeRecord& record, std::string& error);
+  // Keeps a record in one transaction and sets its id; the reason when not.
+  Status keep(TubeRecord& record);
   // Keeps many records (an import) in one transaction: all or none.
-  bool keepAll(std::vector<TubeRecord>& records, std::string& error);
-  bool list(const Filter& filter, std::vector<RecordSummary>& out, std::string& error);
-  // Empty, with the reason, when there is no such record.
-  std::optional<TubeRecord> load(std::int64_t id, std::string& error);
-  // False with the reason when there is no such record or it cannot be deleted.
-  bool remove(std::int64_t id, std::string& error);
+  Status keepAll(std::vector<TubeRecord>& records);
+  Result<std::vector<RecordSummary>> list(const Filter& filter);
+  // The reason when there is no such record.
+  Result<TubeRecord> load(std::int64_t id);
+  // The reason when there is no such record or it cannot be deleted.
+  Status remove(std::int64_t id);
   // Gives a record its type and label: a recent record becomes a kept one.
-  // False with the reason when there is no such record or either is empty.
-  bool label(std::int64_t id, const std::string& tube, const std::string& label, std::string& error);
+  // The reason when there is no such record or either is empty.
+  Status label(std::int64_t id, const std::string& tube, const std::string& label);
   // Deletes the recent records beyond the newest `limit`, oldest first; kept
-  // records are never touched. The number deleted in `removed`.
-  bool trimRecent(int limit, int& removed, std::string& error);
+  // records are never touched. The number deleted.
+  Result<int> trimRecent(int limit);
   // All records of one type with their points, for matching: one consistent
   // read, in a few queries.
-  bool loadType(const std::string& tube, std::vector<TubeRecord>& out, std::string& error);
+  Result<std::vector<TubeRecord>> loadType(const std::string& tube);
 
-  // Test hook: called inside a keep, after every row of the record is written
-  // and before the transaction commits. A test that kills the process there
-  // sees what a crash in the middle of a keep leaves.
-  static void setPauseInKeepForTest(std::function<void()> atPause);
   // Asked while a keep waits for another program's lock: true ends the wait
   // (the program was told to end). Called from the waiting thread only.
   static void setAbortCheck(std::function<bool()> aborted);
@@ -104,6 +98,28 @@ class Library {
   Library(std::unique_ptr<Engine> engine, std::string name);
   std::unique_ptr<Engine> engine_;
   std::string name_;
+};
+
+// Called inside a keep, after every row of the record is written and before
+// the transaction commits. A test that kills the process there sees what a
+// crash in the middle of a keep leaves.
+class KeepPause {
+ public:
+  virtual ~KeepPause() = default;
+  virtual void atPause() = 0;
+};
+
+// Puts a KeepPause in place for as long as it lives, and the one before it
+// back after; none is in place unless a test installs one.
+class ScopedKeepPause {
+ public:
+  explicit ScopedKeepPause(KeepPause& pause);
+  ~ScopedKeepPause();
+  ScopedKeepPause(const ScopedKeepPause&) = delete;
+  ScopedKeepPause& operator=(const ScopedKeepPause&) = delete;
+
+ private:
+  KeepPause* previous_;
 };
 
 }  // namespace kx::library

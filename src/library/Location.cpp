@@ -33,7 +33,7 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool Decode(std::string_view in, std::string& out, std::string& error) {
+Status Decode(std::string_view in, std::string& out) {
   out.clear();
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (in[i] != '%') {
@@ -42,23 +42,17 @@ bool Decode(std::string_view in, std::string& out, std::string& error) {
     }
     const int hi = i + 2 < in.size() ? HexDigit(in[i + 1]) : -1;
     const int lo = i + 2 < in.size() ? HexDigit(in[i + 2]) : -1;
-    if (hi < 0 || lo < 0) {
-      error = "a % in the URL is not followed by two hexadecimal digits";
-      return false;
-    }
+    if (hi < 0 || lo < 0) return Fail("a % in the URL is not followed by two hexadecimal digits");
     out += static_cast<char>(hi * 16 + lo);
     i += 2;
   }
-  return true;
+  return Status::Ok();
 }
 
-bool ParsePort(const std::string& text, int& port, std::string& error) {
+Result<int> ParsePort(const std::string& text) {
   // The text itself is not shown: in a URL with an unencoded character in
   // its password, what is taken for the port may be a piece of the password.
-  const auto refuse = [&] {
-    error = "the port in the URL is not a number from 1 to 65535";
-    return false;
-  };
+  const auto refuse = [] { return Fail("the port in the URL is not a number from 1 to 65535"); };
   if (text.empty() || text.size() > 5) return refuse();
   int p = 0;
   for (char c : text) {
@@ -66,22 +60,19 @@ bool ParsePort(const std::string& text, int& port, std::string& error) {
     p = p * 10 + (c - '0');
   }
   if (p < 1 || p > 65535) return refuse();
-  port = p;
-  return true;
+  return p;
 }
 
 }  // namespace
 
 bool IsPostgresUrl(const std::string& where) { return SchemeLength(where) > 0; }
 
-std::optional<Location> ParseLocation(const std::string& where, std::string& error) {
+Result<Location> ParseLocation(const std::string& where) {
   Location loc;
+  Status st;  // of the last part decoded
   const std::size_t scheme = SchemeLength(where);
   if (scheme == 0) {
-    if (where.empty()) {
-      error = "no library file was named";
-      return std::nullopt;
-    }
+    if (where.empty()) return Fail("no library file was named");
     loc.file = where;
     return loc;
   }
@@ -105,10 +96,9 @@ std::optional<Location> ParseLocation(const std::string& where, std::string& err
     const std::string_view all = std::string_view(where).substr(scheme);
     const auto at = all.find('@');
     if (at != std::string_view::npos && all.substr(0, at).find('=') == std::string_view::npos) {
-      error =
+      return Fail(
           "the user name or password in the URL holds a character that must be written encoded (/ as %2F, ? "
-          "as %3F, @ as %40, # as %23); better, give the password in PGPASSWORD or ~/.pgpass";
-      return std::nullopt;
+          "as %3F, @ as %40, # as %23); better, give the password in PGPASSWORD or ~/.pgpass");
     }
   }
   PostgresTarget& t = loc.server;
@@ -116,33 +106,31 @@ std::optional<Location> ParseLocation(const std::string& where, std::string& err
     const std::string_view userinfo = authority.substr(0, at);
     authority = authority.substr(at + 1);
     const auto colon = userinfo.find(':');
-    if (!Decode(userinfo.substr(0, colon), t.user, error)) return std::nullopt;
-    if (colon != std::string_view::npos && !Decode(userinfo.substr(colon + 1), t.password, error))
-      return std::nullopt;
+    if (!(st = Decode(userinfo.substr(0, colon), t.user))) return Fail(st.error());
+    if (colon != std::string_view::npos && !(st = Decode(userinfo.substr(colon + 1), t.password)))
+      return Fail(st.error());
   }
   std::string_view hostPart = authority, portPart;
   if (!authority.empty() && authority.front() == '[') {  // [::1]:5432
     const auto close = authority.find(']');
-    if (close == std::string_view::npos) {
-      error = "an IPv6 address in the URL lacks its closing ]";
-      return std::nullopt;
-    }
+    if (close == std::string_view::npos) return Fail("an IPv6 address in the URL lacks its closing ]");
     hostPart = authority.substr(1, close - 1);
     const std::string_view after = authority.substr(close + 1);
     if (!after.empty()) {
-      if (after.front() != ':') {
-        error = "unexpected text after the IPv6 address";
-        return std::nullopt;
-      }
+      if (after.front() != ':') return Fail("unexpected text after the IPv6 address");
       portPart = after.substr(1);
     }
   } else if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
     hostPart = authority.substr(0, colon);
     portPart = authority.substr(colon + 1);
   }
-  if (!Decode(hostPart, t.host, error)) return std::nullopt;
-  if (!portPart.empty() && !ParsePort(std::string(portPart), t.port, error)) return std::nullopt;
-  if (!Decode(path, t.database, error)) return std::nullopt;
+  if (!(st = Decode(hostPart, t.host))) return Fail(st.error());
+  if (!portPart.empty()) {
+    const auto port = ParsePort(std::string(portPart));
+    if (!port) return Fail(port.error());
+    t.port = *port;
+  }
+  if (!(st = Decode(path, t.database))) return Fail(st.error());
   while (!query.empty()) {
     const auto amp = query.find('&');
     const std::string_view pair = query.substr(0, amp);
@@ -150,12 +138,14 @@ std::optional<Location> ParseLocation(const std::string& where, std::string& err
     if (pair.empty()) continue;
     const auto eq = pair.find('=');
     std::string key, value;
-    if (!Decode(pair.substr(0, eq), key, error)) return std::nullopt;
-    if (eq != std::string_view::npos && !Decode(pair.substr(eq + 1), value, error)) return std::nullopt;
+    if (!(st = Decode(pair.substr(0, eq), key))) return Fail(st.error());
+    if (eq != std::string_view::npos && !(st = Decode(pair.substr(eq + 1), value))) return Fail(st.error());
     if (key == "host") {
       t.host = value;
     } else if (key == "port") {
-      if (!ParsePort(value, t.port, error)) return std::nullopt;
+      const auto port = ParsePort(value);
+      if (!port) return Fail(port.error());
+      t.port = *port;
     } else if (key == "user") {
       t.user = value;
     } else if (key == "password") {
@@ -166,18 +156,14 @@ std::optional<Location> ParseLocation(const std::string& where, std::string& err
       bool known = false;
       for (auto k : kOptions) known = known || key == k;
       // The name is not shown: it may be a piece of a password.
-      if (!known) {
-        error =
+      if (!known)
+        return Fail(
             "the URL holds an option this program does not pass on (it takes host, port, user, password, "
             "dbname, sslmode, sslrootcert, sslcert, sslkey, connect_timeout, application_name, "
-            "target_session_attrs and options)";
-        return std::nullopt;
-      }
+            "target_session_attrs and options)");
       // The driver takes its options as one text split at semicolons.
-      if (value.find(';') != std::string::npos) {
-        error = "the value of the URL option \"" + key + "\" holds a semicolon";
-        return std::nullopt;
-      }
+      if (value.find(';') != std::string::npos)
+        return Fail("the value of the URL option \"" + key + "\" holds a semicolon");
       t.options.emplace_back(key, value);
     }
   }

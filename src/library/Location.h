@@ -4,10 +4,11 @@
 // (postgresql://user:password@host:port/database?sslmode=require, host may
 // also be given as ?host=/socket/dir).
 
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "app/Result.h"
 
 namespace kx::library {
 
@@ -26,8 +27,8 @@ struct Location {
 };
 
 bool IsPostgresUrl(const std::string& where);
-// Empty, with the reason in `error`, when a URL cannot be understood.
-std::optional<Location> ParseLocation(const std::string& where, std::string& error);
+// The reason when a URL cannot be understood.
+Result<Location> ParseLocation(const std::string& where);
 // The name for messages: a URL's user part (user name and password) and a
 // password option are replaced by "***".
 std::string MaskedLocation(const std::string& where);

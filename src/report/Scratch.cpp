@@ -80,10 +80,9 @@ Result<std::unique_ptr<Scratch>> Restore(const library::TubeRecord& record, cons
   s.dblMeasMX(kMeasRegion, kColCurve) = kEndMarker;
   s.dblMeasMX(kStoredRegion, kColCurve) = kEndMarker;
   s.dblMeasMX(kFitRegion, kColCurve) = kEndMarker;
-  std::string error;
-  if (!library::RestoreRecord(scratch->app, record, library::Into::Current, error))
+  if (const Status restored = library::RestoreRecord(scratch->app, record, library::Into::Current); !restored)
     return Fail("record " + std::to_string(record.id) + " (" + record.tube + " " + record.label +
-                "): " + error);
+                "): " + restored.error());
   if (stored && !stored->points.empty()) {
     PutPointsInRegion(s.dblMeasMX, kStoredRegion, stored->points);
     s.strStoredNameVar2 = stored->steppingName;

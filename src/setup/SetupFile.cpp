@@ -845,28 +845,4 @@ Result<SetupStepping> SteppingOfSetupText(const std::string& text) {
   return SetupStepping{SteppingNameOfType(static_cast<int>(record->measType)), record->var2};
 }
 
-std::optional<std::string> SetupFileText(const AppState& s, std::string& error) {
-  auto text = SetupFileText(s);
-  if (!text) {
-    error = text.error();
-    return std::nullopt;
-  }
-  return std::move(*text);
-}
-
-SetupRead ApplySetupFileText(App& app, const std::string& text, std::string& problem) {
-  const auto read = ApplySetupFileText(app, text);
-  if (!read) problem = read.error();
-  return read ? *read : SetupRead::refused;
-}
-
-std::optional<SetupStepping> SteppingOfSetupText(const std::string& text, std::string& problem) {
-  auto stepping = SteppingOfSetupText(text);
-  if (!stepping) {
-    problem = stepping.error();
-    return std::nullopt;
-  }
-  return std::move(*stepping);
-}
-
 }  // namespace kx

@@ -43,10 +43,4 @@ struct SetupStepping {
 };
 Result<SetupStepping> SteppingOfSetupText(const std::string& text);
 
-// The same three with the reason passed out through an argument, for the
-// callers that still take it so (the library's capture of a record).
-std::optional<std::string> SetupFileText(const AppState& s, std::string& error);
-SetupRead ApplySetupFileText(App& app, const std::string& text, std::string& problem);
-std::optional<SetupStepping> SteppingOfSetupText(const std::string& text, std::string& problem);
-
 }  // namespace kx

@@ -108,10 +108,12 @@ void LibraryLink::setWhere(const std::string& w) {
 }
 
 library::Library* LibraryLink::get(App& app) {
-  std::string error;
-  library::Library* lib = journal_.library(error);
-  if (!lib) app.dlg.warning(error);
-  return lib;
+  const Result<library::Library*> lib = journal_.library();
+  if (!lib) {
+    app.dlg.warning(lib.error());
+    return nullptr;
+  }
+  return *lib;
 }
 
 // ---- Keep ----------------------------------------------------------------
@@ -156,7 +158,7 @@ KeepWindow::KeepWindow(UiHub& hub, LibraryLink& link, QWidget* parent)
 void KeepWindow::prepare() {
   // The quick test when its window is the one in front, else the curves.
   const App& app = hub_.app();
-  const bool qt = (app.s.intQTtype == 1 ? app.qtt.visible : app.qtp.visible);
+  const bool qt = (app.s.intQTtype == kQuickTestTriode ? app.qtt.visible : app.qtp.visible);
   (qt ? quickTest_ : curves_)->setChecked(true);
   where_->setText(Q(library::MaskedLocation(link_.where())));
   status_->clear();
@@ -175,9 +177,12 @@ void KeepWindow::keep() {
   hub_.call([&](App& app) {
     library::Library* lib = link_.get(app);
     if (!lib) return;
-    std::string error;
-    kept = library::KeepMeasurement(app, *lib, d, quickTest, error);
-    if (!kept) app.dlg.warning("The measurement was not kept: " + error);
+    auto record = library::KeepMeasurement(app, *lib, d, quickTest);
+    if (!record) {
+      app.dlg.warning("The measurement was not kept: " + record.error());
+      return;
+    }
+    kept = std::move(*record);
   });
   if (!kept) return;
   // The journal's records of the next tubes carry this type.
@@ -393,9 +398,16 @@ void LibraryWindow::refresh() {
     f.recent = false;
     library::Filter journal;
     journal.recent = true;
-    std::string error;
-    listed = lib->list(f, kept, error) && lib->list(journal, recent, error);
-    if (!listed) app.dlg.warning("The library \"" + lib->name() + "\" could not be listed: " + error);
+    auto keptList = lib->list(f);
+    auto recentList = keptList ? lib->list(journal) : keptList;
+    if (!keptList || !recentList) {
+      app.dlg.warning("The library \"" + lib->name() +
+                      "\" could not be listed: " + (keptList ? recentList : keptList).error());
+      return;
+    }
+    kept = std::move(*keptList);
+    recent = std::move(*recentList);
+    listed = true;
   });
   table_->setRowCount(0);
   recent_->setRowCount(0);
@@ -423,10 +435,12 @@ std::optional<library::TubeRecord> LibraryWindow::loadSelected(App& app) {
   const std::int64_t id = selectedId();
   library::Library* lib = id != 0 ? link_.get(app) : nullptr;
   if (!lib) return std::nullopt;
-  std::string error;
-  auto r = lib->load(id, error);
-  if (!r) app.dlg.warning("Record " + std::to_string(id) + " could not be read: " + error);
-  return r;
+  auto r = lib->load(id);
+  if (!r) {
+    app.dlg.warning("Record " + std::to_string(id) + " could not be read: " + r.error());
+    return std::nullopt;
+  }
+  return std::move(*r);
 }
 
 void LibraryWindow::withSelectedRecord(const std::function<void(App&, const library::TubeRecord&)>& use) {
@@ -442,9 +456,10 @@ void LibraryWindow::openSelected(bool asStored) {
         !MayReplaceMeasurement(
             app, "The curves measured last have not been saved. Opening the record replaces them. Go on?"))
       return;
-    std::string error;
-    if (!library::RestoreRecord(app, r, asStored ? library::Into::Stored : library::Into::Current, error)) {
-      app.dlg.warning("Record " + std::to_string(r.id) + " was not opened: " + error);
+    const Status restored =
+        library::RestoreRecord(app, r, asStored ? library::Into::Stored : library::Into::Current);
+    if (!restored) {
+      app.dlg.warning("Record " + std::to_string(r.id) + " was not opened: " + restored.error());
       return;
     }
     if (!asStored) MarkMeasurementKept(app.s);
@@ -464,9 +479,8 @@ void LibraryWindow::deleteSelected() {
   hub_.call([&](App& app) {
     library::Library* lib = link_.get(app);
     if (!lib || !app.dlg.question("Delete the record of " + what + "? It cannot be brought back.")) return;
-    std::string error;
-    if (!lib->remove(id, error))
-      app.dlg.warning("Record " + std::to_string(id) + " was not deleted: " + error);
+    if (const Status removed = lib->remove(id); !removed)
+      app.dlg.warning("Record " + std::to_string(id) + " was not deleted: " + removed.error());
   });
   refresh();
 }
@@ -490,9 +504,9 @@ void LibraryWindow::labelSelected() {
   hub_.call([&](App& app) {
     library::Library* lib = link_.get(app);
     if (!lib) return;
-    std::string error;
-    done = lib->label(id, tube, label, error);
-    if (!done) app.dlg.warning("Record " + std::to_string(id) + " was not kept: " + error);
+    const Status labelled = lib->label(id, tube, label);
+    done = labelled.ok();
+    if (!done) app.dlg.warning("Record " + std::to_string(id) + " was not kept: " + labelled.error());
   });
   if (!done) return;
   link_.journal().setTube(tube);
@@ -522,14 +536,13 @@ void LibraryWindow::match() {
   hub_.call([&](App& app) {
     library::Library* lib = link_.get(app);
     if (!lib) return;
-    std::vector<library::TubeRecord> records;
-    std::string error;
-    loaded = lib->loadType(tube, records, error);
+    const auto records = lib->loadType(tube);
+    loaded = records.ok();
     if (!loaded) {
-      app.dlg.warning("The library \"" + lib->name() + "\" could not be read: " + error);
+      app.dlg.warning("The library \"" + lib->name() + "\" could not be read: " + records.error());
       return;
     }
-    m = library::MatchKept(records, by, size, tolerance);
+    m = library::MatchKept(*records, by, size, tolerance);
   });
   if (!loaded) return;
   int rows = 0;
@@ -597,9 +610,8 @@ void LibraryWindow::showSet(int set) {
       }
       offset += last;
     }
-    std::string error;
-    if (!library::RestoreRecord(app, together, library::Into::Current, error)) {
-      app.dlg.warning("The set was not shown: " + error);
+    if (const Status shown = library::RestoreRecord(app, together, library::Into::Current); !shown) {
+      app.dlg.warning("The set was not shown: " + shown.error());
       return;
     }
     MarkMeasurementKept(app.s);

@@ -21,11 +21,9 @@ constexpr const char* kPdfFilter = "PDF document (*.pdf)|*.pdf";
 
 Result<report::TubeSheet> CurrentMeasurementSheet(const App& app, const std::string& simulatedTube,
                                                   const library::KeepDetails& details) {
-  const bool quickTest = app.s.intQTtype == 1 ? app.qtt.visible : app.qtp.visible;
-  std::string error;
-  auto record = quickTest ? library::CaptureQuickTest(app, details, error)
-                          : library::CaptureCurves(app, details, error);
-  if (!record) return Fail(error);
+  const bool quickTest = app.s.intQTtype == kQuickTestTriode ? app.qtt.visible : app.qtp.visible;
+  auto record = quickTest ? library::CaptureQuickTest(app, details) : library::CaptureCurves(app, details);
+  if (!record) return Fail(record.error());
   record->source = simulatedTube.empty() ? DeviceForPort(app.s.intCOMport, {}) : "simulated " + simulatedTube;
   report::TubeSheet sheet;
   sheet.record = std::move(*record);

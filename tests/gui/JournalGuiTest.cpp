@@ -27,9 +27,12 @@
 #include "quicktest/QuickTest.h"
 #include "setup/Validation.h"
 #include "sim/SimPort.h"
+#include "support/ResultChecks.h"
 
 namespace kx::ui::test {
 namespace {
+
+using kx::test::Into;
 
 class JournalGui : public GuiFixture {
  protected:
@@ -65,12 +68,11 @@ class JournalGui : public GuiFixture {
     });
   }
   std::vector<library::RecordSummary> listed(std::optional<bool> recent) {
-    std::string error;
-    auto lib = library::Library::open(where().toStdString(), error);
-    EXPECT_TRUE(lib) << error;
+    auto lib = library::Library::open(where().toStdString(), library::Access::Keep);
+    EXPECT_TRUE(lib) << lib.error();
     std::vector<library::RecordSummary> out;
     if (lib) {
-      EXPECT_TRUE(lib->list({"", "", std::nullopt, recent}, out, error)) << error;
+      EXPECT_TRUE(Into((*lib)->list({"", "", std::nullopt, recent}), out));
     }
     return out;
   }

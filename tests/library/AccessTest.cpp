@@ -58,20 +58,18 @@ void FillLibrary(FreshLibrary& fresh) {
   ASSERT_TRUE(lib);
   std::vector<TubeRecord> records = {QuickTest("A", 1.0, 1.6), QuickTest("B", 1.02, 1.62),
                                      QuickTest("C", 2.0, 3.0), QuickTest("D", 2.05, 3.05)};
-  std::string error;
-  ASSERT_TRUE(lib->keepAll(records, error)) << error;
+  ASSERT_TRUE(Ok(lib->keepAll(records)));
 }
 
 void ExpectReadable(Library& lib) {
-  std::string error;
   std::vector<RecordSummary> list;
-  ASSERT_TRUE(lib.list({}, list, error)) << error;
+  ASSERT_TRUE(Into(lib.list({}), list));
   ASSERT_EQ(list.size(), 4u);
-  const auto r = lib.load(list[0].id, error);
-  ASSERT_TRUE(r) << error;
+  const auto r = lib.load(list[0].id);
+  ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->points.size(), 1u);
   std::vector<TubeRecord> records;
-  ASSERT_TRUE(lib.loadType("12ax7", records, error)) << error;
+  ASSERT_TRUE(Into(lib.loadType("12ax7"), records));
   const auto tubes = library::MatchCandidates(records, library::MatchBy::QuickTest);
   EXPECT_EQ(library::MatchSets(library::Differences(tubes, library::MatchBy::QuickTest), 2, 10).size(), 2u);
 }
@@ -98,9 +96,9 @@ TEST_P(AccessTest, ALibraryOpenedForReadingIsNotWritten) {
   ExpectReadable(**lib);
   TubeRecord r = QuickTest("E", 1, 1);
   std::string error;
-  EXPECT_FALSE((*lib)->keep(r, error));
+  EXPECT_TRUE(Refused((*lib)->keep(r), error));
   EXPECT_NE(error.find("reading only"), std::string::npos) << error;
-  EXPECT_FALSE((*lib)->remove(1, error));
+  EXPECT_TRUE(Refused((*lib)->remove(1), error));
 }
 
 TEST_P(AccessTest, ALibraryOfAnOlderSchemaIsReadOnlyAfterAKeepingProgramBroughtItUpToDate) {
@@ -147,8 +145,7 @@ TEST(AccessPostgres, ALoginThatMayOnlySelectListsLoadsAndMatchesAndIsToldItCanno
     auto lib = Library::open(url, Access::Keep);
     ASSERT_TRUE(lib) << lib.error();
     TubeRecord r = QuickTest("E", 1, 1);
-    std::string error;
-    EXPECT_TRUE((*lib)->keep(r, error)) << error;
+    EXPECT_TRUE(Ok((*lib)->keep(r)));
   }
   {
     RawConnection raw(fresh.where());
@@ -295,8 +292,7 @@ TEST_P(AccessTest, AListIsNotHeldUpByAWritersLock) {
   ASSERT_TRUE(lib) << lib.error();
   const auto start = std::chrono::steady_clock::now();
   std::vector<RecordSummary> list;
-  std::string error;
-  ASSERT_TRUE((*lib)->list({}, list, error)) << error;
+  ASSERT_TRUE(Into((*lib)->list({}), list));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(list.size(), 4u);
   writer.exec("ROLLBACK");
@@ -332,7 +328,7 @@ TEST_P(AccessTest, AKeepWaitsForAnotherProgramsLockAndAnAbortEndsTheWaitAtOnce) 
   });
   TubeRecord r = QuickTest("A", 1, 1);
   std::string error;
-  EXPECT_TRUE(lib->keep(r, error)) << error;
+  EXPECT_TRUE(Ok(lib->keep(r)));
   EXPECT_TRUE(released);
   // Now the lock stays, and the program is told to end after 300 ms.
   LockRecords(GetParam(), holder);
@@ -340,7 +336,7 @@ TEST_P(AccessTest, AKeepWaitsForAnotherProgramsLockAndAnAbortEndsTheWaitAtOnce) 
   Library::setAbortCheck(
       [&] { return std::chrono::steady_clock::now() - told > std::chrono::milliseconds(300); });
   TubeRecord second = QuickTest("B", 1, 1);
-  EXPECT_FALSE(lib->keep(second, error));
+  EXPECT_TRUE(Refused(lib->keep(second), error));
   EXPECT_LT(std::chrono::steady_clock::now() - told, std::chrono::seconds(2));
   EXPECT_NE(error.find("given up"), std::string::npos) << error;
   // Opening for keeping meanwhile does not wait for the lock: a run is not
@@ -354,11 +350,11 @@ TEST_P(AccessTest, AKeepWaitsForAnotherProgramsLockAndAnAbortEndsTheWaitAtOnce) 
   // A failure after the wait is its own: a record that is not there is told
   // at once, not waited for.
   const auto asked = std::chrono::steady_clock::now();
-  EXPECT_FALSE(lib->load(999, error));
+  EXPECT_TRUE(Refused(lib->load(999), error));
   EXPECT_NE(error.find("no record 999"), std::string::npos) << error;
   EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
   std::vector<RecordSummary> list;
-  ASSERT_TRUE(lib->list({}, list, error)) << error;
+  ASSERT_TRUE(Into(lib->list({}), list));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].label, "A");
 }
@@ -368,15 +364,14 @@ TEST_P(AccessTest, AListingCarriesTheBeginningOfAHugeNoteAndLoadAllOfIt) {
   ASSERT_TRUE(lib);
   TubeRecord r = QuickTest("A", 1, 1);
   r.notes = "\xC2\xB5" + std::string(20'000'000, 'n');
-  std::string error;
-  ASSERT_TRUE(lib->keep(r, error)) << error;
+  ASSERT_TRUE(Ok(lib->keep(r)));
   std::vector<RecordSummary> list;
-  ASSERT_TRUE(lib->list({}, list, error)) << error;
+  ASSERT_TRUE(Into(lib->list({}), list));
   ASSERT_EQ(list.size(), 1u);
   // Characters, not bytes: the first is two bytes in UTF-8.
   EXPECT_EQ(list[0].notes, "\xC2\xB5" + std::string(library::kListedNoteLength - 1, 'n'));
-  const auto back = lib->load(r.id, error);
-  ASSERT_TRUE(back) << error;
+  const auto back = lib->load(r.id);
+  ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back->notes, r.notes);
 }
 
@@ -392,13 +387,12 @@ TEST_P(AccessTest, AllRecordsOfATypeComeInOneReadAsEachWouldAlone) {
     if (i % 4 == 0) r.model = library::FittedModel{"Koren triode", "mu " + std::to_string(i), 0.5};
     records.push_back(r);
   }
-  std::string error;
-  ASSERT_TRUE(lib->keepAll(records, error)) << error;
+  ASSERT_TRUE(Ok(lib->keepAll(records)));
   std::vector<TubeRecord> loaded;
-  ASSERT_TRUE(lib->loadType("12AX7", loaded, error)) << error;
+  ASSERT_TRUE(Into(lib->loadType("12AX7"), loaded));
   std::vector<TubeRecord> expected;
   for (const auto& r : records)
-    if (r.tube != "EL34") expected.push_back(*lib->load(r.id, error));
+    if (r.tube != "EL34") expected.push_back(*lib->load(r.id));
   EXPECT_EQ(loaded, expected);
 }
 
@@ -408,10 +402,9 @@ TEST_P(AccessTest, TheLatestRecordOfALabelIsTheOneMatched) {
   // A was measured again after it had aged: its new figures no longer match B.
   std::vector<TubeRecord> records = {QuickTest("A", 1.0, 1.6), QuickTest("B", 1.0, 1.6),
                                      QuickTest("C", 0.6, 1.0), QuickTest("A", 0.61, 1.0)};
-  std::string error;
-  ASSERT_TRUE(lib->keepAll(records, error)) << error;
+  ASSERT_TRUE(Ok(lib->keepAll(records)));
   std::vector<TubeRecord> loaded;
-  ASSERT_TRUE(lib->loadType("12AX7", loaded, error)) << error;
+  ASSERT_TRUE(Into(lib->loadType("12AX7"), loaded));
   const auto tubes = library::MatchCandidates(loaded, library::MatchBy::QuickTest);
   ASSERT_EQ(tubes.size(), 3u);
   const auto sets = library::MatchSets(library::Differences(tubes, library::MatchBy::QuickTest), 2, 5);
@@ -451,10 +444,9 @@ TEST(AccessPostgres, AKeepAfterTheServerDroppedTheConnectionGoesThrough) {
                         why))
       << why;
   TubeRecord r = QuickTest("A", 1, 1);
-  std::string error;
-  ASSERT_TRUE(lib->keep(r, error)) << error;
+  ASSERT_TRUE(Ok(lib->keep(r)));
   std::vector<RecordSummary> list;
-  ASSERT_TRUE(lib->list({}, list, error)) << error;
+  ASSERT_TRUE(Into(lib->list({}), list));
   EXPECT_EQ(list.size(), 1u);
 }
 

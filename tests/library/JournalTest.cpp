@@ -27,9 +27,8 @@ void MeasureFromCold(SimTestApp& t, const FamilyCase& c) {
 std::vector<library::RecordSummary> Listed(FreshLibrary& fresh, std::optional<bool> recent) {
   auto lib = fresh.open();
   std::vector<library::RecordSummary> out;
-  std::string error;
   if (lib) {
-    EXPECT_TRUE(lib->list({"", "", std::nullopt, recent}, out, error)) << error;
+    EXPECT_TRUE(Into(lib->list({"", "", std::nullopt, recent}), out));
   }
   return out;
 }
@@ -42,8 +41,7 @@ TEST_P(JournalTest, EveryRunIsKeptAsARecentRecordAndOnlyTheNewestStay) {
     kept.tube = "12AU7";
     kept.label = "K1";
     kept.points = {{1, 1, 0, 6.3, -2, 0, 100}};
-    std::string error;
-    ASSERT_TRUE(lib->keep(kept, error)) << error;
+    ASSERT_TRUE(Ok(lib->keep(kept)));
   }
   SimTestApp t{"12AU7"};
   Journal journal(fresh.where(), [](const App&) { return std::string("simulated 12AU7"); });
@@ -98,6 +96,11 @@ TEST_P(JournalTest, ALibraryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
       << t.app.s.lblJournalStatus;
   EXPECT_TRUE(t.app.s.blnMeasUnsaved) << "nothing holds the run";
   EXPECT_TRUE(t.dlg.shown.empty()) << "no message box in the way";
+  std::string why;
+  EXPECT_TRUE(Refused(journal.library(), why));
+  EXPECT_NE(why.find("could not be opened"), std::string::npos) << why;
+  // The reason the keeping gave, not that of the reading tried after it.
+  EXPECT_EQ(why.find("only keeping creates one"), std::string::npos) << why;
   t.app.s.lblJournalStatus.clear();
   MeasureFromCold(t, {"12AU7", 200, {-2}, 100});
   EXPECT_EQ(t.app.s.lblJournalStatus, "") << "said once";
@@ -124,8 +127,7 @@ TEST(JournalPostgres, ALibraryThisLoginMayOnlyReadIsOpenedForReading) {
     r.takenAt = "2026-12-24T12:00:00Z";
     r.setup = "setup";
     r.points = {{1, 1.0, 0, 6.3, -2, 0, 250}};
-    std::string error;
-    ASSERT_TRUE(lib->keep(r, error)) << error;
+    ASSERT_TRUE(Ok(lib->keep(r)));
   }
   const std::string role = "kathrix_journal_" + fresh.database().substr(fresh.database().rfind('_') + 1);
   std::string why;
@@ -138,11 +140,12 @@ TEST(JournalPostgres, ALibraryThisLoginMayOnlyReadIsOpenedForReading) {
   }
   {
     Journal journal(AsUser(fresh.where(), role), nullptr);
-    std::string error;
-    library::Library* lib = journal.library(error);
-    ASSERT_NE(lib, nullptr) << error;
+    const Result<library::Library*> opened = journal.library();
+    ASSERT_TRUE(opened) << opened.error();
+    library::Library* lib = *opened;
+    ASSERT_NE(lib, nullptr);
     std::vector<library::RecordSummary> listed;
-    EXPECT_TRUE(lib->list({}, listed, error)) << error;
+    EXPECT_TRUE(Into(lib->list({}), listed));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].label, "K1");
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -24,34 +25,44 @@
 
 namespace {
 
+// Stops the keep with every row written and nothing committed, for ever: the
+// test kills the process there.
+class PauseForEver final : public kx::library::KeepPause {
+ public:
+  void atPause() override {
+    std::printf("paused\n");
+    std::fflush(stdout);
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+};
+
 int Read(const std::string& where, const std::string& tube) {
   auto lib = kx::library::Library::open(where, kx::library::Access::Read);
   if (!lib) {
     std::printf("%s\n", lib.error().c_str());
     return 1;
   }
-  std::string error;
-  std::vector<kx::library::RecordSummary> list;
-  if (!(*lib)->list({}, list, error)) {
-    std::printf("%s\n", error.c_str());
+  const auto list = (*lib)->list({});
+  if (!list) {
+    std::printf("%s\n", list.error().c_str());
     return 1;
   }
-  std::printf("listed %zu\n", list.size());
-  if (!list.empty()) {
-    const auto r = (*lib)->load(list.front().id, error);
+  std::printf("listed %zu\n", list->size());
+  if (!list->empty()) {
+    const auto r = (*lib)->load(list->front().id);
     if (!r) {
-      std::printf("%s\n", error.c_str());
+      std::printf("%s\n", r.error().c_str());
       return 1;
     }
     std::printf("loaded %lld: %zu points\n", static_cast<long long>(r->id), r->points.size());
   }
-  std::vector<kx::library::TubeRecord> records;
-  if (!(*lib)->loadType(tube, records, error)) {
-    std::printf("%s\n", error.c_str());
+  const auto records = (*lib)->loadType(tube);
+  if (!records) {
+    std::printf("%s\n", records.error().c_str());
     return 1;
   }
   const auto by = kx::library::MatchBy::QuickTest;
-  const auto tubes = kx::library::MatchCandidates(records, by);
+  const auto tubes = kx::library::MatchCandidates(*records, by);
   std::printf("matched %zu\n", kx::library::MatchSets(kx::library::Differences(tubes, by), 2, 10).size());
   return 0;
 }
@@ -72,23 +83,18 @@ int main(int argc, char** argv) {
   }
   const std::string where = argv[1], label = argv[2];
   const int count = std::atoi(argv[3]), points = std::atoi(argv[4]);
-  if (argc > 5 && std::string(argv[5]) == "--pause-in-keep") {
-    kx::library::Library::setPauseInKeepForTest([] {
-      std::printf("paused\n");
-      std::fflush(stdout);
-      for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-    });
-  }
-  std::string error;
-  auto lib = kx::library::Library::open(where, error);
+  PauseForEver pause;
+  std::optional<kx::library::ScopedKeepPause> paused;
+  if (argc > 5 && std::string(argv[5]) == "--pause-in-keep") paused.emplace(pause);
+  auto lib = kx::library::Library::open(where, kx::library::Access::Keep);
   if (!lib) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", lib.error().c_str());
     return 1;
   }
   for (int i = 0; i < count; ++i) {
     kx::library::TubeRecord r = kx::test::KeeperRecord(label, i, points);
-    if (!lib->keep(r, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+    if (const kx::Status kept = (*lib)->keep(r); !kept) {
+      std::fprintf(stderr, "%s\n", kept.error().c_str());
       return 1;
     }
     std::printf("kept %lld\n", static_cast<long long>(r.id));

@@ -9,10 +9,14 @@
 #include "library/Capture.h"
 #include "library/Keeping.h"
 #include "model/ModelActions.h"
+#include "support/ResultChecks.h"
 #include "support/SimFamily.h"
 
 namespace kx {
 namespace {
+
+using test::Ok;
+using test::Refused;
 
 using library::KeepDetails;
 
@@ -22,9 +26,8 @@ TEST(KeptModel, TheFitOfTheCurvesIsKeptWithThem) {
   t.app.model.txtName = "T07";
   model::FitModelToCurves(t.app);
   ASSERT_NE(t.app.model.fittedFamily, 0u);
-  std::string error;
-  const auto r = library::CaptureCurves(t.app, KeepDetails{"12AU7", "T07", "", 1, {}}, error);
-  ASSERT_TRUE(r) << error;
+  const auto r = library::CaptureCurves(t.app, KeepDetails{"12AU7", "T07", "", 1, {}});
+  ASSERT_TRUE(r) << r.error();
   ASSERT_TRUE(r->model);
   EXPECT_EQ(r->model->name, "T07");
   EXPECT_EQ(r->model->parameters.rfind("mu ", 0), 0u) << r->model->parameters;
@@ -42,30 +45,27 @@ TEST(KeptModel, AFitOfAnotherMeasurementIsNotKept) {
   model::FitModelToCurves(t.app);
   ASSERT_NE(t.app.model.fittedFamily, 0u);
   test::Measure(t, {"12AU7", 250, {-3, -5}, 200});  // measured again after the fit
-  std::string error;
-  const auto r = library::CaptureCurves(t.app, KeepDetails{"12AU7", "T08", "", 1, {}}, error);
-  ASSERT_TRUE(r) << error;
+  const auto r = library::CaptureCurves(t.app, KeepDetails{"12AU7", "T08", "", 1, {}});
+  ASSERT_TRUE(r) << r.error();
   EXPECT_FALSE(r->model);
 }
 
 TEST(KeptModel, NoFitNoModel) {
   test::SimTestApp t{"12AU7"};
   test::Measure(t, {"12AU7", 300, {-2, -4}, 200});
-  std::string error;
-  const auto r = library::CaptureCurves(t.app, KeepDetails{"12AU7", "T09", "", 1, {}}, error);
-  ASSERT_TRUE(r) << error;
+  const auto r = library::CaptureCurves(t.app, KeepDetails{"12AU7", "T09", "", 1, {}});
+  ASSERT_TRUE(r) << r.error();
   EXPECT_FALSE(r->model);
 }
 
 TEST(RestoredAsStored, CurvesAreLabelledWithTheRecordsSteppingValues) {
   test::SimTestApp t{"12AU7"};
   test::Measure(t, {"12AU7", 300, {0, -4, -8}, 200});
-  std::string error;
-  const auto r = library::CaptureCurves(t.app, KeepDetails{"12AU7", "T10", "", 1, {}}, error);
-  ASSERT_TRUE(r) << error;
+  const auto r = library::CaptureCurves(t.app, KeepDetails{"12AU7", "T10", "", 1, {}});
+  ASSERT_TRUE(r) << r.error();
   // Another tube in the socket, measured with other steps.
   test::Measure(t, {"12AU7", 300, {-1, -2}, 200});
-  ASSERT_TRUE(library::RestoreRecord(t.app, *r, library::Into::Stored, error)) << error;
+  ASSERT_TRUE(Ok(library::RestoreRecord(t.app, *r, library::Into::Stored)));
   EXPECT_EQ(t.app.s.strStoredNameVar2, "Vg");
   EXPECT_EQ(t.app.s.dblStoredVar2[0], 0);
   EXPECT_EQ(t.app.s.dblStoredVar2[1], -4);
@@ -80,11 +80,11 @@ TEST(RestoredAsStored, ARecordWhoseSetupIsDamagedIsRefusedWithNothingChanged) {
   test::SimTestApp t{"12AU7"};
   test::Measure(t, {"12AU7", 300, {-2, -4}, 200});
   std::string error;
-  auto r = library::CaptureCurves(t.app, KeepDetails{"12AU7", "T11", "", 1, {}}, error);
-  ASSERT_TRUE(r) << error;
+  auto r = library::CaptureCurves(t.app, KeepDetails{"12AU7", "T11", "", 1, {}});
+  ASSERT_TRUE(r) << r.error();
   r->setup = "not a set-up\n";
   const double before = t.app.s.dblMeasMX(kStoredRegion, kColCurve);
-  EXPECT_FALSE(library::RestoreRecord(t.app, *r, library::Into::Stored, error));
+  EXPECT_TRUE(Refused(library::RestoreRecord(t.app, *r, library::Into::Stored), error));
   EXPECT_NE(error.find("set-up"), std::string::npos) << error;
   EXPECT_EQ(t.app.s.dblMeasMX(kStoredRegion, kColCurve), before);
 }
@@ -92,9 +92,8 @@ TEST(RestoredAsStored, ARecordWhoseSetupIsDamagedIsRefusedWithNothingChanged) {
 TEST(ExportRecord, ARecordWithoutPointsIsAnErrorAndWritesNoFile) {
   test::SimTestApp t{"12AU7"};
   test::Measure(t, {"12AU7", 300, {-2, -4}, 200});
-  std::string error;
-  auto r = library::CaptureCurves(t.app, KeepDetails{"12AU7", "T07", "", 1, {}}, error);
-  ASSERT_TRUE(r) << error;
+  auto r = library::CaptureCurves(t.app, KeepDetails{"12AU7", "T07", "", 1, {}});
+  ASSERT_TRUE(r) << r.error();
   const std::string path = testing::TempDir() + "/kathrix-export-no-points.csv";
   std::remove(path.c_str());
   EXPECT_TRUE(library::ExportRecord(t.app, *r, path, MeasuredFormat::Csv));

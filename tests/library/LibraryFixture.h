@@ -21,6 +21,7 @@
 
 #include "library/Library.h"
 #include "library/Location.h"
+#include "support/ResultChecks.h"
 
 namespace kx::test {
 
@@ -67,8 +68,11 @@ inline QSqlDatabase AddConnection(const library::Location& loc, const QString& n
 inline bool AdminExec(const std::string& sql, std::string& why) {
   const std::string url = ServerUrl(why);
   if (url.empty()) return false;
-  const auto loc = library::ParseLocation(url, why);
-  if (!loc) return false;
+  const auto loc = library::ParseLocation(url);
+  if (!loc) {
+    why = loc.error();
+    return false;
+  }
   static std::atomic<int> n{0};
   const QString name = QString("kathrix-test-admin-%1").arg(++n);
   bool ok = false;
@@ -101,7 +105,7 @@ class FreshLibrary {
       db_.clear();
       return;
     }
-    const auto loc = library::ParseLocation(ServerUrl(why_), why_);
+    const auto loc = library::ParseLocation(ServerUrl(why_));
     where_ = "postgresql://" + loc->server.user + "@/" + db_ + "?host=" + loc->server.host;
     if (loc->server.port > 0) where_ += "&port=" + std::to_string(loc->server.port);
   }
@@ -119,10 +123,9 @@ class FreshLibrary {
   const std::string& database() const { return db_; }
 
   std::unique_ptr<library::Library> open() {
-    std::string error;
-    auto lib = library::Library::open(where_, error);
-    EXPECT_TRUE(lib) << error;
-    return lib;
+    auto lib = library::Library::open(where_, library::Access::Keep);
+    EXPECT_TRUE(lib) << lib.error();
+    return lib ? std::move(*lib) : nullptr;
   }
 
  private:
@@ -142,8 +145,7 @@ inline QString KeeperProgram() {
 // library's own code (an old schema, integrity checks).
 // The URL of the test library for another login.
 inline std::string AsUser(const std::string& where, const std::string& user) {
-  std::string why;
-  const auto loc = library::ParseLocation(where, why);
+  const auto loc = library::ParseLocation(where);
   std::string url = "postgresql://" + user + "@/" + loc->server.database + "?host=" + loc->server.host;
   if (loc->server.port > 0) url += "&port=" + std::to_string(loc->server.port);
   return url;
@@ -154,8 +156,7 @@ class RawConnection {
   explicit RawConnection(const std::string& where) {
     static std::atomic<int> n{0};
     name_ = QString("kathrix-test-raw-%1").arg(++n);
-    std::string why;
-    const auto loc = library::ParseLocation(where, why);
+    const auto loc = library::ParseLocation(where);
     QSqlDatabase db = AddConnection(*loc, name_);
     EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
   }

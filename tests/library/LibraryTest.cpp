@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -74,21 +75,20 @@ TEST_P(LibraryTest, RecordComesBackExactlyAsKept) {
   r.key.emission = 97.5;
   r.model = library::FittedModel{"Koren triode", "mu 100.5\nex 1.4\n", 0.123456789};
   r.source = "simulated 12AX7";
-  std::string error;
-  ASSERT_TRUE(lib->keep(r, error)) << error;
+  ASSERT_TRUE(Ok(lib->keep(r)));
   EXPECT_GT(r.id, 0);
-  const auto back = lib->load(r.id, error);
-  ASSERT_TRUE(back) << error;
+  const auto back = lib->load(r.id);
+  ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(*back, r);
 
   // The same through a second opening: nothing lived only in the first.
   auto again = fresh.open();
   ASSERT_TRUE(again);
-  const auto reread = again->load(r.id, error);
-  ASSERT_TRUE(reread) << error;
+  const auto reread = again->load(r.id);
+  ASSERT_TRUE(reread) << reread.error();
   EXPECT_EQ(*reread, r);
   std::vector<RecordSummary> list;
-  ASSERT_TRUE(again->list({}, list, error)) << error;
+  ASSERT_TRUE(Into(again->list({}), list));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0], library::SummaryOf(r));
   EXPECT_EQ(list[0].pointCount, 3);
@@ -101,10 +101,9 @@ TEST_P(LibraryTest, FiguresThatAreNotNumbersAreKeptAsAbsent) {
   r.key.iaOp = std::numeric_limits<double>::quiet_NaN();
   r.key.gm = std::numeric_limits<double>::infinity();
   r.key.mu = 12.5;
-  std::string error;
-  ASSERT_TRUE(lib->keep(r, error)) << error;
-  const auto back = lib->load(r.id, error);
-  ASSERT_TRUE(back) << error;
+  ASSERT_TRUE(Ok(lib->keep(r)));
+  const auto back = lib->load(r.id);
+  ASSERT_TRUE(back) << back.error();
   EXPECT_FALSE(back->key.iaOp);
   EXPECT_FALSE(back->key.gm);
   EXPECT_EQ(back->key.mu, 12.5);
@@ -129,12 +128,11 @@ TEST_P(LibraryTest, KeepRefusesARecordWithoutTypeLabelOrSection) {
     TubeRecord r = Record(c.tube, c.label);
     r.section = c.section;
     std::string error;
-    EXPECT_FALSE(lib->keep(r, error)) << c.tube << "/" << c.label << "/" << c.section;
+    EXPECT_TRUE(Refused(lib->keep(r), error)) << c.tube << "/" << c.label << "/" << c.section;
     EXPECT_NE(error.find(c.why), std::string::npos) << error;
   }
   std::vector<RecordSummary> list;
-  std::string error;
-  ASSERT_TRUE(lib->list({}, list, error)) << error;
+  ASSERT_TRUE(Into(lib->list({}), list));
   EXPECT_TRUE(list.empty());
 }
 
@@ -148,8 +146,7 @@ TEST_P(LibraryTest, ListingFiltersByTypeTextAndKind) {
       Record("6V6", "N1")};
   records[4].notes = "Bought with T01";
   records[6].notes = "Leaks 2 µA";
-  std::string error;
-  for (auto& r : records) ASSERT_TRUE(lib->keep(r, error)) << error;
+  for (auto& r : records) ASSERT_TRUE(Ok(lib->keep(r)));
   struct Case {
     Filter filter;
     std::vector<std::string> labels;
@@ -172,11 +169,11 @@ TEST_P(LibraryTest, ListingFiltersByTypeTextAndKind) {
   };
   for (const Case& c : cases) {
     std::vector<RecordSummary> list;
-    ASSERT_TRUE(lib->list(c.filter, list, error)) << error;
+    ASSERT_TRUE(Into(lib->list(c.filter), list));
     EXPECT_EQ(Labels(list), c.labels) << "tube \"" << c.filter.tube << "\" text \"" << c.filter.text << "\"";
   }
   std::vector<TubeRecord> el34;
-  ASSERT_TRUE(lib->loadType("El34", el34, error)) << error;
+  ASSERT_TRUE(Into(lib->loadType("El34"), el34));
   ASSERT_EQ(el34.size(), 2u);
   EXPECT_EQ(el34[0], records[2]);
   EXPECT_EQ(el34[1], records[3]);
@@ -188,19 +185,72 @@ TEST_P(LibraryTest, RemoveDeletesTheWholeRecordAndOnlyIt) {
   TubeRecord a = Record("12AX7", "A"), b = Record("12AX7", "B");
   a.quickTest = {{"lblMu1", "99"}};
   std::string error;
-  ASSERT_TRUE(lib->keep(a, error)) << error;
-  ASSERT_TRUE(lib->keep(b, error)) << error;
-  ASSERT_TRUE(lib->remove(a.id, error)) << error;
-  EXPECT_FALSE(lib->load(a.id, error));
+  ASSERT_TRUE(Ok(lib->keep(a)));
+  ASSERT_TRUE(Ok(lib->keep(b)));
+  ASSERT_TRUE(Ok(lib->remove(a.id)));
+  EXPECT_TRUE(Refused(lib->load(a.id), error));
   EXPECT_NE(error.find("no record"), std::string::npos) << error;
-  const auto kept = lib->load(b.id, error);
-  ASSERT_TRUE(kept) << error;
+  const auto kept = lib->load(b.id);
+  ASSERT_TRUE(kept) << kept.error();
   EXPECT_EQ(*kept, b);
-  EXPECT_FALSE(lib->remove(a.id, error));
+  EXPECT_TRUE(Refused(lib->remove(a.id), error));
   EXPECT_NE(error.find("no record " + std::to_string(a.id)), std::string::npos) << error;
   RawConnection raw(fresh.where());
   EXPECT_EQ(raw.scalar("SELECT count(*) FROM tube_points WHERE record_id = " + std::to_string(a.id)), "0");
   EXPECT_EQ(raw.scalar("SELECT count(*) FROM tube_quicktest"), "0");
+}
+
+// Counts the keeps it pauses, and looks at the library while each one holds
+// its rows uncommitted.
+class LookingPause final : public library::KeepPause {
+ public:
+  explicit LookingPause(std::function<void()> look = {}) : look_(std::move(look)) {}
+  void atPause() override {
+    ++calls;
+    if (look_) look_();
+  }
+  int calls = 0;
+
+ private:
+  std::function<void()> look_;
+};
+
+TEST_P(LibraryTest, AnInstalledPauseStopsEveryKeepOfItsScopeBeforeTheCommit) {
+  auto lib = fresh.open();
+  ASSERT_TRUE(lib);
+  auto other = fresh.open();  // another connection, as another program
+  ASSERT_TRUE(other);
+  std::vector<std::string> seenInside;
+  LookingPause outer, inner([&] {
+    std::vector<RecordSummary> list;
+    ASSERT_TRUE(Into(other->list({}), list));
+    seenInside = Labels(list);
+  });
+  TubeRecord first = Record("12AX7", "first"), second = Record("12AX7", "second"),
+             third = Record("12AX7", "third"), last = Record("12AX7", "last");
+  {
+    library::ScopedKeepPause pauseOuter(outer);
+    ASSERT_TRUE(Ok(lib->keep(first)));
+    EXPECT_EQ(outer.calls, 1);
+    {
+      library::ScopedKeepPause pauseInner(inner);
+      ASSERT_TRUE(Ok(lib->keep(second)));
+    }
+    EXPECT_EQ(inner.calls, 1);
+    EXPECT_EQ(outer.calls, 1) << "only the innermost pause is asked";
+    // The record in the keep is not there for anyone else until it commits.
+    EXPECT_EQ(seenInside, std::vector<std::string>{"first"});
+    // The outer pause is back once the inner one's scope ends.
+    ASSERT_TRUE(Ok(lib->keep(third)));
+    EXPECT_EQ(outer.calls, 2);
+  }
+  // None is left in place: a keep goes through untouched.
+  ASSERT_TRUE(Ok(lib->keep(last)));
+  EXPECT_EQ(outer.calls, 2);
+  EXPECT_EQ(inner.calls, 1);
+  std::vector<RecordSummary> list;
+  ASSERT_TRUE(Into(other->list({}), list));
+  EXPECT_EQ(Labels(list), (std::vector<std::string>{"first", "second", "third", "last"}));
 }
 
 TEST_P(LibraryTest, ManyRecordsAreKeptAllOrNone) {
@@ -208,19 +258,19 @@ TEST_P(LibraryTest, ManyRecordsAreKeptAllOrNone) {
   ASSERT_TRUE(lib);
   std::vector<TubeRecord> batch = {Record("EL34", "P1"), Record("EL34", "P2"), Record("EL34", "")};
   std::string error;
-  EXPECT_FALSE(lib->keepAll(batch, error));
+  EXPECT_TRUE(Refused(lib->keepAll(batch), error));
   EXPECT_NE(error.find("record 3 of 3"), std::string::npos) << error;
   std::vector<RecordSummary> list;
-  ASSERT_TRUE(lib->list({}, list, error)) << error;
+  ASSERT_TRUE(Into(lib->list({}), list));
   EXPECT_TRUE(list.empty());
   batch[2].label = "P3";
-  ASSERT_TRUE(lib->keepAll(batch, error)) << error;
-  ASSERT_TRUE(lib->list({}, list, error)) << error;
+  ASSERT_TRUE(Ok(lib->keepAll(batch)));
+  ASSERT_TRUE(Into(lib->list({}), list));
   ASSERT_EQ(list.size(), 3u);
   for (std::size_t i = 0; i < batch.size(); ++i) {
     EXPECT_EQ(list[i].id, batch[i].id);
-    const auto back = lib->load(batch[i].id, error);
-    ASSERT_TRUE(back) << error;
+    const auto back = lib->load(batch[i].id);
+    ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, batch[i]);
   }
 }
@@ -260,9 +310,8 @@ TEST_P(LibraryTest, OpeningAVersionOneLibraryBringsItUpToDateKeepingItsRecords) 
   auto lib = fresh.open();
   ASSERT_TRUE(lib);
   EXPECT_EQ(lib->schemaVersion(), library::kSchemaVersion);
-  std::string error;
-  const auto old = lib->load(1, error);
-  ASSERT_TRUE(old) << error;
+  const auto old = lib->load(1);
+  ASSERT_TRUE(old) << old.error();
   EXPECT_EQ(old->label, "old-1");
   EXPECT_EQ(old->kind, RecordKind::TriodeQuickTest);
   EXPECT_EQ(old->key.emission, 101);
@@ -276,10 +325,10 @@ TEST_P(LibraryTest, OpeningAVersionOneLibraryBringsItUpToDateKeepingItsRecords) 
   TubeRecord r = Record("6SN7", "new-1");
   r.quickTest = {{"lblMu1", "20"}};
   r.model = library::FittedModel{"Koren triode", "mu 20", 1.5};
-  ASSERT_TRUE(lib->keep(r, error)) << error;
+  ASSERT_TRUE(Ok(lib->keep(r)));
   EXPECT_GT(r.id, 1);
-  const auto back = lib->load(r.id, error);
-  ASSERT_TRUE(back) << error;
+  const auto back = lib->load(r.id);
+  ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(*back, r);
   RawConnection raw(fresh.where());
   EXPECT_EQ(raw.scalar("SELECT version FROM library_schema"), std::to_string(library::kSchemaVersion));
@@ -306,9 +355,8 @@ TEST_P(LibraryTest, OpeningAVersionTwoLibraryKeepsItsRecordsAsKeptOnesOfNoKnownS
   auto lib = fresh.open();
   ASSERT_TRUE(lib);
   EXPECT_EQ(lib->schemaVersion(), 3);
-  std::string error;
-  const auto old = lib->load(1, error);
-  ASSERT_TRUE(old) << error;
+  const auto old = lib->load(1);
+  ASSERT_TRUE(old) << old.error();
   EXPECT_EQ(old->label, "old-1");
   EXPECT_EQ(old->quickTest, (std::vector<library::QuickTestResult>{{"lblMu1", "20"}}));
   ASSERT_TRUE(old->model);
@@ -316,7 +364,7 @@ TEST_P(LibraryTest, OpeningAVersionTwoLibraryKeepsItsRecordsAsKeptOnesOfNoKnownS
   EXPECT_EQ(old->source, "");
   EXPECT_FALSE(old->recent);
   std::vector<RecordSummary> kept;
-  ASSERT_TRUE(lib->list({"", "", std::nullopt, false}, kept, error)) << error;
+  ASSERT_TRUE(Into(lib->list({"", "", std::nullopt, false}), kept));
   EXPECT_EQ(Labels(kept), std::vector<std::string>{"old-1"});
 }
 
@@ -325,26 +373,26 @@ TEST_P(LibraryTest, TheJournalKeepsUnlabelledRecentRecordsApartAndDropsTheOldest
   ASSERT_TRUE(lib);
   std::string error;
   TubeRecord kept = Record("12AX7", "K1");
-  ASSERT_TRUE(lib->keep(kept, error)) << error;
+  ASSERT_TRUE(Ok(lib->keep(kept)));
   std::vector<std::int64_t> recentIds;
   for (int i = 0; i < 5; ++i) {
     TubeRecord r = Record(i == 0 ? "12AX7" : "", "");
     r.recent = true;
     r.source = i % 2 ? "/dev/ttyUSB0" : "simulated 12AX7";
     r.notes = "run " + std::to_string(i);
-    ASSERT_TRUE(lib->keep(r, error)) << error;
+    ASSERT_TRUE(Ok(lib->keep(r)));
     recentIds.push_back(r.id);
-    const auto back = lib->load(r.id, error);
-    ASSERT_TRUE(back) << error;
+    const auto back = lib->load(r.id);
+    ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, r);
   }
   // A kept record still needs its type and label.
   TubeRecord unlabelled = Record("12AX7", "");
-  EXPECT_FALSE(lib->keep(unlabelled, error));
+  EXPECT_TRUE(Refused(lib->keep(unlabelled), error));
 
   auto ids = [&](std::optional<bool> recent) {
     std::vector<RecordSummary> list;
-    EXPECT_TRUE(lib->list({"", "", std::nullopt, recent}, list, error)) << error;
+    EXPECT_TRUE(Into(lib->list({"", "", std::nullopt, recent}), list));
     std::vector<std::int64_t> out;
     for (const auto& s : list) out.push_back(s.id);
     return out;
@@ -354,27 +402,27 @@ TEST_P(LibraryTest, TheJournalKeepsUnlabelledRecentRecordsApartAndDropsTheOldest
   EXPECT_EQ(ids(std::nullopt).size(), 6u);
 
   // Labelling makes a recent record a kept one, which the trimming spares.
-  ASSERT_TRUE(lib->label(recentIds[0], " 12AX7 ", " T01 ", error)) << error;
-  const auto labelled = lib->load(recentIds[0], error);
-  ASSERT_TRUE(labelled) << error;
+  ASSERT_TRUE(Ok(lib->label(recentIds[0], " 12AX7 ", " T01 ")));
+  const auto labelled = lib->load(recentIds[0]);
+  ASSERT_TRUE(labelled) << labelled.error();
   EXPECT_EQ(labelled->label, "T01");
   EXPECT_EQ(labelled->tube, "12AX7");
   EXPECT_FALSE(labelled->recent);
   EXPECT_EQ(labelled->source, "simulated 12AX7");
   EXPECT_EQ(labelled->points.size(), 2u);
-  EXPECT_FALSE(lib->label(recentIds[1], "12AX7", "  ", error));
+  EXPECT_TRUE(Refused(lib->label(recentIds[1], "12AX7", "  "), error));
   EXPECT_NE(error.find("label"), std::string::npos) << error;
-  EXPECT_FALSE(lib->label(99999, "12AX7", "T9", error));
+  EXPECT_TRUE(Refused(lib->label(99999, "12AX7", "T9"), error));
   EXPECT_NE(error.find("no record 99999"), std::string::npos) << error;
 
   int removed = -1;
-  ASSERT_TRUE(lib->trimRecent(2, removed, error)) << error;
+  ASSERT_TRUE(Into(lib->trimRecent(2), removed));
   EXPECT_EQ(removed, 2);
   EXPECT_EQ(ids(true), (std::vector<std::int64_t>{recentIds[3], recentIds[4]}));
   EXPECT_EQ(ids(false), (std::vector<std::int64_t>{kept.id, recentIds[0]}));
-  ASSERT_TRUE(lib->trimRecent(2, removed, error)) << error;
+  ASSERT_TRUE(Into(lib->trimRecent(2), removed));
   EXPECT_EQ(removed, 0);
-  ASSERT_TRUE(lib->trimRecent(0, removed, error)) << error;
+  ASSERT_TRUE(Into(lib->trimRecent(0), removed));
   EXPECT_EQ(removed, 2);
   EXPECT_TRUE(ids(true).empty());
   EXPECT_EQ(ids(false).size(), 2u);
@@ -388,15 +436,14 @@ TEST_P(LibraryTest, ALibraryOfANewerProgramIsRefusedAndLeftAlone) {
     auto lib = fresh.open();
     ASSERT_TRUE(lib);
     TubeRecord r = Record("12AX7", "T1");
-    std::string error;
-    ASSERT_TRUE(lib->keep(r, error)) << error;
+    ASSERT_TRUE(Ok(lib->keep(r)));
   }
   {
     RawConnection raw(fresh.where());
     raw.exec("UPDATE library_schema SET version = 99");
   }
   std::string error;
-  EXPECT_FALSE(Library::open(fresh.where(), error));
+  EXPECT_TRUE(Refused(Library::open(fresh.where(), library::Access::Keep), error));
   EXPECT_NE(error.find("newer program (schema version 99"), std::string::npos) << error;
   RawConnection raw(fresh.where());
   EXPECT_EQ(raw.scalar("SELECT version FROM library_schema"), "99");
@@ -421,9 +468,8 @@ std::unique_ptr<QProcess> StartKeeper(const std::string& where, const std::strin
 // A record kept by library_keeper is whole: every point in its place with its
 // own values.
 void ExpectKeeperRecord(Library& lib, const RecordSummary& s, int points) {
-  std::string error;
-  const auto r = lib.load(s.id, error);
-  ASSERT_TRUE(r) << error;
+  const auto r = lib.load(s.id);
+  ASSERT_TRUE(r) << r.error();
   const int index = std::stoi(s.label.substr(s.label.rfind('-') + 1));
   TubeRecord expected = KeeperRecord(s.label.substr(0, s.label.rfind('-')), index, points);
   expected.id = r->id;
@@ -446,8 +492,7 @@ TEST_P(LibraryTest, ProgramsKeepingAtOnceLoseNothing) {
   auto lib = fresh.open();
   ASSERT_TRUE(lib);
   std::vector<RecordSummary> list;
-  std::string error;
-  ASSERT_TRUE(lib->list({}, list, error)) << error;
+  ASSERT_TRUE(Into(lib->list({}), list));
   ASSERT_EQ(list.size(), static_cast<std::size_t>(kPrograms * kEach));
   std::set<std::string> labels;
   std::set<std::int64_t> ids;
@@ -465,15 +510,14 @@ TEST_P(LibraryTest, ProgramsKeepingAtOnceLoseNothing) {
 TEST_P(LibraryTest, AKeepKilledHalfWayLeavesTheLibraryWhole) {
   constexpr int kPoints = 500;
   std::vector<RecordSummary> before;
-  std::string error;
   {
     auto lib = fresh.open();
     ASSERT_TRUE(lib);
     for (int i = 0; i < 3; ++i) {
       TubeRecord r = KeeperRecord("before", i, kPoints);
-      ASSERT_TRUE(lib->keep(r, error)) << error;
+      ASSERT_TRUE(Ok(lib->keep(r)));
     }
-    ASSERT_TRUE(lib->list({}, before, error)) << error;
+    ASSERT_TRUE(Into(lib->list({}), before));
   }
   // The keeper stops inside its first keep with every row written and
   // nothing committed, and is killed there (SIGKILL: no clean-up of any kind).
@@ -489,7 +533,7 @@ TEST_P(LibraryTest, AKeepKilledHalfWayLeavesTheLibraryWhole) {
   auto lib = fresh.open();
   ASSERT_TRUE(lib);
   std::vector<RecordSummary> after;
-  ASSERT_TRUE(lib->list({}, after, error)) << error;
+  ASSERT_TRUE(Into(lib->list({}), after));
   EXPECT_EQ(after, before);
   for (const auto& s : after) ExpectKeeperRecord(*lib, s, kPoints);
   {
@@ -503,8 +547,8 @@ TEST_P(LibraryTest, AKeepKilledHalfWayLeavesTheLibraryWhole) {
   }
   // Nothing is left locked: the next keep goes through.
   TubeRecord next = KeeperRecord("after", 0, kPoints);
-  ASSERT_TRUE(lib->keep(next, error)) << error;
-  ASSERT_TRUE(lib->list({}, after, error)) << error;
+  ASSERT_TRUE(Ok(lib->keep(next)));
+  ASSERT_TRUE(Into(lib->list({}), after));
   EXPECT_EQ(after.size(), before.size() + 1);
 }
 
@@ -521,8 +565,8 @@ TEST(LibraryOpen, ReportsWhatCannotBeOpenedWithoutShowingAPassword) {
   std::string why;
   const std::string server = ServerUrl(why);
   ASSERT_FALSE(server.empty()) << why;
-  const auto loc = library::ParseLocation(server, why);
-  ASSERT_TRUE(loc) << why;
+  const auto loc = library::ParseLocation(server);
+  ASSERT_TRUE(loc) << loc.error();
   struct Case {
     std::string where;
     std::string shown;  // the name the message must give
@@ -544,7 +588,7 @@ TEST(LibraryOpen, ReportsWhatCannotBeOpenedWithoutShowingAPassword) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(Library::open(c.where, error)) << c.where;
+    EXPECT_TRUE(Refused(Library::open(c.where, library::Access::Keep), error)) << c.where;
     EXPECT_NE(error.find("could not be opened"), std::string::npos) << error;
     EXPECT_NE(error.find(c.shown), std::string::npos) << error;
     EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;

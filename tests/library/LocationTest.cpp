@@ -6,20 +6,23 @@
 #include <vector>
 
 #include "library/Location.h"
+#include "support/ResultChecks.h"
 
 namespace kx::library {
 namespace {
+
+using test::Refused;
 
 TEST(Location, FilePathsAreSQLiteFiles) {
   std::string error;
   for (const std::string where :
        {"library.sqlite", "/var/lib/kathrix/shop.db", "postgresql.db", "C:\\tubes.db"}) {
-    const auto loc = ParseLocation(where, error);
-    ASSERT_TRUE(loc) << where << ": " << error;
+    const auto loc = ParseLocation(where);
+    ASSERT_TRUE(loc) << where << ": " << loc.error();
     EXPECT_FALSE(loc->postgres) << where;
     EXPECT_EQ(loc->file, where);
   }
-  EXPECT_FALSE(ParseLocation("", error));
+  EXPECT_TRUE(Refused(ParseLocation(""), error));
 }
 
 TEST(Location, UrlsAreTakenApart) {
@@ -43,9 +46,8 @@ TEST(Location, UrlsAreTakenApart) {
       {"postgresql:///db?user=u&password=p&dbname=other", "", "u", "p", "other", 0, {}},
   };
   for (const Case& c : cases) {
-    std::string error;
-    const auto loc = ParseLocation(c.url, error);
-    ASSERT_TRUE(loc) << c.url << ": " << error;
+    const auto loc = ParseLocation(c.url);
+    ASSERT_TRUE(loc) << c.url << ": " << loc.error();
     EXPECT_TRUE(loc->postgres);
     EXPECT_EQ(loc->server.host, c.host) << c.url;
     EXPECT_EQ(loc->server.user, c.user) << c.url;
@@ -75,7 +77,7 @@ TEST(Location, BadUrlsAreRefusedWithTheReason) {
   };
   for (const auto& [url, why] : cases) {
     std::string error;
-    EXPECT_FALSE(ParseLocation(url, error)) << url;
+    EXPECT_TRUE(Refused(ParseLocation(url), error)) << url;
     EXPECT_NE(error.find(why), std::string::npos) << url << ": " << error;
     EXPECT_EQ(error.find("SECRET"), std::string::npos) << url << ": " << error;
     EXPECT_EQ(MaskedLocation(url).find("SECRET"), std::string::npos) << MaskedLocation(url);

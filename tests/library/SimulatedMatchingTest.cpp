@@ -47,10 +47,9 @@ TubeRecord QuickTestTube(const std::string& label, double factor, int section = 
   QTT_CheckFields(t.app, 41);
   QTT_cmdTest_Click(t.app);
   EXPECT_TRUE(t.dlg.shown.empty()) << t.dlg.shown.front().text;
-  std::string error;
-  const auto r = library::CaptureQuickTest(t.app, KeepDetails{"12AX7", label, "", section, {}}, error);
-  EXPECT_TRUE(r) << error;
-  return r.value_or(TubeRecord{});
+  const auto r = library::CaptureQuickTest(t.app, KeepDetails{"12AX7", label, "", section, {}});
+  EXPECT_TRUE(r) << r.error();
+  return r ? *r : TubeRecord{};
 }
 
 TubeRecord CurvesTube(const std::string& label, double factor) {
@@ -61,10 +60,9 @@ TubeRecord CurvesTube(const std::string& label, double factor) {
   cmdMeasStart_Click(t.app);  // the run
   EXPECT_EQ(t.app.s.intMeasStat, MeasStat::Ready);
   EXPECT_TRUE(t.dlg.shown.empty()) << t.dlg.shown.front().text;
-  std::string error;
-  const auto r = library::CaptureCurves(t.app, KeepDetails{"12AX7", label, "", 1, {}}, error);
-  EXPECT_TRUE(r) << error;
-  return r.value_or(TubeRecord{});
+  const auto r = library::CaptureCurves(t.app, KeepDetails{"12AX7", label, "", 1, {}});
+  EXPECT_TRUE(r) << r.error();
+  return r ? *r : TubeRecord{};
 }
 
 // Keeps the tubes, reads the type back and matches it: the sets by label.
@@ -73,10 +71,9 @@ std::vector<std::set<std::string>> KeepAndMatch(std::vector<TubeRecord> tubes, M
   FreshLibrary fresh(Engine::SQLite);
   auto lib = fresh.open();
   if (!lib) return {};
-  std::string error;
-  for (auto& r : tubes) EXPECT_TRUE(lib->keep(r, error)) << error;
+  for (auto& r : tubes) EXPECT_TRUE(Ok(lib->keep(r)));
   std::vector<TubeRecord> back;
-  EXPECT_TRUE(lib->loadType("12ax7", back, error)) << error;
+  EXPECT_TRUE(Into(lib->loadType("12ax7"), back));
   const auto candidates = library::MatchCandidates(back, by);
   const auto sets = library::MatchSets(library::Differences(candidates, by), size, tolerance);
   std::vector<std::set<std::string>> out;

@@ -9,6 +9,7 @@
 #include "app/NumberText.h"
 #include "library/Library.h"
 #include "report/ReportSupport.h"
+#include "support/ResultChecks.h"
 
 namespace kx::test {
 namespace {
@@ -39,10 +40,9 @@ class ReportCommand : public testing::Test {
   QString Db() const { return dir_.filePath("tubes.sqlite"); }
   QString Path(const QString& name) const { return dir_.filePath(name); }
   void Keep(std::vector<library::TubeRecord> records) {
-    std::string error;
-    auto lib = library::Library::open(Db().toStdString(), error);
-    ASSERT_TRUE(lib) << error;
-    for (auto& r : records) ASSERT_TRUE(lib->keep(r, error)) << error;
+    auto lib = library::Library::open(Db().toStdString(), library::Access::Keep);
+    ASSERT_TRUE(lib) << lib.error();
+    for (auto& r : records) ASSERT_TRUE(Ok((*lib)->keep(r)));
   }
   Ran Kathrix(const QStringList& args) { return RunTool(BinDir() + "/kathrix", args); }
 

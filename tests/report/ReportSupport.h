@@ -49,11 +49,10 @@ inline library::TubeRecord QuickTestTube(const std::string& label, double factor
   QTT_CheckFields(t.app, 41);
   QTT_cmdTest_Click(t.app);
   EXPECT_TRUE(t.dlg.shown.empty()) << t.dlg.shown.front().text;
-  std::string error;
-  auto r = library::CaptureQuickTest(t.app, library::KeepDetails{"12AX7", label, "", section, {}}, error);
-  EXPECT_TRUE(r) << error;
+  auto r = library::CaptureQuickTest(t.app, library::KeepDetails{"12AX7", label, "", section, {}});
+  EXPECT_TRUE(r) << r.error();
   if (r) r->source = "simulated 12AX7";
-  return r.value_or(library::TubeRecord{});
+  return r ? *r : library::TubeRecord{};
 }
 
 // Anode curves (Ia against Va, three grid voltages), the Koren model fitted
@@ -88,10 +87,9 @@ inline library::TubeRecord CurvesTube(const std::string& label, double factor, b
       model = library::FittedModel{"ECC83-T", model::ParameterLines(f), f.rmsPercent};
     }
   }
-  std::string error;
-  auto r = library::CaptureCurves(t.app, library::KeepDetails{"12AX7", label, "", 1, model}, error);
-  EXPECT_TRUE(r) << error;
-  return r.value_or(library::TubeRecord{});
+  auto r = library::CaptureCurves(t.app, library::KeepDetails{"12AX7", label, "", 1, model});
+  EXPECT_TRUE(r) << r.error();
+  return r ? *r : library::TubeRecord{};
 }
 
 inline QString BinDir() {
