@@ -51,8 +51,7 @@ TubeRecord MeasuredTube() {
   s.dblConst2 = 12.6;
   kx::cmdMeasStart_Click(t.app);  // the run
   std::optional<kx::library::FittedModel> model;
-  std::string why;
-  if (const auto family = kx::model::FamilyFromMeasurement(s, why)) {
+  if (const auto family = kx::model::FamilyFromMeasurement(s)) {
     const auto f = kx::model::FitModel(kx::model::ModelKind::Triode, *family);
     model = kx::library::FittedModel{"ECC83", kx::model::ParameterLines(f), f.rmsPercent};
   }

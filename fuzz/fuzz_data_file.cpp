@@ -71,10 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     walked += static_cast<std::size_t>(c.points());
   CHECK(walked == pts.size(), std::to_string(walked));
 
-  std::string why;
-  const auto family = kx::model::FamilyFromData(*read, why);
+  const auto family = kx::model::FamilyFromData(*read);
   if (!family) {
-    CHECK(!why.empty(), "");
+    CHECK(!family.error().empty(), "");
     return 0;
   }
   CheckFit(kx::model::ModelKind::Triode, *family);

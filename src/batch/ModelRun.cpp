@@ -134,9 +134,8 @@ int RunModel(const ModelArgs& args) {
       Report(file +
              " is a measurement-matrix file: its currents and voltages hold 2 decimals only, "
              "which limits the fit at small currents (a CSV file holds them exactly)");
-    std::string why;
-    auto family = model::FamilyFromData(*data, why);
-    if (!family) return NoFit(args.fit, file + ": " + why);
+    auto family = model::FamilyFromData(*data);
+    if (!family) return NoFit(args.fit, file + ": " + family.error());
     families.push_back(std::move(*family));
   }
   const std::string name = args.fit.name.empty() ? Stem(files.front()) : args.fit.name;
@@ -153,9 +152,8 @@ std::string SimulatedOf(const MeasureArgs& args) {
 
 int FitMeasurement(const AppState& s, const MeasureArgs& args, std::optional<library::FittedModel>* kept) {
   const ModelFitArgs fit = args.model.value_or(ModelFitArgs{});
-  std::string why;
-  const auto family = model::FamilyFromMeasurement(s, why);
-  if (!family) return NoFit(fit, why);
+  const auto family = model::FamilyFromMeasurement(s);
+  if (!family) return NoFit(fit, family.error());
   return FitAndReport(*family, fit, {Stem(args.setup), s.txtTitle, model::TodayText(), SimulatedOf(args)},
                       kept);
 }

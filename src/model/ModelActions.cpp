@@ -65,12 +65,11 @@ Result<Fitted> FitFamily(ModelKind kind, const FitOptions& options, Family famil
 // The curves the window fits: the current measurement, and the stored copy
 // with it when the box says so.
 Result<Family> WindowFamily(const App& app) {
-  std::string why;
-  auto current = FamilyFromMeasurement(app.s, why);
-  if (!current) return Fail(why);
+  auto current = FamilyFromMeasurement(app.s);
+  if (!current) return Fail(current.error());
   if (!app.model.chkStored) return std::move(*current);
-  auto stored = FamilyFromStored(app.s, why);
-  if (!stored) return Fail("The stored curves cannot be fitted: " + why);
+  auto stored = FamilyFromStored(app.s);
+  if (!stored) return Fail("The stored curves cannot be fitted: " + stored.error());
   return Combined({*current, *stored});
 }
 
@@ -196,8 +195,7 @@ void Save(App& app, const char* filter, std::string (*text)(const FitResult&, co
 
 std::vector<ModelCurve> ModelCurvesOf(const AppState& s, ModelKind kind, std::span<const double> p) {
   std::vector<ModelCurve> out;
-  std::string why;
-  const auto family = FamilyFromMeasurement(s, why);
+  const auto family = FamilyFromMeasurement(s);
   if (!family) return out;
   const MeasMatrix& mx = s.dblMeasMX;
   const int xCol = s.intXaxisCol;
@@ -226,8 +224,7 @@ std::vector<ModelCurve> ModelCurvesOf(const AppState& s, ModelKind kind, std::sp
 std::vector<ModelPanel::ResidualCurve> ResidualsOf(const AppState& s, ModelKind kind,
                                                    std::span<const double> p) {
   std::vector<ModelPanel::ResidualCurve> out;
-  std::string why;
-  const auto family = FamilyFromMeasurement(s, why);
+  const auto family = FamilyFromMeasurement(s);
   if (!family) return out;
   const MeasMatrix& mx = s.dblMeasMX;
   std::size_t i = 0;

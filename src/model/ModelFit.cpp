@@ -40,16 +40,11 @@ constexpr double kOnBound = 1e-3;
 constexpr double kCauchyWidth = 2.385;
 constexpr int kReweightRounds = 12;
 
-std::optional<Family> Checked(Family f, const std::vector<double>& heater, std::string& why) {
-  if (f.points.empty()) {
-    why = "There is no measured point to fit.";
-    return std::nullopt;
-  }
+Result<Family> Checked(Family f, const std::vector<double>& heater) {
+  if (f.points.empty()) return Fail("There is no measured point to fit.");
   const auto [lo, hi] = std::minmax_element(heater.begin(), heater.end());
-  if (*hi - *lo > kHeaterTolerance * std::max(std::abs(*hi), 1.0)) {
-    why = "The heater voltage changes within the measurement: a heater sweep cannot be fitted.";
-    return std::nullopt;
-  }
+  if (*hi - *lo > kHeaterTolerance * std::max(std::abs(*hi), 1.0))
+    return Fail("The heater voltage changes within the measurement: a heater sweep cannot be fitted.");
   return f;
 }
 
@@ -771,7 +766,7 @@ double AppliedGridVolts(double setPoint, double gridCal) { return kx::AppliedGri
 
 namespace {
 
-std::optional<Family> FamilyFromRegion(const AppState& s, int startRow, int measType, std::string& why) {
+Result<Family> FamilyFromRegion(const AppState& s, int startRow, int measType) {
   const bool positiveGrid = IsPositiveGridType(measType);
   Family f;
   std::vector<double> heater;
@@ -792,20 +787,20 @@ std::optional<Family> FamilyFromRegion(const AppState& s, int startRow, int meas
       heater.push_back(mx(r, kColVf));
     }
   f.complianceAmps = limitMa * kMilli;
-  return Checked(std::move(f), heater, why);
+  return Checked(std::move(f), heater);
 }
 
 }  // namespace
 
-std::optional<Family> FamilyFromMeasurement(const AppState& s, std::string& why) {
-  return FamilyFromRegion(s, kMeasRegion, s.intMeasType, why);
+Result<Family> FamilyFromMeasurement(const AppState& s) {
+  return FamilyFromRegion(s, kMeasRegion, s.intMeasType);
 }
 
-std::optional<Family> FamilyFromStored(const AppState& s, std::string& why) {
-  return FamilyFromRegion(s, kStoredRegion, s.intStoredMeasType, why);
+Result<Family> FamilyFromStored(const AppState& s) {
+  return FamilyFromRegion(s, kStoredRegion, s.intStoredMeasType);
 }
 
-std::optional<Family> FamilyFromData(const MeasuredData& data, std::string& why) {
+Result<Family> FamilyFromData(const MeasuredData& data) {
   Family f;
   std::vector<double> heater;
   for (const MeasuredPoint& p : data.points) {
@@ -820,7 +815,7 @@ std::optional<Family> FamilyFromData(const MeasuredData& data, std::string& why)
     f.points.push_back(q);
     heater.push_back(p.vf);
   }
-  return Checked(std::move(f), heater, why);
+  return Checked(std::move(f), heater);
 }
 
 tubelaw::Currents ModelCurrents(ModelKind kind, std::span<const double> values, const FamilyPoint& at) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Result.h"
 #include "app/State.h"
 #include "export/DataReader.h"
 #include "model/Koren.h"
@@ -43,18 +44,18 @@ Family Combined(const std::vector<Family>& families);
 // The grid voltage the instrument applies for a set point (see export's).
 double AppliedGridVolts(double setPoint, double gridCal);
 
-// The program's current measurement as a family. Empty with the reason when
+// The program's current measurement as a family; the reason when
 // it cannot be one: no measured point, a heater measurement. In the "+Vg
 // mode" types the grid is the positive grid (the screen column) plus the
 // applied grid voltage, and the screen current is the grid current.
-std::optional<Family> FamilyFromMeasurement(const AppState& s, std::string& why);
+Result<Family> FamilyFromMeasurement(const AppState& s);
 // The stored copy of a measurement, as the type it was measured with.
-std::optional<Family> FamilyFromStored(const AppState& s, std::string& why);
+Result<Family> FamilyFromStored(const AppState& s);
 // A data file read back. Where the file holds the applied grid voltage, the
 // compliance marks and the grid current (CSV files from this version on),
 // those are taken; an older file's grid set points become the voltages an
 // instrument with neutral grid calibration applies.
-std::optional<Family> FamilyFromData(const MeasuredData& data, std::string& why);
+Result<Family> FamilyFromData(const MeasuredData& data);
 
 // How the points' errors are weighed against each other.
 enum class Weighting {

@@ -139,9 +139,8 @@ TEST_F(BatchModel, TheFitFromTheCsvIsTheFitInTheProgram) {
     DataReadError error;
     const auto data = ReadMeasuredFile(Path("family.csv"), error);
     ASSERT_TRUE(data.has_value()) << error.text();
-    std::string why;
-    const auto fromCsv = model::FamilyFromData(*data, why);
-    ASSERT_TRUE(fromCsv.has_value()) << why;
+    const auto fromCsv = model::FamilyFromData(*data);
+    ASSERT_TRUE(fromCsv) << fromCsv.error();
     const ModelKind law = positiveGrid ? ModelKind::Dempwolf : ModelKind::Triode;
     const model::FitResult a = model::FitModel(law, inProgram), b = model::FitModel(law, *fromCsv);
     ASSERT_TRUE(a.fitted && b.fitted) << a.why << b.why;

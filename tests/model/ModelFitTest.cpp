@@ -287,9 +287,7 @@ TEST(ModelFit, TheMeasurementBecomesAFamily) {
   AppState s;
   MeasMatrix& mx = s.dblMeasMX;
   mx(kMeasRegion, kColCurve) = kEndMarker;
-  std::string why;
-  EXPECT_FALSE(model::FamilyFromMeasurement(s, why).has_value());
-  EXPECT_NE(why.find("no measured point"), std::string::npos);
+  EXPECT_NE(model::FamilyFromMeasurement(s).error().find("no measured point"), std::string::npos);
   // Two curves of two points, a third curve not yet measured.
   const double rows[][7] = {{1, 2.5, 0.5, 6.3, -1, 250, 100},
                             {1, 3.5, 0.6, 6.3, -1, 250, 150},
@@ -301,8 +299,8 @@ TEST(ModelFit, TheMeasurementBecomesAFamily) {
   for (int k = 1; k <= 10; ++k) s.dblCalVar[static_cast<std::size_t>(k)] = 1;
   s.intMeasType = 2;
   s.cboCompliance = 6;  // 50 mA
-  const auto f = model::FamilyFromMeasurement(s, why);
-  ASSERT_TRUE(f.has_value()) << why;
+  const auto f = model::FamilyFromMeasurement(s);
+  ASSERT_TRUE(f) << f.error();
   ASSERT_EQ(f->points.size(), 4u);
   EXPECT_EQ(f->curveCount(), 2);
   EXPECT_EQ(f->points[3].curve, 2);
@@ -313,14 +311,14 @@ TEST(ModelFit, TheMeasurementBecomesAFamily) {
   EXPECT_DOUBLE_EQ(f->points[3].vg, model::AppliedGridVolts(-2, 1));
   EXPECT_DOUBLE_EQ(f->complianceAmps, 0.05);
   s.cboCompliance = 8;  // "off !"
-  EXPECT_EQ(model::FamilyFromMeasurement(s, why)->complianceAmps, 0);
+  EXPECT_EQ(model::FamilyFromMeasurement(s)->complianceAmps, 0);
 
   // The "+Vg mode": the screen column is the positive grid, added to the
   // applied grid voltage, and the screen current is the grid current.
   for (int measType : {6, 7}) {
     s.intMeasType = static_cast<int16>(measType);
-    const auto g = model::FamilyFromMeasurement(s, why);
-    ASSERT_TRUE(g.has_value()) << why;
+    const auto g = model::FamilyFromMeasurement(s);
+    ASSERT_TRUE(g) << g.error();
     EXPECT_TRUE(g->points[3].positiveGrid);
     EXPECT_DOUBLE_EQ(g->points[3].vg, 250 + model::AppliedGridVolts(-2, 1));
     EXPECT_DOUBLE_EQ(g->points[3].is, 0.0004);
@@ -328,8 +326,9 @@ TEST(ModelFit, TheMeasurementBecomesAFamily) {
   }
   s.intMeasType = 8;  // a heater sweep
   mx(1, kColVf) = 3.0;
-  EXPECT_FALSE(model::FamilyFromMeasurement(s, why).has_value());
-  EXPECT_NE(why.find("heater"), std::string::npos);
+  const auto sweep = model::FamilyFromMeasurement(s);
+  EXPECT_FALSE(sweep);
+  EXPECT_NE(sweep.error().find("heater"), std::string::npos);
 }
 
 }  // namespace

@@ -79,9 +79,8 @@ inline library::TubeRecord CurvesTube(const std::string& label, double factor, b
   EXPECT_TRUE(t.dlg.shown.empty()) << t.dlg.shown.front().text;
   std::optional<library::FittedModel> model;
   if (fit) {
-    std::string why;
-    const auto family = model::FamilyFromMeasurement(s, why);
-    EXPECT_TRUE(family) << why;
+    const auto family = model::FamilyFromMeasurement(s);
+    EXPECT_TRUE(family) << family.error();
     if (family) {
       const auto f = model::FitModel(model::ModelKind::Triode, *family);
       model = library::FittedModel{"ECC83-T", model::ParameterLines(f), f.rmsPercent};

@@ -61,9 +61,8 @@ inline void Measure(SimTestApp& t, const FamilyCase& c) {
 inline model::FitResult MeasureAndFit(const FamilyCase& c, ModelKind kind) {
   SimTestApp t(c.tube, {}, c.noisePercent, c.noiseSeed);
   Measure(t, c);
-  std::string why;
-  const auto family = model::FamilyFromMeasurement(t.app.s, why);
-  EXPECT_TRUE(family.has_value()) << why;
+  const auto family = model::FamilyFromMeasurement(t.app.s);
+  EXPECT_TRUE(family) << family.error();
   if (!family) return {};
   EXPECT_EQ(family->curveCount(), static_cast<int>(c.grids.size()));
   return model::FitModel(kind, *family);
@@ -96,9 +95,8 @@ inline model::Family MeasureSweep(SimTestApp& t, const Sweep& w) {
   cmdMeasStart_Click(t.app);
   EXPECT_EQ(s.intMeasStat, MeasStat::Ready);
   EXPECT_TRUE(t.dlg.shown.empty()) << t.dlg.shown.front().text;
-  std::string why;
-  auto f = model::FamilyFromMeasurement(s, why);
-  EXPECT_TRUE(f.has_value()) << why;
+  auto f = model::FamilyFromMeasurement(s);
+  EXPECT_TRUE(f) << f.error();
   return f ? *f : model::Family{};
 }
 
