@@ -322,11 +322,10 @@ bool splitArguments(const std::vector<std::string>& args, std::size_t first, con
         error = shown + " is given twice";
         return false;
       }
-      std::pair<int, std::string> a1, a2;
-      std::string ignored;
-      if (ParsePortOverride(earlier.value, a1, ignored) && ParsePortOverride(g.value, a2, ignored) &&
-          a1.first == a2.first) {
-        error = "--port " + std::to_string(a1.first) + "=DEVICE is given twice";
+      const auto a1 = ParsePortOverride(earlier.value);
+      const auto a2 = ParsePortOverride(g.value);
+      if (a1 && a2 && a1->first == a2->first) {
+        error = "--port " + std::to_string(a1->first) + "=DEVICE is given twice";
         return false;
       }
     }
@@ -413,9 +412,12 @@ void parseWindow(const std::vector<std::string>& args, CommandLine& cl) {
     } else if (g.name == "--library") {
       cl.library = g.value;
     } else {
-      std::pair<int, std::string> override;
-      if (!ParsePortOverride(g.value, override, cl.error)) return;
-      cl.window.portOverrides.push_back(std::move(override));
+      auto override = ParsePortOverride(g.value);
+      if (!override) {
+        cl.error = override.error();
+        return;
+      }
+      cl.window.portOverrides.push_back(std::move(*override));
     }
   }
 }

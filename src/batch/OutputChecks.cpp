@@ -50,9 +50,8 @@ bool CheckOutputs(const Args& a, bool canWriteSvg) {
       }
     }
     // Decided as the save will decide it, without leaving anything behind.
-    std::string error;
-    if (!CanWriteFile(*path, error)) {
-      Report("cannot write \"" + *path + "\": " + error);
+    if (const Status writable = CanWriteFile(*path); !writable) {
+      Report("cannot write \"" + *path + "\": " + writable.error());
       return false;
     }
   }

@@ -33,9 +33,8 @@ bool Save(const Args& args, const Result<std::string>& pdf) {
 
 bool CheckPdfOutput(const Args& args) {
   if (args.pdf.empty()) return true;
-  std::string error;
-  if (!CanWriteFile(args.pdf, error)) {
-    Report(args.pdf + ": " + error);
+  if (const Status writable = CanWriteFile(args.pdf); !writable) {
+    Report(args.pdf + ": " + writable.error());
     return false;
   }
   if (FileExists(args.library) && SameFile(args.pdf, args.library)) {

@@ -13,6 +13,7 @@
 #include "export/DataFiles.h"
 #include "export/DataReader.h"
 #include "model/ModelFit.h"
+#include "support/Results.h"
 #include "support/SimFamily.h"
 #include "tubelaw/Laws.h"
 
@@ -49,7 +50,7 @@ TEST_F(BatchModel, AnAllZeroFamilyEndsWithStatus3) {
       csv += std::to_string(c) + "," + std::to_string(p) + "," + std::to_string(-c) + "," +
              std::to_string(p * 20) + ",0," + std::to_string(-c) + ",6.3,0,0\n";
   std::string error;
-  ASSERT_TRUE(WriteFileAtomically(Path("zero.csv"), csv, error)) << error;
+  ASSERT_TRUE(test::Succeeded(WriteFileAtomically(Path("zero.csv"), csv)));
   batch::Args a;
   a.model = "triode";
   a.data = Path("zero.csv");
@@ -74,9 +75,8 @@ TEST_F(BatchModel, ADoubtfulFitWritesItsFilesAndEndsWithStatus3) {
   a.json = Path("bad.json");
   a.spice = Path("bad.lib");
   EXPECT_EQ(batch::RunModel(a), batch::kExitNoFit);
-  std::string why;
-  const auto json = ReadWholeFile(a.json, why);
-  ASSERT_TRUE(json.has_value()) << why;
+  const auto json = ReadWholeFile(a.json);
+  ASSERT_TRUE(test::Succeeded(json));
   EXPECT_NE(json->find("\"doubtful\": true"), std::string::npos) << *json;
   EXPECT_NE(json->find("\"warnings\": [\n    \""), std::string::npos) << *json;
   EXPECT_NE(json->find("\"standard_errors\": {\"mu\": "), std::string::npos);
@@ -116,14 +116,13 @@ TEST_F(BatchModel, TwoFilesOfOneTubeFitTheGridLaw) {
         "compare.dempwolf.curve12_rms_percent\t", "compare.triode-grid.grid_max_percent\t"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   EXPECT_EQ(out.find("compare.pentode."), std::string::npos) << "the pentode is not fitted to a +Vg family";
-  std::string why;
-  const auto json = ReadWholeFile(a.json, why);
-  ASSERT_TRUE(json.has_value()) << why;
+  const auto json = ReadWholeFile(a.json);
+  ASSERT_TRUE(test::Succeeded(json));
   for (const char* part : {"\"law\": \"dempwolf\"", "\"weighting\": \"robust\"", "\"held\": [\"Ig0\"]",
                            "\"grid\": {\"rms_percent\": ", "\"Ig0\": null", "\"doubtful\": false"})
     EXPECT_NE(json->find(part), std::string::npos) << part << "\n" << *json;
-  const auto lib = ReadWholeFile(a.spice, why);
-  ASSERT_TRUE(lib.has_value());
+  const auto lib = ReadWholeFile(a.spice);
+  ASSERT_TRUE(test::Succeeded(lib));
   EXPECT_NE(lib->find("Bg G K I="), std::string::npos);
 }
 
