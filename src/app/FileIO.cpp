@@ -70,7 +70,8 @@ Status WriteWithFaults(const std::string& contents, int fd, const PutBytes& put)
   std::size_t limit = contents.size();
   std::size_t pauseAt = std::string::npos;
   bool injected = false;
-  if (WriteFaults* faults = gWriteFaults) {
+  WriteFaults* const faults = gWriteFaults;
+  if (faults) {
     if (const auto cut = faults->failAfter(contents.size())) {
       injected = true;
       limit = std::min(limit, *cut);
@@ -81,7 +82,7 @@ Status WriteWithFaults(const std::string& contents, int fd, const PutBytes& put)
   for (;;) {
     if (done == pauseAt) {
       pauseAt = std::string::npos;
-      gWriteFaults->atPause(fd);
+      faults->atPause(fd);
     }
     if (done >= limit) break;
     const std::size_t end = pauseAt != std::string::npos && done < pauseAt ? pauseAt : limit;

@@ -247,7 +247,7 @@ Status ReplaceRegularFile(const fs::path& target, const struct stat* existing, c
 Status WriteDirectly(const fs::path& p, const std::string& contents) {
   const int fd = ::open(p.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return Fail(std::strerror(errno));
-  const Status written = WriteBody(fd, contents, true);
+  Status written = WriteBody(fd, contents, true);
   if (::close(fd) != 0 && written) return Fail(std::strerror(errno));
   return written;
 }

@@ -257,7 +257,7 @@ Status WriteDirectly(const std::wstring& device, const std::string& contents) {
   Handle h(::CreateFileW(device.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return Fail(LastError());
-  const Status written = WriteBody(h.h, contents);
+  Status written = WriteBody(h.h, contents);
   if (!h.close() && written) return Fail(LastError());
   return written;
 }
