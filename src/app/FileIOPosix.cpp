@@ -29,9 +29,9 @@ fs::path TempNameBeside(const fs::path& target) {
   return target.parent_path() / fileio::TempNameFor(target.filename().string());
 }
 
-// The bytes into `fd`, honouring the test hooks. With `stopOnSignal` a
-// signal ends the write (a pipe whose reader never reads must not hold the
-// program); otherwise an interrupted write goes on.
+// The bytes into `fd`, with the faults of the installed WriteFaults. With
+// `stopOnSignal` a signal ends the write (a pipe whose reader never reads
+// must not hold the program); otherwise an interrupted write goes on.
 Status WriteBody(int fd, const std::string& contents, bool stopOnSignal) {
   return fileio::WriteWithFaults(contents, fd, [&](const char* data, std::size_t n) -> Result<std::size_t> {
     for (;;) {
