@@ -90,7 +90,7 @@ int Runs() {
 class TimingPort : public kx::SerialPort {
  public:
   explicit TimingPort(kx::SerialPort& port) : port_(port) {}
-  bool open(int n, std::string& error) override { return port_.open(n, error); }
+  kx::Status open(int n) override { return port_.open(n); }
   void close() override { port_.close(); }
   bool isOpen() const override { return port_.isOpen(); }
   bool writeByte(char c) override {

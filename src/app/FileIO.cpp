@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/FileIOShared.h"
+#include "app/WriteFaults.h"
 
 // The parts of the file layer every system shares. What touches the system
 // is in FileIOPosix.cpp and FileIOWindows.cpp.
@@ -15,9 +16,7 @@ namespace kx {
 
 namespace {
 
-long gFailAfter = -1;
-long gPauseAfter = -1;
-std::function<void(int)> gAtPause;
+WriteFaults* gWriteFaults = nullptr;
 
 const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kRandomLetters = 8;
@@ -67,40 +66,42 @@ bool IsTempNameOf(const std::string& candidate, const std::string& targetName, b
   return letters.find_first_not_of(kLetters) == std::string::npos;
 }
 
-bool WriteWithHooks(const std::string& contents, int hookHandle, const PutBytes& put, std::string& error) {
+Status WriteWithFaults(const std::string& contents, int fd, const PutBytes& put) {
   std::size_t limit = contents.size();
-  const bool injected = gFailAfter >= 0;
-  if (injected) limit = std::min<std::size_t>(limit, static_cast<std::size_t>(std::exchange(gFailAfter, -1)));
   std::size_t pauseAt = std::string::npos;
-  if (gPauseAfter >= 0)
-    pauseAt = std::min<std::size_t>(limit, static_cast<std::size_t>(std::exchange(gPauseAfter, -1)));
+  bool injected = false;
+  WriteFaults* const faults = gWriteFaults;
+  if (faults) {
+    if (const auto cut = faults->failAfter(contents.size())) {
+      injected = true;
+      limit = std::min(limit, *cut);
+    }
+    if (const auto pause = faults->pauseAfter(contents.size())) pauseAt = std::min(limit, *pause);
+  }
   std::size_t done = 0;
   for (;;) {
     if (done == pauseAt) {
       pauseAt = std::string::npos;
-      if (const auto atPause = std::exchange(gAtPause, nullptr)) atPause(hookHandle);
+      faults->atPause(fd);
     }
     if (done >= limit) break;
     const std::size_t end = pauseAt != std::string::npos && done < pauseAt ? pauseAt : limit;
-    const long long n = put(contents.data() + done, end - done, error);
-    if (n < 0) return false;
-    done += static_cast<std::size_t>(n);
+    const Result<std::size_t> n = put(contents.data() + done, end - done);
+    if (!n) return Fail(n.error());
+    done += *n;
   }
-  if (injected) {
-    error = "write interrupted";
-    return false;
-  }
-  return true;
+  if (injected) return Fail("write interrupted");
+  return Status::Ok();
 }
 
 }  // namespace fileio
 
-void SetWriteFailureAfterBytesForTest(long n) { gFailAfter = n; }
+WriteFaults* InstalledWriteFaults() { return gWriteFaults; }
 
-void SetWritePauseAfterBytesForTest(long n, std::function<void(int fd)> atPause) {
-  gPauseAfter = n;
-  gAtPause = std::move(atPause);
-}
+InstallWriteFaults::InstallWriteFaults(WriteFaults& faults)
+    : previous_(std::exchange(gWriteFaults, &faults)) {}
+
+InstallWriteFaults::~InstallWriteFaults() { gWriteFaults = previous_; }
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

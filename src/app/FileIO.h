@@ -3,13 +3,14 @@
 // file it reads back through ReadWholeFile: one place decides how a save can
 // fail and what a read accepts. Every name is UTF-8, on every system (on
 // Windows it becomes a wide name at the system call). FileIOPosix.cpp and
-// FileIOWindows.cpp hold the two systems' halves.
+// FileIOWindows.cpp hold the two systems' halves; a test puts faults into
+// the writes through app/WriteFaults.h.
 
 #include <cstddef>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "app/Result.h"
 
 namespace kx {
 
@@ -25,16 +26,15 @@ namespace kx {
 // in binary mode) is written directly: there is nothing to rename over. A
 // read-only target (no write permission for anyone, or none for this user;
 // the read-only attribute on Windows) and a directory are refused. On Windows
-// names that differ only in case are one file. False with a reason in
-// `error` when nothing was written.
-bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string& error);
+// names that differ only in case are one file. A failure carries the reason
+// when nothing was written.
+Status WriteFileAtomically(const std::string& path, const std::string& contents);
 
 // Whether WriteFileAtomically could write `path`, decided the same way but
-// without writing anything: false with the reason in `error` for a
-// directory, a read-only file, a missing folder or one where no file can be
-// created (on Windows also a file another program holds open against
-// replacing it).
-bool CanWriteFile(const std::string& path, std::string& error);
+// without writing anything: a failure with the reason for a directory, a
+// read-only file, a missing folder or one where no file can be created (on
+// Windows also a file another program holds open against replacing it).
+Status CanWriteFile(const std::string& path);
 
 // Whether two names stand for one file: the same device and inode when both
 // exist (links, hard links and different spellings alike), otherwise the same
@@ -48,10 +48,9 @@ inline constexpr std::size_t kMaxReadBytes = std::size_t{1} << 20;
 
 // Reads a whole regular file of at most `maxBytes` bytes. The file is opened
 // without waiting (a FIFO with no writer cannot hang the program) and
-// refused, with "is a directory", "is not a regular file" or "is too large" in
-// `error`, when it is not an ordinary file of a plausible size.
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error,
-                                         std::size_t maxBytes = kMaxReadBytes);
+// refused, with "is a directory", "is not a regular file" or "is too large"
+// as the reason, when it is not an ordinary file of a plausible size.
+Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes = kMaxReadBytes);
 // Splits a text into lines at CR LF, LF or CR (the line ends are not kept).
 std::vector<std::string> SplitLines(const std::string& text);
 // True when anything is found under the name (links followed): a directory
@@ -62,15 +61,6 @@ bool FileExists(const std::string& path);
 // from the wide command line (argv there is in the ANSI code page, which
 // cannot hold every letter of a file name); elsewhere argv is UTF-8 already.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
-
-// Test hook: when set to n >= 0, the next write fails after n bytes, as a full
-// disk or a killed process would leave it.
-void SetWriteFailureAfterBytesForTest(long n);
-// Test hook: when set to n >= 0, the next write stops after n bytes, pushes
-// them to the file and calls `atPause` with the descriptor being written
-// (-1 on Windows, standard output's descriptor for "-") before it goes on. A test that kills the process
-// inside `atPause` leaves on disk exactly what a crash in the middle of a save would.
-void SetWritePauseAfterBytesForTest(long n, std::function<void(int fd)> atPause);
 
 // A line of a text file built with print zones and tab columns (columns
 // counted from 1).

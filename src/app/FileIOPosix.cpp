@@ -29,54 +29,48 @@ fs::path TempNameBeside(const fs::path& target) {
   return target.parent_path() / fileio::TempNameFor(target.filename().string());
 }
 
-// The bytes into `fd`, honouring the test hooks. With `stopOnSignal` a
-// signal ends the write (a pipe whose reader never reads must not hold the
-// program); otherwise an interrupted write goes on.
-bool WriteBody(int fd, const std::string& contents, bool stopOnSignal, std::string& error) {
-  return fileio::WriteWithHooks(
-      contents, fd,
-      [&](const char* data, std::size_t n, std::string& why) -> long long {
-        for (;;) {
-          const ssize_t put = ::write(fd, data, n);
-          if (put >= 0) return put;
-          if (errno == EINTR && !stopOnSignal) continue;
-          why = std::strerror(errno);
-          return -1;
-        }
-      },
-      error);
+// The bytes into `fd`, with the faults of the installed WriteFaults. With
+// `stopOnSignal` a signal ends the write (a pipe whose reader never reads
+// must not hold the program); otherwise an interrupted write goes on.
+Status WriteBody(int fd, const std::string& contents, bool stopOnSignal) {
+  return fileio::WriteWithFaults(contents, fd, [&](const char* data, std::size_t n) -> Result<std::size_t> {
+    for (;;) {
+      const ssize_t put = ::write(fd, data, n);
+      if (put >= 0) return static_cast<std::size_t>(put);
+      if (errno == EINTR && !stopOnSignal) continue;
+      return Fail(std::strerror(errno));
+    }
+  });
 }
 
 // The file a path finally names, through any chain of symbolic links (a
-// link's relative target counts from the link's own folder). `exists` tells
-// whether that file is there; `st` then describes it.
-bool FollowLinks(const std::string& path, fs::path& out, struct stat& st, bool& exists, std::string& error) {
+// link's relative target counts from the link's own folder).
+struct Followed {
+  fs::path path;
+  bool exists = false;  // whether that file is there; `st` then describes it
+  struct stat st {};
+};
+
+Result<Followed> FollowLinks(const std::string& path) {
+  Followed f;
   fs::path p(path);
   for (int hops = 0;; ++hops) {
-    if (::lstat(p.c_str(), &st) != 0) {
-      if (errno != ENOENT) {
-        error = std::strerror(errno);
-        return false;
-      }
-      exists = false;
-      out = p;
-      return true;
+    if (::lstat(p.c_str(), &f.st) != 0) {
+      if (errno != ENOENT) return Fail(std::strerror(errno));
+      f.exists = false;
+      f.path = p;
+      return f;
     }
-    if (!S_ISLNK(st.st_mode)) {
-      exists = true;
-      out = p;
-      return true;
+    if (!S_ISLNK(f.st.st_mode)) {
+      f.exists = true;
+      f.path = p;
+      return f;
     }
-    if (hops >= 40) {
-      error = std::strerror(ELOOP);
-      return false;
-    }
+    if (hops >= 40) return Fail(std::strerror(ELOOP));
     std::string link(4096, '\0');
     const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= link.size()) {
-      error = std::strerror(n < 0 ? errno : ENAMETOOLONG);
-      return false;
-    }
+    if (n < 0 || static_cast<std::size_t>(n) >= link.size())
+      return Fail(std::strerror(n < 0 ? errno : ENAMETOOLONG));
     link.resize(static_cast<std::size_t>(n));
     const fs::path next(link);
     p = next.is_absolute() ? next : p.parent_path() / next;
@@ -86,21 +80,13 @@ bool FollowLinks(const std::string& path, fs::path& out, struct stat& st, bool& 
 // The checks every save of an existing file makes before it writes: a
 // folder is no file, and a file nobody may write (mode 444, as a user marks
 // a result to keep) is refused even to root, who could write it regardless.
-bool RefusedTarget(const fs::path& p, const struct stat& st, std::string& error) {
-  if (S_ISDIR(st.st_mode)) {
-    error = "is a directory";
-    return true;
-  }
-  if (!S_ISREG(st.st_mode)) return false;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    error = "the file is read-only";
-    return true;
-  }
-  if (::faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) != 0) {
-    error = std::strerror(errno);
-    return true;
-  }
-  return false;
+// A failure names why the file may not be written.
+Status Writable(const fs::path& p, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return Fail("is a directory");
+  if (!S_ISREG(st.st_mode)) return Status::Ok();
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Fail("the file is read-only");
+  if (::faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) != 0) return Fail(std::strerror(errno));
+  return Status::Ok();
 }
 
 // A temporary file is locked from its creation to its rename, so that a
@@ -142,19 +128,17 @@ struct TempFile {
 // name at all, so that a save killed while it writes leaves nothing behind;
 // otherwise under a unique name, created exclusively (a planted file or link
 // of that name is never opened).
-bool OpenTemp(const fs::path& dir, const fs::path& target, mode_t mode, bool unnamed, TempFile& t,
-              std::string& error) {
+Result<TempFile> OpenTemp(const fs::path& dir, const fs::path& target, mode_t mode, bool unnamed) {
+  TempFile t;
 #ifdef O_TMPFILE
   if (unnamed) {
     t.fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (t.fd >= 0) {
       Hold(t.fd);
-      return true;
+      return t;
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
-      error = std::strerror(errno);
-      return false;
-    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+      return Fail(std::strerror(errno));
   }
 #else
   (void)dir;
@@ -172,25 +156,21 @@ bool OpenTemp(const fs::path& dir, const fs::path& target, mode_t mode, bool unn
       if (::fstat(t.fd, &mine) == 0 && mine.st_nlink > 0 && ::lstat(name.c_str(), &named) == 0 &&
           named.st_ino == mine.st_ino && named.st_dev == mine.st_dev) {
         t.path = name;
-        return true;
+        return t;
       }
       ::close(t.fd);
       t.fd = -1;
       continue;
     }
-    if (errno != EEXIST) {
-      error = std::strerror(errno);
-      return false;
-    }
+    if (errno != EEXIST) return Fail(std::strerror(errno));
   }
-  error = std::strerror(EEXIST);
-  return false;
+  return Fail(std::strerror(EEXIST));
 }
 
-enum class Linked { Yes, Failed, Unsupported };
+enum class Linked { Yes, Unsupported };
 
 // Gives an unnamed temporary file its unique name, just before the rename.
-Linked NameTemp(TempFile& t, const fs::path& target, std::string& error) {
+Result<Linked> NameTemp(TempFile& t, const fs::path& target) {
   const std::string self = "/proc/self/fd/" + std::to_string(t.fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path name = TempNameBeside(target);
@@ -199,13 +179,9 @@ Linked NameTemp(TempFile& t, const fs::path& target, std::string& error) {
       return Linked::Yes;
     }
     if (errno == ENOENT || errno == EPERM || errno == EXDEV) return Linked::Unsupported;
-    if (errno != EEXIST) {
-      error = std::strerror(errno);
-      return Linked::Failed;
-    }
+    if (errno != EEXIST) return Fail(std::strerror(errno));
   }
-  error = std::strerror(EEXIST);
-  return Linked::Failed;
+  return Fail(std::strerror(EEXIST));
 }
 
 // The rename is on disk only once the folder is.
@@ -221,17 +197,18 @@ fs::path FolderOf(const fs::path& target) {
   return target.parent_path().empty() ? fs::path(".") : target.parent_path();
 }
 
-bool ReplaceRegularFile(const fs::path& target, const struct stat* existing, const std::string& contents,
-                        std::string& error) {
+Status ReplaceRegularFile(const fs::path& target, const struct stat* existing, const std::string& contents) {
   const fs::path dir = FolderOf(target);
   const mode_t mode = existing ? (existing->st_mode & 0777) : 0666;
   RemoveStaleTemps(dir, target);
   for (const bool unnamed : {true, false}) {
-    TempFile t;
-    if (!OpenTemp(dir, target, mode, unnamed, t, error)) return false;
-    auto discard = [&] {
+    Result<TempFile> opened = OpenTemp(dir, target, mode, unnamed);
+    if (!opened) return Fail(opened.error());
+    TempFile& t = *opened;
+    auto discard = [&](const std::string& why) -> Status {
       if (t.fd >= 0) ::close(t.fd);
       if (!t.path.empty()) ::unlink(t.path.c_str());
+      return Fail(why);
     };
     if (existing) {
       // The new file is the old one's successor: same owner where allowed,
@@ -240,64 +217,39 @@ bool ReplaceRegularFile(const fs::path& target, const struct stat* existing, con
           ::fchown(t.fd, existing->st_uid, existing->st_gid) != 0) {
         // Another owner cannot be kept without privileges; the file is ours.
       }
-      if (::fchmod(t.fd, mode) != 0) {
-        error = std::strerror(errno);
-        discard();
-        return false;
-      }
+      if (::fchmod(t.fd, mode) != 0) return discard(std::strerror(errno));
     }
-    if (!WriteBody(t.fd, contents, false, error)) {
-      discard();
-      return false;
-    }
+    if (const Status written = WriteBody(t.fd, contents, false); !written) return discard(written.error());
     // Pushed to the disk before the rename, so that after a power cut the
     // name holds either the old text or the new one, never nothing.
-    if (::fsync(t.fd) != 0) {
-      error = std::strerror(errno);
-      discard();
-      return false;
-    }
+    if (::fsync(t.fd) != 0) return discard(std::strerror(errno));
     if (t.path.empty()) {
-      const Linked linked = NameTemp(t, target, error);
-      if (linked == Linked::Unsupported) {
-        discard();
+      const Result<Linked> linked = NameTemp(t, target);
+      if (!linked) return discard(linked.error());
+      if (*linked == Linked::Unsupported) {
+        (void)discard({});
         continue;  // once more, under a name from the start
       }
-      if (linked == Linked::Failed) {
-        discard();
-        return false;
-      }
     }
-    if (::rename(t.path.c_str(), target.c_str()) != 0) {
-      error = std::strerror(errno);
-      discard();
-      return false;
-    }
+    if (::rename(t.path.c_str(), target.c_str()) != 0) return discard(std::strerror(errno));
     // Closed (and so let go) only once renamed: until then it is held as a
     // save going on. Its bytes are on the disk since the fsync, so the close
     // can no longer lose any.
     ::close(t.fd);
     SyncFolder(dir);
-    return true;
+    return Status::Ok();
   }
-  error = std::strerror(ENOTSUP);
-  return false;
+  return Fail(std::strerror(ENOTSUP));
 }
 
 // Into a FIFO, a terminal or a device as it stands: renaming a file over it
 // would replace the node itself.
-bool WriteDirectly(const fs::path& p, const std::string& contents, std::string& error) {
+Status WriteDirectly(const fs::path& p, const std::string& contents) {
   const int fd = ::open(p.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  bool ok = WriteBody(fd, contents, true, error);
-  if (::close(fd) != 0 && ok) {
-    error = std::strerror(errno);
-    ok = false;
-  }
-  return ok;
+  if (fd < 0) return Fail(std::strerror(errno));
+  Status written = WriteBody(fd, contents, true);
+  if (::close(fd) != 0 && written) return Fail(std::strerror(errno));
+  return written;
 }
 }  // namespace
 
@@ -306,35 +258,32 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string& error) {
+Status WriteFileAtomically(const std::string& path, const std::string& contents) {
   if (path == "-") {
     std::fflush(stdout);
-    return WriteBody(STDOUT_FILENO, contents, true, error);
+    return WriteBody(STDOUT_FILENO, contents, true);
   }
-  fs::path target;
-  struct stat st {};
-  bool exists = false;
-  if (!FollowLinks(path, target, st, exists, error)) return false;
-  if (exists && RefusedTarget(target, st, error)) return false;
-  if (exists && !S_ISREG(st.st_mode)) return WriteDirectly(target, contents, error);
-  return ReplaceRegularFile(target, exists ? &st : nullptr, contents, error);
+  const Result<Followed> target = FollowLinks(path);
+  if (!target) return Fail(target.error());
+  if (target->exists) {
+    if (Status writable = Writable(target->path, target->st); !writable) return writable;
+    if (!S_ISREG(target->st.st_mode)) return WriteDirectly(target->path, contents);
+  }
+  return ReplaceRegularFile(target->path, target->exists ? &target->st : nullptr, contents);
 }
 
-bool CanWriteFile(const std::string& path, std::string& error) {
-  if (path == "-") return true;
-  fs::path target;
-  struct stat st {};
-  bool exists = false;
-  if (!FollowLinks(path, target, st, exists, error)) return false;
-  if (exists && RefusedTarget(target, st, error)) return false;
-  if (exists && !S_ISREG(st.st_mode)) return true;  // written directly, as it stands
-  // The temporary file is created in the target's folder.
-  const fs::path dir = FolderOf(target);
-  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    error = std::strerror(errno);
-    return false;
+Status CanWriteFile(const std::string& path) {
+  if (path == "-") return Status::Ok();
+  const Result<Followed> target = FollowLinks(path);
+  if (!target) return Fail(target.error());
+  if (target->exists) {
+    if (Status writable = Writable(target->path, target->st); !writable) return writable;
+    if (!S_ISREG(target->st.st_mode)) return Status::Ok();  // written directly, as it stands
   }
-  return true;
+  // The temporary file is created in the target's folder.
+  const fs::path dir = FolderOf(target->path);
+  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return Fail(std::strerror(errno));
+  return Status::Ok();
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -344,11 +293,8 @@ bool SameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   // Not both there yet: the names are compared as the files they will be.
   const auto resolved = [](const std::string& p) {
-    fs::path target;
-    struct stat st {};
-    bool exists = false;
-    std::string error;
-    if (!FollowLinks(p, target, st, exists, error)) target = p;
+    const Result<Followed> followed = FollowLinks(p);
+    const fs::path target = followed ? followed->path : fs::path(p);
     std::error_code ec;
     const fs::path absolute = fs::absolute(target, ec).lexically_normal();
     if (ec) return target.lexically_normal();
@@ -358,35 +304,20 @@ bool SameFile(const std::string& a, const std::string& b) {
   return resolved(a) == resolved(b);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error, std::size_t maxBytes) {
+Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
   // Opened without waiting: a FIFO with no writer would otherwise block the
   // open for ever. What it is decides before a byte is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
+  if (fd < 0) return Fail(std::strerror(errno));
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    error = "is a directory";
-    return std::nullopt;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = "is not a regular file";
-    return std::nullopt;
-  }
-  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
-    error = "is too large";
-    return std::nullopt;
-  }
+  if (::fstat(fd, &st) != 0) return Fail(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return Fail("is a directory");
+  if (!S_ISREG(st.st_mode)) return Fail("is not a regular file");
+  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes) return Fail("is too large");
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::string text;
@@ -396,15 +327,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string& e
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      return std::nullopt;
+      return Fail(std::strerror(errno));
     }
     if (n == 0) break;
     // A file that grows while it is read is held to the same limit.
-    if (text.size() + static_cast<std::size_t>(n) > maxBytes) {
-      error = "is too large";
-      return std::nullopt;
-    }
+    if (text.size() + static_cast<std::size_t>(n) > maxBytes) return Fail("is too large");
     text.append(buf, static_cast<std::size_t>(n));
   }
   return text;

@@ -1,11 +1,13 @@
 #pragma once
 // What the POSIX and the Windows halves of the file layer (FileIOPosix.cpp,
-// FileIOWindows.cpp) share: the names of temporary files, the test hooks and
-// the write loop that honours them. Not for use outside the file layer.
+// FileIOWindows.cpp) share: the names of temporary files and the write loop
+// that honours the installed WriteFaults. Not for use outside the file layer.
 
 #include <cstddef>
 #include <functional>
 #include <string>
+
+#include "app/Result.h"
 
 namespace kx::fileio {
 
@@ -24,12 +26,11 @@ std::string TempNameFor(const std::string& targetName);
 bool IsTempNameOf(const std::string& candidate, const std::string& targetName, bool ignoreCase);
 
 // Puts at most `n` bytes at `data`; returns the number put (at least 1), or
-// a negative number with the reason in `error`.
-using PutBytes = std::function<long long(const char* data, std::size_t n, std::string& error)>;
+// the reason it put none.
+using PutBytes = std::function<Result<std::size_t>(const char* data, std::size_t n)>;
 
-// Writes all of `contents` through `put`, honouring the test hooks (a
-// failure after n bytes; a pause after n bytes that calls the hook with
-// `hookHandle`). False with a reason in `error` when not all was written.
-bool WriteWithHooks(const std::string& contents, int hookHandle, const PutBytes& put, std::string& error);
+// Writes all of `contents` through `put`, with the faults of the installed
+// WriteFaults (a failure after some bytes; a pause that is handed `fd`).
+Status WriteWithFaults(const std::string& contents, int fd, const PutBytes& put);
 
 }  // namespace kx::fileio

@@ -133,24 +133,15 @@ constexpr std::size_t kLongNameFrom = 248;
 // device (NUL, CON, COM1..COM9, LPT1..LPT9, also in a folder or with an
 // extension, and every \\.\ name) comes back as \\.\NAME; a long name in
 // its \\?\ form.
-bool FullPath(const std::string& path, std::wstring& full, std::string& error) {
+Result<std::wstring> FullPath(const std::string& path) {
   bool ok = false;
   const std::wstring wide = Wide(path, ok);
-  if (!ok || wide.empty()) {
-    error = path.empty() ? std::strerror(ENOENT) : "the name is not valid UTF-8";
-    return false;
-  }
+  if (!ok || wide.empty()) return Fail(path.empty() ? std::strerror(ENOENT) : "the name is not valid UTF-8");
   const DWORD n = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (n == 0) {
-    error = LastError();
-    return false;
-  }
-  full.assign(n, L'\0');
+  if (n == 0) return Fail(LastError());
+  std::wstring full(n, L'\0');
   const DWORD got = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-  if (got == 0 || got >= n) {
-    error = LastError();
-    return false;
-  }
+  if (got == 0 || got >= n) return Fail(LastError());
   full.resize(got);
   // Past MAX_PATH a name reaches the system only in its long form.
   const bool unc = full.rfind(L"\\\\", 0) == 0;
@@ -158,7 +149,7 @@ bool FullPath(const std::string& path, std::wstring& full, std::string& error) {
     full = L"\\\\?\\" + full;
   else if (full.size() >= kLongNameFrom && unc && full.rfind(L"\\\\?\\", 0) != 0 && !IsDevice(full))
     full = L"\\\\?\\UNC\\" + full.substr(2);
-  return true;
+  return full;
 }
 
 // The folder part and the name part of an absolute path.
@@ -183,18 +174,20 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
 // What is under a name: nothing, a folder, or a file (and whether it is
 // read-only). A link is followed to its file.
 struct Found {
+  std::wstring path;  // the name finally written: a link's target
   bool exists = false;
   bool directory = false;
   bool readOnly = false;
 };
 
-bool Look(std::wstring& full, Found& found, std::string& error) {
+Result<Found> Look(const std::wstring& name) {
+  Found found{name};
+  std::wstring& full = found.path;
   DWORD attributes = ::GetFileAttributesW(full.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = ::GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND) return true;
-    error = ErrorText(code);  // among others a missing folder
-    return false;
+    if (code == ERROR_FILE_NOT_FOUND) return found;
+    return Fail(ErrorText(code));  // among others a missing folder
   }
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     // A symbolic link or junction: written through to the file it names.
@@ -207,95 +200,66 @@ bool Look(std::wstring& full, Found& found, std::string& error) {
         target.resize(n);
         full = target;
         attributes = ::GetFileAttributesW(full.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) {
-          error = LastError();
-          return false;
-        }
+        if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(LastError());
       }
     } else if (::GetLastError() == ERROR_FILE_NOT_FOUND) {
-      return true;  // a link to nothing yet: the save makes a file of the link's name
+      return found;  // a link to nothing yet: the save makes a file of the link's name
     }
   }
   found.exists = true;
   found.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   found.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  return true;
+  return found;
 }
 
-bool RefusedTarget(const Found& found, std::string& error) {
-  if (found.directory) {
-    error = "is a directory";
-    return true;
-  }
-  if (found.readOnly) {
-    error = "the file is read-only";
-    return true;
-  }
-  return false;
+// A failure names why an existing file may not be written.
+Status Writable(const Found& found) {
+  if (found.directory) return Fail("is a directory");
+  if (found.readOnly) return Fail("the file is read-only");
+  return Status::Ok();
 }
 
-long long PutToHandle(HANDLE h, const char* data, std::size_t n, std::string& error) {
+Result<std::size_t> PutToHandle(HANDLE h, const char* data, std::size_t n) {
   const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n, std::size_t{1} << 30));
   DWORD written = 0;
-  if (!::WriteFile(h, data, chunk, &written, nullptr)) {
-    error = LastError();
-    return -1;
-  }
-  if (written == 0) {
-    error = std::strerror(EIO);
-    return -1;
-  }
-  return written;
+  if (!::WriteFile(h, data, chunk, &written, nullptr)) return Fail(LastError());
+  if (written == 0) return Fail(std::strerror(EIO));
+  return std::size_t{written};
 }
 
-bool WriteBody(HANDLE h, const std::string& contents, std::string& error) {
-  return fileio::WriteWithHooks(
-      contents, -1,
-      [&](const char* data, std::size_t n, std::string& why) { return PutToHandle(h, data, n, why); }, error);
+Status WriteBody(HANDLE h, const std::string& contents) {
+  return fileio::WriteWithFaults(contents, -1,
+                                 [&](const char* data, std::size_t n) { return PutToHandle(h, data, n); });
 }
 
 // "-": the bytes as they are on standard output. The C runtime's text mode
 // would put a CR before every LF, also before the LF of a CR LF already
 // there; binary mode for this write only.
-bool WriteStandardOutput(const std::string& contents, std::string& error) {
+Status WriteStandardOutput(const std::string& contents) {
   std::fflush(stdout);
   const int fd = _fileno(stdout);
-  if (fd < 0) {
-    error = std::strerror(EBADF);
-    return false;
-  }
+  if (fd < 0) return Fail(std::strerror(EBADF));
   const int previous = _setmode(fd, _O_BINARY);
-  const bool ok = fileio::WriteWithHooks(
-      contents, fd,
-      [&](const char* data, std::size_t n, std::string& why) -> long long {
+  Status written =
+      fileio::WriteWithFaults(contents, fd, [&](const char* data, std::size_t n) -> Result<std::size_t> {
         const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(n, std::size_t{1} << 30));
         const int put = _write(fd, data, chunk);
-        if (put <= 0) {
-          why = put < 0 ? std::strerror(errno) : std::strerror(EIO);
-          return -1;
-        }
-        return put;
-      },
-      error);
+        if (put <= 0) return Fail(put < 0 ? std::strerror(errno) : std::strerror(EIO));
+        return static_cast<std::size_t>(put);
+      });
   if (previous != -1) _setmode(fd, previous);
-  return ok;
+  return written;
 }
 
 // Into a device as it stands (NUL, a COM port): there is nothing to rename
 // over.
-bool WriteDirectly(const std::wstring& device, const std::string& contents, std::string& error) {
+Status WriteDirectly(const std::wstring& device, const std::string& contents) {
   Handle h(::CreateFileW(device.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.ok()) {
-    error = LastError();
-    return false;
-  }
-  bool ok = WriteBody(h.h, contents, error);
-  if (!h.close() && ok) {
-    error = LastError();
-    ok = false;
-  }
-  return ok;
+  if (!h.ok()) return Fail(LastError());
+  Status written = WriteBody(h.h, contents);
+  if (!h.close() && written) return Fail(LastError());
+  return written;
 }
 
 std::wstring TempNameBeside(const std::wstring& target) {
@@ -320,7 +284,7 @@ void RemoveStaleTemps(const std::wstring& target) {
   ::FindClose(find);
 }
 
-bool ReplaceRegularFile(const std::wstring& target, const std::string& contents, std::string& error) {
+Status ReplaceRegularFile(const std::wstring& target, const std::string& contents) {
   RemoveStaleTemps(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::wstring temp = TempNameBeside(target);
@@ -330,28 +294,21 @@ bool ReplaceRegularFile(const std::wstring& target, const std::string& contents,
     if (!h.ok()) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
-      error = ErrorText(code);
-      return false;
+      return Fail(ErrorText(code));
     }
-    const auto discard = [&] {
+    const auto discard = [&](const std::string& why) -> Status {
       h.close();
       ::DeleteFileW(temp.c_str());
+      return Fail(why);
     };
-    if (!WriteBody(h.h, contents, error)) {
-      discard();
-      return false;
-    }
+    if (const Status written = WriteBody(h.h, contents); !written) return discard(written.error());
     // On the disk before the move, so that after a power cut the name holds
     // either the old text or the new one, never nothing.
-    if (!::FlushFileBuffers(h.h)) {
-      error = LastError();
-      discard();
-      return false;
-    }
+    if (!::FlushFileBuffers(h.h)) return discard(LastError());
     if (!h.close()) {
-      error = LastError();
+      const std::string why = LastError();
       ::DeleteFileW(temp.c_str());
-      return false;
+      return Fail(why);
     }
     if (!::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       const DWORD code = ::GetLastError();
@@ -359,13 +316,11 @@ bool ReplaceRegularFile(const std::wstring& target, const std::string& contents,
       // Another save may have taken the closed temporary file for a stale
       // one in the moment before the move: once more under a new name.
       if (code == ERROR_FILE_NOT_FOUND) continue;
-      error = ErrorText(code);
-      return false;
+      return Fail(ErrorText(code));
     }
-    return true;
+    return Status::Ok();
   }
-  error = std::strerror(EEXIST);
-  return false;
+  return Fail(std::strerror(EEXIST));
 }
 
 // Opens an existing name for reading what it is: directories too.
@@ -377,71 +332,63 @@ HANDLE OpenToLook(const std::wstring& full, DWORD access) {
 }  // namespace
 
 bool FileExists(const std::string& path) {
-  std::wstring full;
-  std::string error;
-  if (!FullPath(path, full, error)) return false;
-  if (IsDevice(full)) return true;
-  Found found;
-  return Look(full, found, error) && found.exists;
+  const Result<std::wstring> full = FullPath(path);
+  if (!full) return false;
+  if (IsDevice(*full)) return true;
+  const Result<Found> found = Look(*full);
+  return found && found->exists;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string& error) {
-  if (path == "-") return WriteStandardOutput(contents, error);
-  std::wstring full;
-  if (!FullPath(path, full, error)) return false;
-  if (IsDevice(full)) return WriteDirectly(full, contents, error);
-  Found found;
-  if (!Look(full, found, error)) return false;
-  if (found.exists && RefusedTarget(found, error)) return false;
-  return ReplaceRegularFile(full, contents, error);
+Status WriteFileAtomically(const std::string& path, const std::string& contents) {
+  if (path == "-") return WriteStandardOutput(contents);
+  const Result<std::wstring> full = FullPath(path);
+  if (!full) return Fail(full.error());
+  if (IsDevice(*full)) return WriteDirectly(*full, contents);
+  const Result<Found> found = Look(*full);
+  if (!found) return Fail(found.error());
+  if (found->exists)
+    if (Status writable = Writable(*found); !writable) return writable;
+  return ReplaceRegularFile(found->path, contents);
 }
 
-bool CanWriteFile(const std::string& path, std::string& error) {
-  if (path == "-") return true;
-  std::wstring full;
-  if (!FullPath(path, full, error)) return false;
-  if (IsDevice(full)) return true;  // written as it stands
-  Found found;
-  if (!Look(full, found, error)) return false;
-  if (found.exists) {
-    if (RefusedTarget(found, error)) return false;
+Status CanWriteFile(const std::string& path) {
+  if (path == "-") return Status::Ok();
+  const Result<std::wstring> name = FullPath(path);
+  if (!name) return Fail(name.error());
+  if (IsDevice(*name)) return Status::Ok();  // written as it stands
+  const Result<Found> found = Look(*name);
+  if (!found) return Fail(found.error());
+  const std::wstring& full = found->path;
+  if (found->exists) {
+    if (Status writable = Writable(*found); !writable) return writable;
     // The move replaces the file: a program that holds it open without
     // letting it be deleted (as spreadsheets hold their files) stops it.
     Handle h(OpenToLook(full, DELETE));
-    if (!h.ok()) {
-      error = LastError();
-      return false;
-    }
+    if (!h.ok()) return Fail(LastError());
   }
   // The temporary file is made in the target's folder: made there once, and
   // gone again when closed.
   const std::wstring folder = FolderOf(full);
   const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    error = LastError();
-    return false;
-  }
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    error = std::strerror(ENOTDIR);
-    return false;
-  }
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(LastError());
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return Fail(std::strerror(ENOTDIR));
   for (int attempt = 0; attempt < 100; ++attempt) {
     Handle probe(::CreateFileW(TempNameBeside(full).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (probe.ok()) return true;
+    if (probe.ok()) return Status::Ok();
     const DWORD code = ::GetLastError();
     if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
-    error = ErrorText(code);
-    return false;
+    return Fail(ErrorText(code));
   }
-  error = std::strerror(EEXIST);
-  return false;
+  return Fail(std::strerror(EEXIST));
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  std::wstring fullA, fullB;
-  std::string error;
-  if (!FullPath(a, fullA, error) || !FullPath(b, fullB, error)) return a == b;
+  const Result<std::wstring> nameA = FullPath(a);
+  const Result<std::wstring> nameB = FullPath(b);
+  if (!nameA || !nameB) return a == b;
+  const std::wstring& fullA = *nameA;
+  const std::wstring& fullB = *nameB;
   if (!IsDevice(fullA) && !IsDevice(fullB)) {
     Handle ha(OpenToLook(fullA, 0));
     Handle hb(OpenToLook(fullB, 0));
@@ -458,48 +405,29 @@ bool SameFile(const std::string& a, const std::string& b) {
                                 static_cast<int>(fullB.size()), TRUE) == CSTR_EQUAL;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error, std::size_t maxBytes) {
-  std::wstring full;
-  if (!FullPath(path, full, error)) return std::nullopt;
-  if (IsDevice(full)) {
-    error = "is not a regular file";
-    return std::nullopt;
-  }
+Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
+  const Result<std::wstring> name = FullPath(path);
+  if (!name) return Fail(name.error());
+  const std::wstring& full = *name;
+  if (IsDevice(full)) return Fail("is not a regular file");
   Handle h(OpenToLook(full, GENERIC_READ));
-  if (!h.ok()) {
-    error = LastError();
-    return std::nullopt;
-  }
+  if (!h.ok()) return Fail(LastError());
   BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileType(h.h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h.h, &info)) {
-    error = "is not a regular file";
-    return std::nullopt;
-  }
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    error = "is a directory";
-    return std::nullopt;
-  }
+  if (::GetFileType(h.h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h.h, &info))
+    return Fail("is not a regular file");
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Fail("is a directory");
   const unsigned long long size =
       (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  if (size > maxBytes) {
-    error = "is too large";
-    return std::nullopt;
-  }
+  if (size > maxBytes) return Fail("is too large");
   std::string text;
   text.reserve(static_cast<std::size_t>(size));
   char buf[65536];
   for (;;) {
     DWORD n = 0;
-    if (!::ReadFile(h.h, buf, sizeof buf, &n, nullptr)) {
-      error = LastError();
-      return std::nullopt;
-    }
+    if (!::ReadFile(h.h, buf, sizeof buf, &n, nullptr)) return Fail(LastError());
     if (n == 0) break;
     // A file that grows while it is read is held to the same limit.
-    if (text.size() + n > maxBytes) {
-      error = "is too large";
-      return std::nullopt;
-    }
+    if (text.size() + n > maxBytes) return Fail("is too large");
     text.append(buf, n);
   }
   return text;

@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "app/Result.h"
+
 namespace kx {
 
 // The serial line to the instrument: 9600 baud, 8N1, DTR off.
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
-  // Opens "Com Port N" (N as held in intCOMport). On failure returns false and
-  // puts a text naming the device and the system's reason into error.
-  virtual bool open(int portNumber, std::string& error) = 0;
+  // Opens "Com Port N" (N as held in intCOMport). A failure carries a text
+  // naming the device and the system's reason.
+  virtual Status open(int portNumber) = 0;
   virtual void close() = 0;
   virtual bool isOpen() const = 0;
   // Writes one character; false when the device refused it.
@@ -133,9 +135,8 @@ class Canvas {
   virtual void text(double x, double y, const std::string& s, const Font& font, Rgb color) = 0;
   // Saves the picture at 551 x 361 pixels, or at the size it is shown at:
   // BMP, PNG, SVG or JPEG chosen by `format` ("bmp", "png", "svg", "jpg").
-  // False with a reason in error when it cannot be written.
-  virtual bool save(const std::string& path, const std::string& format, bool atShownSize,
-                    std::string& error) = 0;
+  // A failure with the reason when it cannot be written.
+  virtual Status save(const std::string& path, const std::string& format, bool atShownSize) = 0;
 };
 
 }  // namespace kx

@@ -72,7 +72,7 @@ class BatchPump : public EventPump {
 class WatchedPort : public SerialPort {
  public:
   explicit WatchedPort(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {}
-  bool open(int portNumber, std::string& error) override { return port_->open(portNumber, error); }
+  Status open(int portNumber) override { return port_->open(portNumber); }
   void close() override { port_->close(); }
   bool isOpen() const override { return port_->isOpen(); }
   bool writeByte(char c) override { return port_->writeByte(c); }

@@ -43,8 +43,7 @@ constexpr double kQuietSeconds = 0.2;
 constexpr double kMostNoiseSeconds = 3.0;
 
 void drainLine(App& app) {
-  std::string error;
-  if (!app.port.isOpen() && !app.port.open(app.s.intCOMport, error)) return;
+  if (!app.port.isOpen() && !app.port.open(app.s.intCOMport)) return;
   const double giveUp = app.clock.now() + kMostNoiseSeconds;
   char c = 0;
   while (app.clock.now() < giveUp && app.port.waitForByte(kQuietSeconds) && app.port.readByte(c)) {

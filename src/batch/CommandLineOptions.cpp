@@ -101,11 +101,10 @@ Result<Split> SplitArguments(const std::vector<std::string>& args, std::size_t f
     for (const Given& earlier : split.given) {
       if (earlier.name != g.name) continue;
       if (!perPort) return Fail(shown + " is given twice");
-      std::pair<int, std::string> a1, a2;
-      std::string ignored;
-      if (ParsePortOverride(earlier.value, a1, ignored) && ParsePortOverride(g.value, a2, ignored) &&
-          a1.first == a2.first)
-        return Fail("--port " + std::to_string(a1.first) + "=DEVICE is given twice");
+      const auto a1 = ParsePortOverride(earlier.value);
+      const auto a2 = ParsePortOverride(g.value);
+      if (a1 && a2 && a1->first == a2->first)
+        return Fail("--port " + std::to_string(a1->first) + "=DEVICE is given twice");
     }
     split.given.push_back(std::move(g));
   }

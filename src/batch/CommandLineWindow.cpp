@@ -63,10 +63,9 @@ Result<WindowArgs> ParseWindow(const std::vector<std::string>& args) {
     } else if (g.name == "--library") {
       options::ReadLibraryOption(g, a);
     } else {
-      std::pair<int, std::string> override;
-      std::string error;
-      if (!ParsePortOverride(g.value, override, error)) return Fail(error);
-      a.port.portOverrides.push_back(std::move(override));
+      auto override = ParsePortOverride(g.value);
+      if (!override) return Fail(override.error());
+      a.port.portOverrides.push_back(std::move(*override));
     }
   }
   return a;

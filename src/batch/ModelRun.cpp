@@ -65,9 +65,9 @@ void PrintComparison(const model::Family& family, const ModelFitArgs& args) {
 
 bool Save(const std::string& path, const std::string& text) {
   if (path.empty()) return true;
-  std::string error;
-  if (WriteFileAtomically(path, text, error)) return true;
-  Report("cannot write \"" + path + "\": " + error);
+  const Status written = WriteFileAtomically(path, text);
+  if (written) return true;
+  Report("cannot write \"" + path + "\": " + written.error());
   return false;
 }
 

@@ -70,9 +70,8 @@ bool CheckOutputs(const OutputFiles& files, bool canWriteSvg) {
       }
     }
     // Decided as the save will decide it, without leaving anything behind.
-    std::string error;
-    if (!CanWriteFile(path, error)) {
-      Report("cannot write \"" + path + "\": " + error);
+    if (const Status writable = CanWriteFile(path); !writable) {
+      Report("cannot write \"" + path + "\": " + writable.error());
       return false;
     }
   }

@@ -33,9 +33,8 @@ bool Save(const std::string& path, const Result<std::string>& pdf) {
 
 bool CheckPdfOutput(const std::string& pdf, const std::string& library) {
   if (pdf.empty()) return true;
-  std::string error;
-  if (!CanWriteFile(pdf, error)) {
-    Report(pdf + ": " + error);
+  if (const Status writable = CanWriteFile(pdf); !writable) {
+    Report(pdf + ": " + writable.error());
     return false;
   }
   if (FileExists(library) && SameFile(pdf, library)) {

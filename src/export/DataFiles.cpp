@@ -75,9 +75,9 @@ std::string QuantityHeader(const AppState& s, const Quantity& q) {
 }
 
 bool Write(App& app, const std::string& path, const std::string& text) {
-  std::string error;
-  if (WriteFileAtomically(path, text, error)) return true;
-  app.dlg.warning("The data file \"" + path + "\" could not be written: " + error);
+  const Status written = WriteFileAtomically(path, text);
+  if (written) return true;
+  app.dlg.warning("The data file \"" + path + "\" could not be written: " + written.error());
   return false;
 }
 

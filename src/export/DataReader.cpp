@@ -255,11 +255,10 @@ std::optional<MeasuredData> ReadMeasuredText(const std::string& text, DataReadEr
 }
 
 std::optional<MeasuredData> ReadMeasuredFile(const std::string& path, DataReadError& error) {
-  std::string why;
-  const auto text = ReadWholeFile(path, why);
+  const auto text = ReadWholeFile(path);
   if (!text) {
     error.line = 0;
-    error.message = why;
+    error.message = text.error();
     return std::nullopt;
   }
   return ReadMeasuredText(*text, error);

@@ -61,9 +61,9 @@ bool savePicture(App& app, const std::string& path, const Result<std::string>& f
     app.dlg.warning(format.error());
     return false;
   }
-  std::string error;
-  if (app.canvas.save(path, *format, atShownSize, error)) return true;
-  app.dlg.warning("The plot could not be saved as " + path + ": " + error);
+  const Status saved = app.canvas.save(path, *format, atShownSize);
+  if (saved) return true;
+  app.dlg.warning("The plot could not be saved as " + path + ": " + saved.error());
   return false;
 }
 

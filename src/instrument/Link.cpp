@@ -21,9 +21,9 @@ constexpr int kMaxRewaits = 8;
 // sequence: when the flag is already set the caller has had its message.
 bool EnsureOpen(App& app, bool alreadyFaulted) {
   if (app.port.isOpen()) return true;
-  std::string error;
-  if (app.port.open(app.s.intCOMport, error)) return true;
-  if (!alreadyFaulted) app.dlg.warning("Error, the serial port could not be opened: " + error);
+  const Status opened = app.port.open(app.s.intCOMport);
+  if (opened) return true;
+  if (!alreadyFaulted) app.dlg.warning("Error, the serial port could not be opened: " + opened.error());
   return false;
 }
 

@@ -64,19 +64,16 @@ std::string DeviceSourceForPort(int n, const PortOverrides& overrides) {
   return "default";
 }
 
-bool ParsePortOverride(std::string_view text, std::pair<int, std::string>& out, std::string& error) {
+Result<std::pair<int, std::string>> ParsePortOverride(std::string_view text) {
   const std::size_t eq = text.find('=');
   int n = 0;
   const std::string_view number = text.substr(0, eq);
   const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
   if (eq == std::string_view::npos || number.empty() || ec != std::errc() ||
-      end != number.data() + number.size() || !IsPortNumber(n) || eq + 1 >= text.size()) {
-    error = "--port wants N=DEVICE with N from " + std::to_string(kFirstPort) + " to " +
-            std::to_string(kLastPort) + ", got \"" + std::string(text) + "\"";
-    return false;
-  }
-  out = {n, std::string(text.substr(eq + 1))};
-  return true;
+      end != number.data() + number.size() || !IsPortNumber(n) || eq + 1 >= text.size())
+    return Fail("--port wants N=DEVICE with N from " + std::to_string(kFirstPort) + " to " +
+                std::to_string(kLastPort) + ", got \"" + std::string(text) + "\"");
+  return std::pair<int, std::string>{n, std::string(text.substr(eq + 1))};
 }
 
 }  // namespace kx

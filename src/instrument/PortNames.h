@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Result.h"
 #include "app/State.h"
 
 namespace kx {
@@ -39,7 +40,8 @@ std::string DefaultDeviceForPort(int n);
 std::string MacDeviceForPort(int n, std::vector<std::string> devNames);
 
 // Parses the argument of --port: "N=DEVICE" with N in 1..10 and a device
-// that is not empty. False with a reason in error.
-bool ParsePortOverride(std::string_view text, std::pair<int, std::string>& out, std::string& error);
+// that is not empty, as the port number and the device. A failure says what
+// the option wants.
+Result<std::pair<int, std::string>> ParsePortOverride(std::string_view text);
 
 }  // namespace kx

@@ -185,10 +185,9 @@ void Save(App& app, const char* filter, std::string (*text)(const FitResult&, co
   if (!f) return;
   const std::string path = app.dlg.saveFileName(filter);
   if (path.empty()) return;
-  std::string error;
-  if (!WriteFileAtomically(
-          path, text(f->fit, {app.model.txtName, app.s.txtTitle, TodayText(), app.simulated}), error))
-    app.dlg.warning("The model file \"" + path + "\" could not be written: " + error);
+  const Status written = WriteFileAtomically(
+      path, text(f->fit, {app.model.txtName, app.s.txtTitle, TodayText(), app.simulated}));
+  if (!written) app.dlg.warning("The model file \"" + path + "\" could not be written: " + written.error());
 }
 
 }  // namespace

@@ -85,24 +85,17 @@ PosixSerialPort::PosixSerialPort(PortOverrides overrides) : overrides_(std::move
 
 PosixSerialPort::~PosixSerialPort() { close(); }
 
-bool PosixSerialPort::open(int portNumber, std::string& error) {
+Status PosixSerialPort::open(int portNumber) {
   close();
   device_ = DeviceForPort(portNumber, overrides_);
-  if (device_.empty()) {
-    error = NoSuchPort(portNumber);
-    return false;
-  }
+  if (device_.empty()) return Fail(NoSuchPort(portNumber));
   // Not blocking in the open itself: a port without carrier would hold it.
   const int fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = DescribePort(portNumber, device_) + ": " + SystemReason(errno);
-    return false;
-  }
+  if (fd < 0) return Fail(DescribePort(portNumber, device_) + ": " + SystemReason(errno));
   LowerDtr(fd);  // the very first thing after the open
-  const auto fail = [&](const std::string& what, int err) {
+  const auto fail = [&](const std::string& what, int err) -> Status {
     ::close(fd);
-    error = DescribePort(portNumber, device_) + ": " + what + SystemReason(err);
-    return false;
+    return Fail(DescribePort(portNumber, device_) + ": " + what + SystemReason(err));
   };
   // One program on the line at a time: no other open of the terminal (but
   // by root), and no other process that takes the lock.
@@ -111,8 +104,7 @@ bool PosixSerialPort::open(int portNumber, std::string& error) {
     const int err = errno;
     if (err == EWOULDBLOCK) {
       ::close(fd);
-      error = DescribePort(portNumber, device_) + ": in use by another program";
-      return false;
+      return Fail(DescribePort(portNumber, device_) + ": in use by another program");
     }
     return fail("", err);
   }
@@ -130,7 +122,7 @@ bool PosixSerialPort::open(int portNumber, std::string& error) {
   head_ = tail_ = 0;
   burstLeft_ = 0;
   burstStarted_ = false;
-  return true;
+  return Status::Ok();
 }
 
 void PosixSerialPort::close() {

@@ -28,7 +28,7 @@ class PosixSerialPort : public DevicePort {
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
-  bool open(int portNumber, std::string& error) override;
+  Status open(int portNumber) override;
   void close() override;
   bool isOpen() const override { return fd_ >= 0; }
   bool writeByte(char c) override;

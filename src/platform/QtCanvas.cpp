@@ -406,17 +406,11 @@ QImage QtCanvas::exportImage(bool atShownSize) {
   return out;
 }
 
-bool QtCanvas::save(const std::string& path, const std::string& format, bool atShownSize,
-                    std::string& error) {
-  if (format != "bmp" && format != "png" && format != "svg" && format != "jpg") {
-    error = "unknown picture format \"" + format + "\"";
-    return false;
-  }
+Status QtCanvas::save(const std::string& path, const std::string& format, bool atShownSize) {
+  if (format != "bmp" && format != "png" && format != "svg" && format != "jpg")
+    return Fail("unknown picture format \"" + format + "\"");
 #ifndef KATHRIX_HAVE_SVG
-  if (format == "svg") {
-    error = "this build cannot write SVG files";
-    return false;
-  }
+  if (format == "svg") return Fail("this build cannot write SVG files");
 #endif
   // Encoded in memory, then saved the way every file of the program is: whole
   // or not at all, through a link to its file, into a FIFO or device as it is.
@@ -446,12 +440,8 @@ bool QtCanvas::save(const std::string& path, const std::string& format, bool atS
     encoded = exportImage(atShownSize).save(&buffer, kind, format == "jpg" ? 95 : -1);
   }
   buffer.close();
-  if (!encoded) {
-    error = "the picture could not be encoded as " + format;
-    return false;
-  }
-  return WriteFileAtomically(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                             error);
+  if (!encoded) return Fail("the picture could not be encoded as " + format);
+  return WriteFileAtomically(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 QPointF QtCanvas::toLogical(QPointF p) const {

@@ -27,8 +27,7 @@ class QtCanvas : public Canvas {
   void lineAround(double cx, double cy, double dx1, double dy1, double dx2, double dy2, Rgb color) override;
   void circle(double cx, double cy, double radius, Rgb outline, Rgb fill) override;
   void text(double x, double y, const std::string& s, const Font& font, Rgb color) override;
-  bool save(const std::string& path, const std::string& format, bool atShownSize,
-            std::string& error) override;
+  Status save(const std::string& path, const std::string& format, bool atShownSize) override;
   // A new size in device-independent pixels (at least one by one). What was
   // drawn since the last clear is drawn again at the new size.
   void setPixelSize(int width, int height);

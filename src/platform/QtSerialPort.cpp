@@ -33,18 +33,15 @@ QtSerialPort::QtSerialPort(PortOverrides overrides) : overrides_(std::move(overr
 
 QtSerialPort::~QtSerialPort() { close(); }
 
-bool QtSerialPort::open(int portNumber, std::string& error) {
+Status QtSerialPort::open(int portNumber) {
   if (port_.isOpen()) port_.close();
   device_ = DeviceForPort(portNumber, overrides_);
-  if (device_.empty()) {
-    error = NoSuchPort(portNumber);
-    return false;
-  }
+  if (device_.empty()) return Fail(NoSuchPort(portNumber));
   port_.setPortName(QString::fromStdString(device_));
   if (!port_.open(QIODevice::ReadWrite)) {
-    error = DescribePort(portNumber, device_) + ": " + port_.errorString().toStdString();
+    Status failed = Fail(DescribePort(portNumber, device_) + ": " + port_.errorString().toStdString());
     port_.clearError();
-    return false;
+    return failed;
   }
 #if defined(__unix__) || defined(__APPLE__)
   LowerDtr(static_cast<int>(port_.handle()));  // the very first thing after the open
@@ -53,10 +50,11 @@ bool QtSerialPort::open(int portNumber, std::string& error) {
                           port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
                           port_.setFlowControl(QSerialPort::NoFlowControl);
   if (!configured) {
-    error = DescribePort(portNumber, device_) + ": cannot set 9600 8N1: " + port_.errorString().toStdString();
+    Status failed = Fail(DescribePort(portNumber, device_) +
+                         ": cannot set 9600 8N1: " + port_.errorString().toStdString());
     port_.close();
     port_.clearError();
-    return false;
+    return failed;
   }
   // The instrument needs DTR off. A device without modem lines (a
   // pseudo-terminal, some adapters) refuses the request: that is no error.
@@ -65,7 +63,7 @@ bool QtSerialPort::open(int portNumber, std::string& error) {
   // After Qt's own settings, which write the termios they read at the open.
   ClearHangUpOnClose(static_cast<int>(port_.handle()));
 #endif
-  return true;
+  return Status::Ok();
 }
 
 void QtSerialPort::close() {

@@ -15,7 +15,7 @@ class QtSerialPort : public DevicePort {
   explicit QtSerialPort(PortOverrides overrides = {});
   ~QtSerialPort() override;
 
-  bool open(int portNumber, std::string& error) override;
+  Status open(int portNumber) override;
   void close() override;
   bool isOpen() const override;
   bool writeByte(char c) override;

@@ -79,9 +79,8 @@ void PageCanvas::text(double x, double y, const std::string& s, const Font& font
               QString::fromStdString(s));
 }
 
-bool PageCanvas::save(const std::string&, const std::string&, bool, std::string& error) {
-  error = "a report page is not saved as a picture";
-  return false;
+Status PageCanvas::save(const std::string&, const std::string&, bool) {
+  return Fail("a report page is not saved as a picture");
 }
 
 }  // namespace kx::report

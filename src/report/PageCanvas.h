@@ -26,8 +26,7 @@ class PageCanvas : public Canvas {
   void circle(double cx, double cy, double radius, Rgb outline, Rgb fill) override;
   void text(double x, double y, const std::string& s, const Font& font, Rgb color) override;
   // A page is no picture file: refused.
-  bool save(const std::string& path, const std::string& format, bool atShownSize,
-            std::string& error) override;
+  Status save(const std::string& path, const std::string& format, bool atShownSize) override;
 
   // The device point of a logical point.
   QPointF toDevice(double x, double y) const;

@@ -693,11 +693,7 @@ Result<std::string> MatchReportPdf(const MatchSheet& match, const Options& optio
   });
 }
 
-Status SavePdf(const std::string& path, const std::string& bytes) {
-  std::string error;
-  if (!WriteFileAtomically(path, bytes, error)) return Fail(error);
-  return Status::Ok();
-}
+Status SavePdf(const std::string& path, const std::string& bytes) { return WriteFileAtomically(path, bytes); }
 
 Status PaintTubeReport(QPagedPaintDevice& device, const std::vector<TubeSheet>& sheets) {
   QPainter p;

@@ -34,9 +34,8 @@ class RedirectCanvas : public Canvas {
   void text(double x, double y, const std::string& s, const Font& font, Rgb color) override {
     if (target_) target_->text(x, y, s, font, color);
   }
-  bool save(const std::string&, const std::string&, bool, std::string& error) override {
-    error = "a report's canvas is not saved as a picture";
-    return false;
+  Status save(const std::string&, const std::string&, bool) override {
+    return Fail("a report's canvas is not saved as a picture");
   }
 
  private:
@@ -69,9 +68,8 @@ class CapturedPicture : public Canvas {
   void text(double x, double y, const std::string& s, const Font& font, Rgb color) override {
     ops.push_back({Op::Text, x, y, 0, 0, 0, 0, color, {}, LineStyle::Solid, s, font});
   }
-  bool save(const std::string&, const std::string&, bool, std::string& error) override {
-    error = "a captured picture is not saved";
-    return false;
+  Status save(const std::string&, const std::string&, bool) override {
+    return Fail("a captured picture is not saved");
   }
   // Draws the calls [first, last) on `to`.
   void drawOn(Canvas& to, std::size_t first, std::size_t last) const;
@@ -97,10 +95,7 @@ struct Scratch {
     double now() const override { return 0; }
   };
   struct NoPort : SerialPort {
-    bool open(int, std::string& error) override {
-      error = "a report opens no port";
-      return false;
-    }
+    Status open(int) override { return Fail("a report opens no port"); }
     void close() override {}
     bool isOpen() const override { return false; }
     bool writeByte(char) override { return false; }

@@ -94,10 +94,10 @@ void LoadCalFile(App& app) {
   const std::string file = Printable(s.strCalFile);
   const std::string portKept = "port " + std::to_string(s.intCOMport) + " kept";
   std::vector<std::string> notes;
-  std::string error;
-  const std::optional<std::string> text = ReadWholeFile(s.strCalFile, error);
+  const Result<std::string> text = ReadWholeFile(s.strCalFile);
   if (!text) {
-    notes.push_back(file + " could not be read: " + error + "; 1.000 used for every gain, " + portKept);
+    notes.push_back(file + " could not be read: " + text.error() + "; 1.000 used for every gain, " +
+                    portKept);
     app.dlg.warningLines(notes);
     return;
   }
@@ -148,9 +148,9 @@ bool SaveCalFile(App& app) {
   std::string text;
   for (int n = 1; n <= kFactors; ++n) text += fileLine(ToInt16Clamped(s.dblCalVar[n] * 1000.0), kComments[n]);
   text += fileLine(s.intCOMport, kComments[kFactors + 1]);
-  std::string error;
-  if (WriteFileAtomically(s.strCalFile, text, error)) return true;
-  app.dlg.warning("The calibration file " + s.strCalFile + " could not be written: " + error);
+  const Status written = WriteFileAtomically(s.strCalFile, text);
+  if (written) return true;
+  app.dlg.warning("The calibration file " + s.strCalFile + " could not be written: " + written.error());
   return false;
 }
 

@@ -806,19 +806,17 @@ void SaveSetupFile(App& app) {
 
 bool SaveSetupToPath(App& app, const std::string& path) {
   const auto text = ComposeSetupText(app.s);
-  std::string error = text.error();
-  if (!text || !WriteFileAtomically(path, *text, error)) {
-    app.dlg.warning("The set-up file \"" + path + "\" could not be saved: " + error);
+  if (const Status written = text ? WriteFileAtomically(path, *text) : Status(Fail(text.error())); !written) {
+    app.dlg.warning("The set-up file \"" + path + "\" could not be saved: " + written.error());
     return false;
   }
   return true;
 }
 
 SetupRead ReadSetupFromPath(App& app, const std::string& path) {
-  std::string error;
-  const auto text = ReadWholeFile(path, error);
+  const auto text = ReadWholeFile(path);
   if (!text) {
-    app.dlg.warning("The set-up file \"" + path + "\" could not be read: " + error);
+    app.dlg.warning("The set-up file \"" + path + "\" could not be read: " + text.error());
     return SetupRead::refused;
   }
   const auto read = ApplySetupFileText(app, *text);

@@ -81,7 +81,7 @@ bool ParseCut(std::string_view arg, Faults& faults) {
 
 }  // namespace
 
-bool ParseFaults(std::string_view spec, Faults& faults, std::string& error) {
+Result<Faults> ParseFaults(std::string_view spec, Faults faults) {
   while (!spec.empty()) {
     const std::size_t comma = spec.find(',');
     const std::string_view item = spec.substr(0, comma);
@@ -104,13 +104,12 @@ bool ParseFaults(std::string_view spec, Faults& faults, std::string& error) {
     } else if (name == "garbage" && ParseCount(arg, n)) {
       faults.garbageAfter = n;
     } else {
-      error = "unknown fault \"" + std::string(item) +
-              "\" (use noecho:K, wrongecho:K, cut:M[@K], garbage:K, silence or compliance, separated by "
-              "commas)";
-      return false;
+      return Fail("unknown fault \"" + std::string(item) +
+                  "\" (use noecho:K, wrongecho:K, cut:M[@K], garbage:K, silence or compliance, separated by "
+                  "commas)");
     }
   }
-  return true;
+  return faults;
 }
 
 Instrument::Instrument(TubeParams tube, double supplyVolts) : tube_(std::move(tube)), supply_(supplyVolts) {}

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Result.h"
 #include "sim/TubeModel.h"
 
 namespace kx::sim {
@@ -33,8 +34,9 @@ inline constexpr std::string_view kGarbage{"\xFF\x00#", 3};
 // Parses the faults to inject: a comma-separated list of "noecho:K",
 // "wrongecho:K", "cut:M" (every reply) or "cut:M@K" (replies from the command
 // that ends at character K on), "garbage:K", "silence" (no answer at all)
-// and "compliance". False with a reason in error for anything else.
-bool ParseFaults(std::string_view spec, Faults& faults, std::string& error);
+// and "compliance", added to the faults already in `faults` (a later item
+// overrides an earlier one of its kind). A failure names anything else.
+Result<Faults> ParseFaults(std::string_view spec, Faults faults = {});
 
 // How the tube is wired to the outputs: as usual, or for a positive grid (the
 // "+Vg mode" measurements), the grid driven by the screen output so that the

@@ -37,29 +37,29 @@ PtyServer::~PtyServer() {
   if (master_ >= 0) ::close(master_);
 }
 
-bool PtyServer::open(std::string& error) {
+Status PtyServer::open() {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master_ < 0) return error = Reason("posix_openpt"), false;
-  if (::grantpt(master_) != 0) return error = Reason("grantpt"), false;
-  if (::unlockpt(master_) != 0) return error = Reason("unlockpt"), false;
+  if (master_ < 0) return Fail(Reason("posix_openpt"));
+  if (::grantpt(master_) != 0) return Fail(Reason("grantpt"));
+  if (::unlockpt(master_) != 0) return Fail(Reason("unlockpt"));
   const char* name = ::ptsname(master_);
-  if (!name) return error = Reason("ptsname"), false;
+  if (!name) return Fail(Reason("ptsname"));
   device_ = name;
   slave_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY);
-  if (slave_ < 0) return error = Reason(device_.c_str()), false;
+  if (slave_ < 0) return Fail(Reason(device_.c_str()));
   // A serial line passes bytes unchanged: no echo by the terminal, no line
   // editing, no character translation.
   termios tio{};
-  if (::tcgetattr(slave_, &tio) != 0) return error = Reason("tcgetattr"), false;
+  if (::tcgetattr(slave_, &tio) != 0) return Fail(Reason("tcgetattr"));
   ::cfmakeraw(&tio);
-  if (::tcsetattr(slave_, TCSANOW, &tio) != 0) return error = Reason("tcsetattr"), false;
+  if (::tcsetattr(slave_, TCSANOW, &tio) != 0) return Fail(Reason("tcsetattr"));
   const int flags = ::fcntl(master_, F_GETFL);
   ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
-  return true;
+  return Status::Ok();
 }
 
-bool PtyServer::serve(Instrument& instrument, double charSeconds, const volatile std::sig_atomic_t& stop,
-                      bool log, std::string& error) {
+Status PtyServer::serve(Instrument& instrument, double charSeconds, const volatile std::sig_atomic_t& stop,
+                        bool log) {
   const bool paced = charSeconds > 0.0;
 #if defined(__linux__)
   // Timer wake-ups on time, not up to 50 microseconds late.
@@ -93,11 +93,11 @@ bool PtyServer::serve(Instrument& instrument, double charSeconds, const volatile
         tv = timeval{static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000)};
       }
       if (::select(master_ + 1, &readable, nullptr, nullptr, &tv) < 0 && errno != EINTR)
-        return error = Reason("select"), false;
+        return Fail(Reason("select"));
     }
     char buf[256];
     const ssize_t got = ::read(master_, buf, sizeof buf);
-    if (got < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return error = Reason("read"), false;
+    if (got < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return Fail(Reason("read"));
     if (got > 0) {
       const auto now = Clock::now();
       lastTraffic = now;
@@ -144,12 +144,12 @@ bool PtyServer::serve(Instrument& instrument, double charSeconds, const volatile
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
           continue;
         }
-        return error = Reason("write"), false;
+        return Fail(Reason("write"));
       }
       done += static_cast<std::size_t>(w);
     }
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace kx::sim
@@ -158,13 +158,9 @@ bool PtyServer::serve(Instrument& instrument, double charSeconds, const volatile
 
 namespace kx::sim {
 PtyServer::~PtyServer() = default;
-bool PtyServer::open(std::string& error) {
-  error = "pseudo-terminals are not available on this system";
-  return false;
-}
-bool PtyServer::serve(Instrument&, double, const volatile std::sig_atomic_t&, bool, std::string& error) {
-  error = "pseudo-terminals are not available on this system";
-  return false;
+Status PtyServer::open() { return Fail("pseudo-terminals are not available on this system"); }
+Status PtyServer::serve(Instrument&, double, const volatile std::sig_atomic_t&, bool) {
+  return Fail("pseudo-terminals are not available on this system");
 }
 }  // namespace kx::sim
 

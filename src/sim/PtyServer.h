@@ -16,16 +16,15 @@ class PtyServer {
   PtyServer(const PtyServer&) = delete;
   PtyServer& operator=(const PtyServer&) = delete;
 
-  // Opens the pseudo-terminal; false with a reason in error.
-  bool open(std::string& error);
+  // Opens the pseudo-terminal; a failure carries the reason.
+  Status open();
   // The device a serial port opens ("/dev/pts/7").
   const std::string& devicePath() const { return device_; }
   // Reads commands and answers until `stop` becomes non-zero (set it from a
   // signal handler). charSeconds > 0 paces every character at that time on
   // the line each way. When `log` is set, each command is written to stderr.
-  // Returns false with a reason in error when the terminal fails.
-  bool serve(Instrument& instrument, double charSeconds, const volatile std::sig_atomic_t& stop, bool log,
-             std::string& error);
+  // A failure with the reason when the terminal fails.
+  Status serve(Instrument& instrument, double charSeconds, const volatile std::sig_atomic_t& stop, bool log);
 
  private:
   int master_ = -1;

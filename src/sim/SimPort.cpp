@@ -51,20 +51,16 @@ SimPort::SimPort(SimPortOptions options)
   }
 }
 
-bool SimPort::open(int portNumber, std::string& error) {
+Status SimPort::open(int portNumber) {
   ++openCount_;
-  if (!IsPortNumber(portNumber)) {
-    error = "Com Port " + std::to_string(portNumber) + " (simulated instrument): there is no such port (" +
-            PortRangeText() + ")";
-    return false;
-  }
-  if (!failOpen_.empty()) {
-    error = "Com Port " + std::to_string(portNumber) + " (simulated instrument): " + failOpen_;
-    return false;
-  }
+  if (!IsPortNumber(portNumber))
+    return Fail("Com Port " + std::to_string(portNumber) +
+                " (simulated instrument): there is no such port (" + PortRangeText() + ")");
+  if (!failOpen_.empty())
+    return Fail("Com Port " + std::to_string(portNumber) + " (simulated instrument): " + failOpen_);
   open_ = true;
   openedPort_ = portNumber;
-  return true;
+  return Status::Ok();
 }
 
 void SimPort::close() {

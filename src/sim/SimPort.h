@@ -51,7 +51,7 @@ class SimPort : public SerialPort {
   // with "+Vg" wires the tube for the positive grid.
   explicit SimPort(SimPortOptions options = {});
 
-  bool open(int portNumber, std::string& error) override;
+  Status open(int portNumber) override;
   void close() override;
   bool isOpen() const override { return open_; }
   bool writeByte(char c) override;

@@ -59,14 +59,15 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    std::string error;
     if (a == "--tube") {
       tubeName = value("--tube");
     } else if (a == "--fault") {
-      if (!kx::sim::ParseFaults(value("--fault"), faults, error)) {
-        std::fprintf(stderr, "kathrix-sim: %s\n", error.c_str());
+      const auto parsed = kx::sim::ParseFaults(value("--fault"), faults);
+      if (!parsed) {
+        std::fprintf(stderr, "kathrix-sim: %s\n", parsed.error().c_str());
         return 2;
       }
+      faults = *parsed;
     } else if (a == "--baud") {
       baud = std::atof(value("--baud"));
     } else if (a == "--supply") {
@@ -125,9 +126,8 @@ int main(int argc, char** argv) {
 #endif
 
   kx::sim::PtyServer server;
-  std::string error;
-  if (!server.open(error)) {
-    std::fprintf(stderr, "kathrix-sim: %s\n", error.c_str());
+  if (const kx::Status opened = server.open(); !opened) {
+    std::fprintf(stderr, "kathrix-sim: %s\n", opened.error().c_str());
     return 1;
   }
   std::printf("%s\n", server.devicePath().c_str());
@@ -137,8 +137,10 @@ int main(int argc, char** argv) {
   instrument.faults = faults;
   instrument.setNoise(noise, seed);
   if (positiveGrid) instrument.setWiring(kx::sim::Wiring::PositiveGrid);
-  if (!server.serve(instrument, baud > 0 ? kx::sim::CharSecondsAt(baud) : 0.0, gStop, log, error)) {
-    std::fprintf(stderr, "kathrix-sim: %s\n", error.c_str());
+  if (const kx::Status served =
+          server.serve(instrument, baud > 0 ? kx::sim::CharSecondsAt(baud) : 0.0, gStop, log);
+      !served) {
+    std::fprintf(stderr, "kathrix-sim: %s\n", served.error().c_str());
     return 1;
   }
   return 0;

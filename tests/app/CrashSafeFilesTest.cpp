@@ -30,7 +30,9 @@
 #include "setup/Calibration.h"
 #include "setup/SetupFile.h"
 #include "support/Fakes.h"
+#include "support/ResultChecks.h"
 #include "support/TempFiles.h"
+#include "support/WriteFaults.h"
 
 namespace kx {
 namespace {
@@ -111,8 +113,8 @@ const FileKind kKinds[] = {
 };
 
 std::string Read(const fs::path& p) {
-  std::string error;
-  return ReadWholeFile(p.string(), error).value_or("<unreadable: " + error + ">");
+  const Result<std::string> text = ReadWholeFile(p.string());
+  return text ? *text : "<unreadable: " + text.error() + ">";
 }
 
 // Each test runs in an empty directory of its own (the calibration file of
@@ -135,8 +137,6 @@ class CrashSafeFiles : public ::testing::TestWithParam<FileKind> {
     target = dir_ / GetParam().file;
   }
   void TearDown() override {
-    SetWriteFailureAfterBytesForTest(-1);
-    SetWritePauseAfterBytesForTest(-1, nullptr);
     fs::current_path(home_);
     fs::remove_all(dir_);
   }
@@ -166,6 +166,7 @@ class CrashSafeFiles : public ::testing::TestWithParam<FileKind> {
   }
 
   test::TestApp t;
+  test::InstalledNextWriteFaults faults;  // none until a test asks for one
   fs::path home_, dir_, target;
   std::string oldText, newText, oldLoaded;
 };
@@ -180,7 +181,7 @@ TEST_P(CrashSafeFiles, AWriteCutAtAnyPointKeepsThePreviousFile) {
   for (long cut : {0L, 1L, size / 2, size - 1, size}) {
     SCOPED_TRACE("cut after " + std::to_string(cut) + " of " + std::to_string(size) + " bytes");
     t.dlg.clear();
-    SetWriteFailureAfterBytesForTest(cut);
+    faults.failNextAfter(static_cast<std::size_t>(cut));
     EXPECT_FALSE(GetParam().save(t.app, target.string()));
     ASSERT_EQ(t.dlg.warnings().size(), 1u);
     EXPECT_NE(t.dlg.warnings()[0].find(target.string()), std::string::npos) << warnings();
@@ -215,7 +216,8 @@ bool KillInTheMiddleOfSaving(App& app, const FileKind& kind, const fs::path& tar
     ::close(ready[0]);
     // At the pause the child hands over what its temporary file holds, then
     // waits to be killed.
-    SetWritePauseAfterBytesForTest(cut, [fd = ready[1]](int tempFd) {
+    test::InstalledNextWriteFaults faults;
+    faults.pauseNextAfter(static_cast<std::size_t>(cut), [fd = ready[1]](int tempFd) {
       const std::string held = test::ReadWrittenFile(tempFd);
       const char c = 'p';
       if (::write(fd, &c, 1) != 1 || !test::WriteAll(fd, held)) ::_exit(2);
@@ -492,13 +494,14 @@ TEST(CrashSafeWrite, WhileASaveIsUnderWayTheNameStillHoldsTheOldText) {
   fs::create_directories(dir);
   const std::string path = (dir / "f.txt").string();
   std::string error;
-  ASSERT_TRUE(WriteFileAtomically(path, "old text\r\n", error)) << error;
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(path, "old text\r\n")));
   std::string seenDuring, tempDuring;
-  SetWritePauseAfterBytesForTest(4, [&](int fd) {
+  test::InstalledNextWriteFaults faults;
+  faults.pauseNextAfter(4, [&](int fd) {
     seenDuring = Read(path);
     tempDuring = test::ReadWrittenFile(fd);
   });
-  EXPECT_TRUE(WriteFileAtomically(path, "new text, longer\r\n", error)) << error;
+  EXPECT_TRUE(test::Ok(WriteFileAtomically(path, "new text, longer\r\n")));
   EXPECT_EQ(seenDuring, "old text\r\n");
   EXPECT_EQ(tempDuring, "new ");
   EXPECT_EQ(Read(path), "new text, longer\r\n");

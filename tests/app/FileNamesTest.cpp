@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/FileIO.h"
+#include "support/ResultChecks.h"
 
 namespace kx {
 namespace {
@@ -100,17 +101,16 @@ TEST_P(FileNamesOfEveryScript, SaveAndReadBackLeaveNoTemporaryFile) {
   const std::string text =
       "Va,Ia\r\n150,3.612\n\xc2\xb5"
       "A\r\n";
-  std::string error;
-  ASSERT_TRUE(CanWriteFile(path, error)) << error;
-  ASSERT_TRUE(WriteFileAtomically(path, text, error)) << error;
+  ASSERT_TRUE(test::Ok(CanWriteFile(path)));
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(path, text)));
   EXPECT_TRUE(FileExists(path));
   EXPECT_EQ(NamesIn(dir_ / U8(c.folder)), std::vector<std::string>{c.file});
-  const auto back = ReadWholeFile(path, error);
-  ASSERT_TRUE(back) << error;
+  const auto back = ReadWholeFile(path);
+  ASSERT_TRUE(test::Ok(back));
   EXPECT_EQ(*back, text) << "the bytes as written, no line ends changed";
   // Once more over the file that is now there.
-  ASSERT_TRUE(WriteFileAtomically(path, "second", error)) << error;
-  EXPECT_EQ(ReadWholeFile(path, error).value_or("<unread>"), "second");
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(path, "second")));
+  EXPECT_EQ(test::ValueOr(ReadWholeFile(path), "<unread>"), "second");
   EXPECT_FALSE(HasTempFile(dir_ / U8(c.folder)));
   EXPECT_TRUE(SameFile(path, At(std::string(c.folder) + "/./" + c.file)));
 }
@@ -126,26 +126,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FileNames, MissingFolderIsRefusedBeforeAnythingIsWritten) {
   const std::string path = At("J\xc3\xbcrgen-missing/R\xc3\xb6hre.csv");
-  std::string error;
-  EXPECT_FALSE(CanWriteFile(path, error));
-  EXPECT_FALSE(error.empty());
-  error.clear();
-  EXPECT_FALSE(WriteFileAtomically(path, "x", error));
-  EXPECT_FALSE(error.empty());
+  const Status writable = CanWriteFile(path);
+  EXPECT_FALSE(writable);
+  EXPECT_FALSE(writable.error().empty());
+  const Status written = WriteFileAtomically(path, "x");
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(written.error().empty());
   EXPECT_TRUE(NamesIn(dir_).empty());
 }
 
 TEST_F(FileNames, ReadOnlyFileIsRefusedAndKept) {
   const std::string path = At("R\xc3\xb6hre.csv");
-  std::string error;
-  ASSERT_TRUE(WriteFileAtomically(path, "kept", error)) << error;
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(path, "kept")));
   MakeReadOnly(dir_ / U8("R\xc3\xb6hre.csv"));
-  EXPECT_FALSE(CanWriteFile(path, error));
-  EXPECT_EQ(error, "the file is read-only");
-  error.clear();
-  EXPECT_FALSE(WriteFileAtomically(path, "replaced", error));
-  EXPECT_EQ(error, "the file is read-only");
-  EXPECT_EQ(ReadWholeFile(path, error).value_or("<unread>"), "kept");
+  const Status writable = CanWriteFile(path);
+  EXPECT_FALSE(writable);
+  EXPECT_EQ(writable.error(), "the file is read-only");
+  const Status written = WriteFileAtomically(path, "replaced");
+  EXPECT_FALSE(written);
+  EXPECT_EQ(written.error(), "the file is read-only");
+  EXPECT_EQ(test::ValueOr(ReadWholeFile(path), "<unread>"), "kept");
   EXPECT_FALSE(HasTempFile(dir_));
 }
 
@@ -155,19 +155,21 @@ TEST_F(FileNames, DirectoryIsRefusedForWritingAndReading) {
   const std::string path =
       At("Pr\xc3\xbc"
          "fung");
-  std::string error;
-  EXPECT_FALSE(CanWriteFile(path, error));
-  EXPECT_EQ(error, "is a directory");
-  EXPECT_FALSE(WriteFileAtomically(path, "x", error));
-  EXPECT_EQ(error, "is a directory");
-  EXPECT_FALSE(ReadWholeFile(path, error));
-  EXPECT_EQ(error, "is a directory");
+  const Status writable = CanWriteFile(path);
+  EXPECT_FALSE(writable);
+  EXPECT_EQ(writable.error(), "is a directory");
+  const Status written = WriteFileAtomically(path, "x");
+  EXPECT_FALSE(written);
+  EXPECT_EQ(written.error(), "is a directory");
+  const Result<std::string> read = ReadWholeFile(path);
+  EXPECT_FALSE(read);
+  EXPECT_EQ(read.error(), "is a directory");
 }
 
 TEST_F(FileNames, ReadOfAMissingFileSaysSo) {
-  std::string error;
-  EXPECT_FALSE(ReadWholeFile(At("nicht-da-\xc3\xa4.kxs"), error));
-  EXPECT_EQ(error, std::strerror(ENOENT));
+  const Result<std::string> read = ReadWholeFile(At("nicht-da-\xc3\xa4.kxs"));
+  EXPECT_FALSE(read);
+  EXPECT_EQ(read.error(), std::strerror(ENOENT));
   EXPECT_FALSE(FileExists(At("nicht-da-\xc3\xa4.kxs")));
 }
 
@@ -208,12 +210,11 @@ class StandardOutputCaught {
 TEST_F(FileNames, DashIsStandardOutputByteForByte) {
   const std::string text = "Va\tIa\r\n150\t3.6\n\xc3\xb6\r\n";
   StandardOutputCaught caught(dir_ / "stdout.bin");
-  std::string error;
-  const bool canWrite = CanWriteFile("-", error);
-  const bool written = WriteFileAtomically("-", text, error);
+  const Status canWrite = CanWriteFile("-");
+  const Status written = WriteFileAtomically("-", text);
   const std::string out = caught.end();
-  EXPECT_TRUE(canWrite);
-  EXPECT_TRUE(written) << error;
+  EXPECT_TRUE(test::Ok(canWrite));
+  EXPECT_TRUE(test::Ok(written));
   EXPECT_EQ(out, text) << "no carriage return added";
   EXPECT_FALSE(fs::exists("-")) << "no file named -";
   EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"stdout.bin"});
@@ -262,42 +263,42 @@ TEST_F(FileNames, NextSaveRemovesOnlyItsOwnStaleTemporaryFiles) {
   HeldFile held(dir_ / U8(name + ".zz99zz99.kxtmp"));  // a save going on
   ASSERT_TRUE(held.ok());
   std::string error;
-  ASSERT_TRUE(WriteFileAtomically(At(name), "new", error)) << error;
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(At(name), "new")));
   EXPECT_EQ(NamesIn(dir_),
             (std::vector<std::string>{"Other.csv.k3x9q0ab.kxtmp", name, name + ".k3x9q0ab.kxtmp.keep",
                                       name + ".short.kxtmp", name + ".zz99zz99.kxtmp"}));
-  EXPECT_EQ(ReadWholeFile(At(name), error).value_or("<unread>"), "new");
+  EXPECT_EQ(test::ValueOr(ReadWholeFile(At(name)), "<unread>"), "new");
 }
 
 #ifdef _WIN32
 // What only Windows has: names that differ in case only, and device names.
 TEST_F(FileNames, NamesDifferingInCaseAreOneFile) {
   std::string error;
-  ASSERT_TRUE(WriteFileAtomically(At("R\xc3\xb6hre.csv"), "first", error)) << error;
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(At("R\xc3\xb6hre.csv"), "first")));
   EXPECT_TRUE(SameFile(At("R\xc3\xb6hre.csv"), At("R\xc3\xb6HRE.CSV")));
   EXPECT_TRUE(SameFile(At("new.csv"), At("NEW.csv"))) << "not there yet, still one name";
   EXPECT_FALSE(SameFile(At("new.csv"), At("new2.csv")));
-  ASSERT_TRUE(WriteFileAtomically(At("r\xc3\xb6hre.CSV"), "second", error)) << error;
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(At("r\xc3\xb6hre.CSV"), "second")));
   EXPECT_EQ(NamesIn(dir_).size(), 1u);
-  EXPECT_EQ(ReadWholeFile(At("R\xc3\xb6hre.csv"), error).value_or("<unread>"), "second");
+  EXPECT_EQ(test::ValueOr(ReadWholeFile(At("R\xc3\xb6hre.csv")), "<unread>"), "second");
 }
 
 TEST_F(FileNames, DevicesAreWrittenAsTheyStand) {
   for (const char* device : {"NUL", "nul", "NUL:"}) {
-    std::string error;
-    EXPECT_TRUE(CanWriteFile(device, error)) << device << ": " << error;
-    EXPECT_TRUE(WriteFileAtomically(device, "into nothing", error)) << device << ": " << error;
+    EXPECT_TRUE(test::Ok(CanWriteFile(device))) << device;
+    EXPECT_TRUE(test::Ok(WriteFileAtomically(device, "into nothing"))) << device;
     EXPECT_TRUE(FileExists(device)) << device;
-    EXPECT_FALSE(ReadWholeFile(device, error)) << device;
-    EXPECT_EQ(error, "is not a regular file") << device;
+    const Result<std::string> read = ReadWholeFile(device);
+    EXPECT_FALSE(read) << device;
+    EXPECT_EQ(read.error(), "is not a regular file") << device;
   }
   // A serial port is a device too: accepted as it stands, not measured as a
   // file (it is not opened here: there may be none).
-  std::string error;
-  EXPECT_TRUE(CanWriteFile("COM1", error)) << error;
-  EXPECT_TRUE(CanWriteFile("com9", error)) << error;
-  EXPECT_FALSE(ReadWholeFile("COM1", error));
-  EXPECT_EQ(error, "is not a regular file");
+  EXPECT_TRUE(test::Ok(CanWriteFile("COM1")));
+  EXPECT_TRUE(test::Ok(CanWriteFile("com9")));
+  const Result<std::string> read = ReadWholeFile("COM1");
+  EXPECT_FALSE(read);
+  EXPECT_EQ(read.error(), "is not a regular file");
   EXPECT_FALSE(fs::exists(fs::current_path() / "NUL.kxtmp"));
   EXPECT_FALSE(HasTempFile(fs::current_path()));
 }
@@ -316,11 +317,11 @@ TEST_F(FileNames, NamesLongerThanMaxPathAreSavedAndRead) {
   }
   const std::string path = At(relative + "R\xc3\xb6hre.csv");
   ASSERT_GT(path.size(), 300u);
-  std::string error;
-  ASSERT_TRUE(CanWriteFile(path, error)) << error;
-  ASSERT_TRUE(WriteFileAtomically(path, "long", error)) << error;
-  ASSERT_TRUE(WriteFileAtomically(path, "longer", error)) << error;
-  EXPECT_EQ(ReadWholeFile(path, error).value_or("<unread: " + error + ">"), "longer");
+  ASSERT_TRUE(test::Ok(CanWriteFile(path)));
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(path, "long")));
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(path, "longer")));
+  const Result<std::string> read = ReadWholeFile(path);
+  EXPECT_EQ(test::ValueOr(read, "<unread: " + read.error() + ">"), "longer");
   EXPECT_TRUE(FileExists(path));
   EXPECT_TRUE(SameFile(path, At(relative + "./R\xc3\xb6hre.csv")));
   // Taken down here: the C++ library's own removal stops at MAX_PATH.
@@ -333,9 +334,9 @@ TEST_F(FileNames, NamesLongerThanMaxPathAreSavedAndRead) {
 }
 
 TEST_F(FileNames, NameThatIsNotUtf8IsRefused) {
-  std::string error;
-  EXPECT_FALSE(WriteFileAtomically(At("R\xf6hre.csv"), "x", error));
-  EXPECT_EQ(error, "the name is not valid UTF-8");
+  const Status written = WriteFileAtomically(At("R\xf6hre.csv"), "x");
+  EXPECT_FALSE(written);
+  EXPECT_EQ(written.error(), "the name is not valid UTF-8");
   EXPECT_TRUE(NamesIn(dir_).empty());
 }
 #endif

@@ -100,8 +100,7 @@ TEST(Startup, DefaultsAndEmptyRegions) {
 TEST(Shutdown, ClosesPortAndWindowsAndEndsARun) {
   test::TestApp t;
   Form1_Load(t.app);
-  std::string err;
-  ASSERT_TRUE(t.port.open(1, err));
+  ASSERT_TRUE(t.port.open(1));
   t.app.s.intMeasStat = MeasStat::Measuring;
   t.app.pin.loaded = t.app.s.blnPinsForm = true;
   t.app.qtt.loaded = t.app.qtt.visible = true;

@@ -74,10 +74,10 @@ TEST_F(NamesOfFiles, WhatASaveCouldWriteIsKnownBeforehand) {
       {"sub", "is a directory"}, {"no/such/folder/x.kxd", "No such file or directory"},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_EQ(CanWriteFile(c.path, error), c.reason == nullptr) << c.path << ": " << error;
+    const Status writable = CanWriteFile(c.path);
+    EXPECT_EQ(writable.ok(), c.reason == nullptr) << c.path << ": " << writable.error();
     if (c.reason) {
-      EXPECT_EQ(error, c.reason) << c.path;
+      EXPECT_EQ(writable.error(), c.reason) << c.path;
     }
   }
   EXPECT_EQ(test::TempFilesIn("."), std::vector<std::string>{}) << "nothing was written";

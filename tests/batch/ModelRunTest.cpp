@@ -13,6 +13,7 @@
 #include "export/DataFiles.h"
 #include "export/DataReader.h"
 #include "model/ModelFit.h"
+#include "support/ResultChecks.h"
 #include "support/SimFamily.h"
 #include "tubelaw/Laws.h"
 
@@ -49,7 +50,7 @@ TEST_F(BatchModel, AnAllZeroFamilyEndsWithStatus3) {
       csv += std::to_string(c) + "," + std::to_string(p) + "," + std::to_string(-c) + "," +
              std::to_string(p * 20) + ",0," + std::to_string(-c) + ",6.3,0,0\n";
   std::string error;
-  ASSERT_TRUE(WriteFileAtomically(Path("zero.csv"), csv, error)) << error;
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(Path("zero.csv"), csv)));
   batch::ModelArgs a;
   a.fit.law = tubelaw::Law::Triode;
   a.dataFiles = {Path("zero.csv")};
@@ -72,9 +73,8 @@ TEST_F(BatchModel, ADoubtfulFitWritesItsFilesAndEndsWithStatus3) {
   a.fit.json = Path("bad.json");
   a.fit.spice = Path("bad.lib");
   EXPECT_EQ(batch::RunModel(a), batch::kExitNoFit);
-  std::string why;
-  const auto json = ReadWholeFile(a.fit.json, why);
-  ASSERT_TRUE(json.has_value()) << why;
+  const auto json = ReadWholeFile(a.fit.json);
+  ASSERT_TRUE(test::Ok(json));
   EXPECT_NE(json->find("\"doubtful\": true"), std::string::npos) << *json;
   EXPECT_NE(json->find("\"warnings\": [\n    \""), std::string::npos) << *json;
   EXPECT_NE(json->find("\"standard_errors\": {\"mu\": "), std::string::npos);
@@ -113,14 +113,13 @@ TEST_F(BatchModel, TwoFilesOfOneTubeFitTheGridLaw) {
         "compare.dempwolf.curve12_rms_percent\t", "compare.triode-grid.grid_max_percent\t"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   EXPECT_EQ(out.find("compare.pentode."), std::string::npos) << "the pentode is not fitted to a +Vg family";
-  std::string why;
-  const auto json = ReadWholeFile(a.fit.json, why);
-  ASSERT_TRUE(json.has_value()) << why;
+  const auto json = ReadWholeFile(a.fit.json);
+  ASSERT_TRUE(test::Ok(json));
   for (const char* part : {"\"law\": \"dempwolf\"", "\"weighting\": \"robust\"", "\"held\": [\"Ig0\"]",
                            "\"grid\": {\"rms_percent\": ", "\"Ig0\": null", "\"doubtful\": false"})
     EXPECT_NE(json->find(part), std::string::npos) << part << "\n" << *json;
-  const auto lib = ReadWholeFile(a.fit.spice, why);
-  ASSERT_TRUE(lib.has_value());
+  const auto lib = ReadWholeFile(a.fit.spice);
+  ASSERT_TRUE(test::Ok(lib));
   EXPECT_NE(lib->find("Bg G K I="), std::string::npos);
 }
 

@@ -5,6 +5,7 @@
 #include "app/FileIO.h"
 #include "e2e/BatchSupport.h"
 #include "e2e/SimProcess.h"
+#include "support/ResultChecks.h"
 
 namespace kx::test {
 namespace {
@@ -215,9 +216,8 @@ TEST_P(BatchLinkFault, GivesItsMessagesAndStatusOneAndKeepsWhatWasMeasured) {
   if (std::string(f.command) == "measure" && f.measured > 0) {
     // The points measured before the fault are written, and only they.
     EXPECT_EQ(runFiles(), (std::vector<std::string>{"Kathrix_3d10.cal", "partial.csv", "partial.kxd"}));
-    std::string error;
-    const auto matrix = ReadWholeFile(runPath("partial.kxd").toStdString(), error);
-    ASSERT_TRUE(matrix) << error;
+    const auto matrix = ReadWholeFile(runPath("partial.kxd").toStdString());
+    ASSERT_TRUE(test::Ok(matrix));
     EXPECT_EQ(SplitLines(*matrix).size(), 1u + static_cast<std::size_t>(f.measured)) << *matrix;
   } else {
     EXPECT_EQ(runFiles(), std::vector<std::string>{"Kathrix_3d10.cal"})

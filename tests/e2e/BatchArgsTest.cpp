@@ -5,6 +5,7 @@
 
 #include "e2e/BatchSupport.h"
 #include "e2e/SimProcess.h"
+#include "support/ResultChecks.h"
 
 namespace kx::test {
 namespace {
@@ -124,19 +125,19 @@ TEST_F(BatchArgs, RefusedWithStatusTwoBeforeAnythingIsSent) {
   ASSERT_TRUE(WriteSetup(setup, 2, nullptr));
   const std::string broken = setupPath("broken.kxs");
   std::string error;
-  ASSERT_TRUE(WriteFileAtomically(broken, " 19500 external heater voltage (*1000)\r\n 1 \r\n", error));
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(broken, " 19500 external heater voltage (*1000)\r\n 1 \r\n")));
   const std::string link = setupPath("link.kxd");
   ASSERT_TRUE(QFile::link(QString::fromStdString(setup), QString::fromStdString(link)));
   const std::string fifo = setupPath("fifo.kxs");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   const std::string big = setupPath("big.kxs");
   {
-    std::string text = ReadWholeFile(setup, error).value_or("");
+    std::string text = test::ValueOr(ReadWholeFile(setup), "");
     while (text.size() <= kMaxReadBytes) text += text;
-    ASSERT_TRUE(WriteFileAtomically(big, text, error)) << error;
+    ASSERT_TRUE(test::Ok(WriteFileAtomically(big, text)));
   }
   const std::string readOnly = setupPath("kept.csv");
-  ASSERT_TRUE(WriteFileAtomically(readOnly, "an earlier result\r\n", error)) << error;
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(readOnly, "an earlier result\r\n")));
   ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
   const QString log = logPath("sim.log");
   SimProcess sim({"--tube", "12AU7", "--log"}, log);
@@ -170,7 +171,8 @@ TEST_F(BatchArgs, RefusedWithStatusTwoBeforeAnythingIsSent) {
   }
   EXPECT_TRUE(SimCommands(log).empty()) << "the instrument was never spoken to";
   EXPECT_EQ(FileLines(QString::fromStdString(setup)).size(), 141u) << "the set-up file is untouched";
-  EXPECT_EQ(ReadWholeFile(readOnly, error).value_or(error), "an earlier result\r\n");
+  const Result<std::string> kept = ReadWholeFile(readOnly);
+  EXPECT_EQ(test::ValueOr(kept, kept.error()), "an earlier result\r\n");
 }
 
 TEST_F(BatchArgs, WindowsCommandLineIsReadByTheSameRules) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "e2e/BatchSupport.h"
+#include "support/ResultChecks.h"
 
 namespace kx::test {
 namespace {
@@ -58,10 +59,9 @@ class BatchLocale : public BatchFixture {
     return r;
   }
   std::string fileOf(const char* locale, const char* name) {
-    std::string error;
-    const auto text = ReadWholeFile((runDir + "/" + locale + "/" + name).toStdString(), error);
-    EXPECT_TRUE(text) << locale << "/" << name << ": " << error;
-    return text.value_or("");
+    const auto text = ReadWholeFile((runDir + "/" + locale + "/" + name).toStdString());
+    EXPECT_TRUE(test::Ok(text)) << locale << "/" << name;
+    return test::ValueOr(text, "");
   }
 
   QString localeDir;

@@ -8,6 +8,7 @@
 
 #include "e2e/BatchSupport.h"
 #include "e2e/SimProcess.h"
+#include "support/ResultChecks.h"
 #include "support/TempFiles.h"
 
 namespace kx::test {
@@ -31,12 +32,10 @@ void SmallFamily(App& app) {
 }
 
 TEST_F(BatchNotices, EachDamagedCalibrationLineIsOneLineOnStandardError) {
-  std::string error;
-  ASSERT_TRUE(WriteFileAtomically(runPath("Kathrix_3d10.cal").toStdString(),
-                                  " 1000\r\n 1000\r\n abc 'Ia Gain\r\n 0\r\n 1000\r\n 1000\r\n 1000\r\n"
-                                  " 1000\r\n 1000\r\n 1000\r\n 0 'COM port number\r\n",
-                                  error))
-      << error;
+  ASSERT_TRUE(
+      test::Ok(WriteFileAtomically(runPath("Kathrix_3d10.cal").toStdString(),
+                                   " 1000\r\n 1000\r\n abc 'Ia Gain\r\n 0\r\n 1000\r\n 1000\r\n 1000\r\n"
+                                   " 1000\r\n 1000\r\n 1000\r\n 0 'COM port number\r\n")));
   // The run stops at the missing set-up file, after start-up has read the
   // calibration.
   const KathrixResult r = RunKathrix({"measure", "missing.kxs", "--port", "sim"}, runDir, 30000);
@@ -63,7 +62,7 @@ TEST_F(BatchNotices, AnOutputThatIsTheCalibrationFileUnderAnotherNameIsRefused) 
   const std::string calText =
       " 1012 'Va Gain\r\n 1000\r\n 1000\r\n 1000\r\n 1000\r\n 1000\r\n 1000\r\n 1000\r\n 1000\r\n 1000\r\n "
       "1\r\n";
-  ASSERT_TRUE(WriteFileAtomically(cal, calText, error)) << error;
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(cal, calText)));
   ASSERT_EQ(::link(cal.c_str(), runPath("hard.csv").toStdString().c_str()), 0);
   ASSERT_EQ(::symlink("Kathrix_3d10.cal", runPath("soft.kxd").toStdString().c_str()), 0);
   for (const char* out : {"hard.csv", "soft.kxd"}) {
@@ -73,7 +72,8 @@ TEST_F(BatchNotices, AnOutputThatIsTheCalibrationFileUnderAnotherNameIsRefused) 
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_NE(r.err.find("is the same file as the calibration file"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadWholeFile(cal, error).value_or(error), calText);
+    const Result<std::string> kept = ReadWholeFile(cal);
+    EXPECT_EQ(test::ValueOr(kept, kept.error()), calText);
   }
 }
 

@@ -127,8 +127,7 @@ inline KathrixResult RunKathrix(const QStringList& args, const QString& workDir,
 // error, in the order received (the escape is logged as "'").
 inline std::vector<std::string> SimCommands(const QString& logFile) {
   std::vector<std::string> commands;
-  std::string error;
-  const auto text = ReadWholeFile(logFile.toStdString(), error);
+  const auto text = ReadWholeFile(logFile.toStdString());
   if (!text) return commands;
   const std::string prefix = "kathrix-sim: ";
   for (const std::string& line : SplitLines(*text))
@@ -183,8 +182,7 @@ inline std::vector<double> Numbers(const std::string& line) {
 }
 
 inline std::vector<std::string> FileLines(const QString& path) {
-  std::string error;
-  const auto text = ReadWholeFile(path.toStdString(), error);
+  const auto text = ReadWholeFile(path.toStdString());
   return text ? SplitLines(*text) : std::vector<std::string>{};
 }
 

@@ -8,6 +8,7 @@
 #include "e2e/SimProcess.h"
 #include "export/DataFiles.h"
 #include "model/ModelFiles.h"
+#include "support/ResultChecks.h"
 #include "support/SimApp.h"
 #include "support/SimFamily.h"
 
@@ -103,9 +104,9 @@ TEST_F(BatchTubeModel, RefusedAndUnfittableInputs) {
   auto lines = FileLines(runPath("family.csv"));
   ASSERT_GT(lines.size(), 10u);
   auto write = [&](const char* name, const std::vector<std::string>& ls) {
-    std::string text, error;
+    std::string text;
     for (const auto& l : ls) text += l + "\r\n";
-    ASSERT_TRUE(WriteFileAtomically(runPath(name).toStdString(), text, error)) << error;
+    ASSERT_TRUE(test::Ok(WriteFileAtomically(runPath(name).toStdString(), text)));
   };
   std::vector<std::string> damaged = lines;
   damaged[4] = "1,4,-2,oops";

@@ -12,6 +12,7 @@
 
 #include "e2e/BatchSupport.h"
 #include "program/MainWindowEvents.h"
+#include "support/ResultChecks.h"
 
 namespace kx::test {
 namespace {
@@ -111,8 +112,8 @@ TEST_F(Examples, EveryExampleIsWrittenBackByteForByte) {
   for (const QString& f : ExampleFiles()) {
     const std::string path = (SourceDir() + "/examples/" + f).toStdString();
     std::string error;
-    const auto text = ReadWholeFile(path, error);
-    ASSERT_TRUE(text) << path << ": " << error;
+    const auto text = ReadWholeFile(path);
+    ASSERT_TRUE(test::Ok(text)) << path;
     TestApp t;
     Form1_Load(t.app);
     const auto read = ApplySetupFileText(t.app, *text);

@@ -6,6 +6,7 @@
 #include "instrument/PortNames.h"
 #include "platform/PosixSerialPort.h"
 #include "sim/SimPort.h"
+#include "support/ResultChecks.h"
 #include "ui/UiHub.h"
 
 namespace kx::ui {
@@ -73,19 +74,20 @@ TEST(PortNames, MacTakesTheUsbSerialDevicesInNameOrder) {
 }
 
 TEST(PortNames, PortOptionParsing) {
-  std::pair<int, std::string> p;
-  std::string error;
-  ASSERT_TRUE(ParsePortOverride("3=/dev/ttyUSB1", p, error));
-  EXPECT_EQ(p, (std::pair<int, std::string>{3, "/dev/ttyUSB1"}));
-  ASSERT_TRUE(ParsePortOverride("10=COM12", p, error));
-  EXPECT_EQ(p.first, 10);
-  ASSERT_TRUE(ParsePortOverride("1=/dev/a=b", p, error));
-  EXPECT_EQ(p.second, "/dev/a=b");
+  const auto p = ParsePortOverride("3=/dev/ttyUSB1");
+  ASSERT_TRUE(test::Ok(p));
+  EXPECT_EQ(*p, (std::pair<int, std::string>{3, "/dev/ttyUSB1"}));
+  const auto ten = ParsePortOverride("10=COM12");
+  ASSERT_TRUE(test::Ok(ten));
+  EXPECT_EQ(ten->first, 10);
+  const auto withEquals = ParsePortOverride("1=/dev/a=b");
+  ASSERT_TRUE(test::Ok(withEquals));
+  EXPECT_EQ(withEquals->second, "/dev/a=b");
   for (const char* bad :
        {"", "3", "3=", "=dev", "0=/dev/x", "11=/dev/x", "x=/dev/x", "3a=/dev/x", "-1=/dev/x"}) {
-    error.clear();
-    EXPECT_FALSE(ParsePortOverride(bad, p, error)) << bad;
-    EXPECT_NE(error.find("N=DEVICE"), std::string::npos) << bad;
+    const auto refused = ParsePortOverride(bad);
+    EXPECT_FALSE(refused) << bad;
+    EXPECT_NE(refused.error().find("N=DEVICE"), std::string::npos) << bad;
   }
 }
 
@@ -97,8 +99,7 @@ TEST(MakeSerialPort, SimulateGivesTheModelOfTheChosenTube) {
   auto* sim = dynamic_cast<sim::SimPort*>(port.get());
   ASSERT_NE(sim, nullptr);
   EXPECT_EQ(sim->instrument().tube().name, "EL34");
-  std::string error;
-  EXPECT_TRUE(port->open(4, error)) << "the simulator sits on whichever port is selected";
+  EXPECT_TRUE(test::Ok(port->open(4))) << "the simulator sits on whichever port is selected";
 }
 
 TEST(MakeSerialPort, UnknownTubeFallsBackToTheDefault) {
@@ -116,9 +117,9 @@ TEST(MakeSerialPort, RealPortUsesTheOverrides) {
   o.portOverrides = {{2, "/nonexistent/ttyK"}};
   auto port = platform::MakeSerialPort(o);
   ASSERT_NE(dynamic_cast<platform::PosixSerialPort*>(port.get()), nullptr) << "the port of Linux and macOS";
-  std::string error;
-  EXPECT_FALSE(port->open(2, error));
-  EXPECT_NE(error.find("/nonexistent/ttyK"), std::string::npos) << error;
+  const Status opened = port->open(2);
+  EXPECT_FALSE(opened);
+  EXPECT_NE(opened.error().find("/nonexistent/ttyK"), std::string::npos) << opened.error();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/PosixSerialPort.h"
+#include "support/ResultChecks.h"
 
 namespace kx::ui {
 namespace {
@@ -62,8 +63,7 @@ class PosixPort : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pty.ok());
-    std::string error;
-    ASSERT_TRUE(port.open(1, error)) << error;
+    ASSERT_TRUE(test::Ok(port.open(1)));
   }
   std::string readAll(std::size_t count, double timeout) {
     std::string got;
@@ -90,8 +90,7 @@ TEST(PosixPortLine, OpenSetsTheInstrumentsLineAndClosePutsBackWhatItFound) {
   before = pty.settings();
 
   platform::PosixSerialPort port({{1, pty.slave()}});
-  std::string error;
-  ASSERT_TRUE(port.open(1, error)) << error;
+  ASSERT_TRUE(test::Ok(port.open(1)));
   const termios line = pty.settings();
   EXPECT_EQ(cfgetospeed(&line), speed_t(B9600));
   EXPECT_EQ(cfgetispeed(&line), speed_t(B9600));
@@ -244,13 +243,12 @@ INSTANTIATE_TEST_SUITE_P(Lines, PosixPortGone,
 
 TEST_F(PosixPort, SecondOpenOfTheSameDeviceIsRefusedUntilTheFirstCloses) {
   platform::PosixSerialPort other({{1, pty.slave()}});
-  std::string error;
-  EXPECT_FALSE(other.open(1, error));
-  EXPECT_NE(error.find("Com Port 1 (" + pty.slave() + "): "), std::string::npos) << error;
+  const Status refused = other.open(1);
+  EXPECT_FALSE(refused);
+  EXPECT_NE(refused.error().find("Com Port 1 (" + pty.slave() + "): "), std::string::npos) << refused.error();
   EXPECT_FALSE(other.isOpen());
   port.close();
-  error.clear();
-  EXPECT_TRUE(other.open(1, error)) << error;
+  EXPECT_TRUE(test::Ok(other.open(1)));
 }
 
 struct OpenError {
@@ -264,10 +262,10 @@ class PosixPortOpen : public ::testing::TestWithParam<OpenError> {};
 TEST_P(PosixPortOpen, FailureNamesThePortTheDeviceAndTheReason) {
   const OpenError& e = GetParam();
   platform::PosixSerialPort port({{1, e.device}});
-  std::string error;
-  EXPECT_FALSE(port.open(e.portNumber, error));
+  const Status opened = port.open(e.portNumber);
+  EXPECT_FALSE(opened);
   EXPECT_FALSE(port.isOpen());
-  EXPECT_NE(error.find(e.expected), std::string::npos) << error;
+  EXPECT_NE(opened.error().find(e.expected), std::string::npos) << opened.error();
   char c = 0;
   EXPECT_FALSE(port.writeByte('5'));
   EXPECT_FALSE(port.waitForByte(0.01));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "e2e/PortKinds.h"
+#include "support/ResultChecks.h"
 
 namespace kx {
 namespace {
@@ -35,8 +36,7 @@ TEST_P(SerialLines, OpenClearsHangUpOnCloseAndCloseDoesNotBringItBack) {
   ASSERT_TRUE(hangUpOnClose());
 
   const auto port = test::MakePort(GetParam(), {{1, slave}});
-  std::string error;
-  ASSERT_TRUE(port->open(1, error)) << error;
+  ASSERT_TRUE(test::Ok(port->open(1)));
   EXPECT_FALSE(hangUpOnClose());
   port->close();
   EXPECT_FALSE(hangUpOnClose()) << "the settings of before the open were put back";

@@ -12,7 +12,9 @@
 #include "graph/Fitting.h"
 #include "protocol/Circuit.h"
 #include "support/Fakes.h"
+#include "support/ResultChecks.h"
 #include "support/TextFields.h"
+#include "support/WriteFaults.h"
 
 namespace kx {
 namespace {
@@ -73,9 +75,8 @@ class DataFiles : public ::testing::Test {
     t.app.saveData.Option1[static_cast<std::size_t>(option)] = true;
   }
   std::vector<std::string> Lines(const std::string& name) {
-    std::string error;
-    const auto text = ReadWholeFile((dir / name).string(), error);
-    EXPECT_TRUE(text.has_value()) << error;
+    const auto text = ReadWholeFile((dir / name).string());
+    EXPECT_TRUE(test::Ok(text));
     return text ? CrLfLines(*text) : std::vector<std::string>{};
   }
   std::string Path(const std::string& name) { return (dir / name).string(); }
@@ -365,7 +366,7 @@ TEST_F(DataFiles, FailedWriteKeepsThePreviousFile) {
   ASSERT_TRUE(SaveMeasMXToPath(t.app, Path("mx.kxd")));
   const auto before = Lines("mx.kxd");
   mx(0, kColIa) = 99;
-  SetWriteFailureAfterBytesForTest(10);
+  test::FailNextWrite cut(10);
   EXPECT_FALSE(SaveMeasMXToPath(t.app, Path("mx.kxd")));
   EXPECT_EQ(t.dlg.warnings().size(), 1u);
   EXPECT_EQ(Lines("mx.kxd"), before);

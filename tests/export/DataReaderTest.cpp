@@ -13,6 +13,7 @@
 #include "export/DataFiles.h"
 #include "export/DataReader.h"
 #include "support/Fakes.h"
+#include "support/ResultChecks.h"
 
 namespace kx {
 namespace {
@@ -138,8 +139,8 @@ TEST_F(DataReader, DamagedFilesAreRefusedAtTheirFirstBadLine) {
   ASSERT_TRUE(SaveMeasMXToPath(t.app, Path("m.kxd")));
   ASSERT_TRUE(SaveCsvToPath(t.app, Path("m.csv")));
   std::string why;
-  const auto matrixLines = SplitLines(*ReadWholeFile(Path("m.kxd"), why));
-  const auto newCsvLines = SplitLines(*ReadWholeFile(Path("m.csv"), why));
+  const auto matrixLines = SplitLines(*ReadWholeFile(Path("m.kxd")));
+  const auto newCsvLines = SplitLines(*ReadWholeFile(Path("m.csv")));
   ASSERT_EQ(matrixLines.size(), 9u);
   ASSERT_EQ(newCsvLines.size(), 9u);
   // The file as older versions wrote it: without the last three columns.

@@ -10,6 +10,7 @@
 #include "app/MeasMatrix.h"
 #include "export/DataFiles.h"
 #include "support/Fakes.h"
+#include "support/ResultChecks.h"
 #include "support/TextFields.h"
 
 namespace kx {
@@ -61,9 +62,8 @@ class FitCsv : public ::testing::Test {
 TEST_F(FitCsv, HoldsTheFittedIaAndBothSlopesOfEveryCurveExactly) {
   MakeLines(2);
   ASSERT_TRUE(SaveCsvFitToPath(t.app, path("fit.csv"))) << (t.dlg.shown.empty() ? "" : t.dlg.shown[0].text);
-  std::string error;
-  const auto text = ReadWholeFile(path("fit.csv"), error);
-  ASSERT_TRUE(text) << error;
+  const auto text = ReadWholeFile(path("fit.csv"));
+  ASSERT_TRUE(test::Ok(text));
   const auto lines = SplitLines(*text);
   ASSERT_EQ(lines.size(), 1u + 2 * 100);
   EXPECT_EQ(lines[0], "Curve,Point,Stepping Vg (V),Va (V),Ia fit (mA),dIa/dV (mA/V),dV/dIa (V/mA)");

@@ -11,6 +11,7 @@
 #include "export/DataFiles.h"
 #include "program/OpenData.h"
 #include "support/Fakes.h"
+#include "support/ResultChecks.h"
 
 namespace kx {
 namespace {
@@ -88,11 +89,11 @@ TEST_F(OpenData, ADamagedFileIsRefusedWholeWithItsLine) {
   Measure();
   ASSERT_TRUE(SaveCsvToPath(t.app, path("m.csv")));
   std::string error;
-  auto lines = SplitLines(*ReadWholeFile(path("m.csv"), error));
+  auto lines = SplitLines(*ReadWholeFile(path("m.csv")));
   lines[3] = "1,3,-1,100,0,x,6.3,1,0.5";
   std::string text;
   for (const auto& l : lines) text += l + "\r\n";
-  ASSERT_TRUE(WriteFileAtomically(path("bad.csv"), text, error)) << error;
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(path("bad.csv"), text)));
   const auto before = std::make_unique<MeasMatrix>(mx);
   for (DataInto into : {DataInto::Current, DataInto::Stored}) {
     t.dlg.shown.clear();

@@ -20,6 +20,7 @@
 #include "program/Startup.h"
 #include "sim/SimPort.h"
 #include "support/Instrument.h"
+#include "support/ResultChecks.h"
 #include "ui/MainWindow.h"
 #include "ui/SmallWindows.h"
 #include "ui/UiHub.h"
@@ -33,8 +34,7 @@ class CloseWithHeater : public GuiFixture {
  protected:
   void SetUp() override {
     GuiFixture::SetUp();
-    std::string error;
-    ASSERT_TRUE(port_.open(1, error)) << error;
+    ASSERT_TRUE(kx::test::Ok(port_.open(1)));
     hub->call([](App& app) {
       app.s.intMeasStat = MeasStat::Ready;
       app.s.ProgressBar1 = 100;

@@ -32,7 +32,7 @@ namespace {
 // program waits.
 class SlowPort : public SerialPort {
  public:
-  bool open(int n, std::string& error) override { return sim.open(n, error); }
+  Status open(int n) override { return sim.open(n); }
   void close() override { sim.close(); }
   bool isOpen() const override { return sim.isOpen(); }
   bool writeByte(char c) override {

@@ -40,8 +40,7 @@ class JournalGui : public GuiFixture {
     ASSERT_TRUE(libDir.isValid());
     qputenv("KATHRIX_LIBRARY", where().toUtf8());
     GuiFixture::SetUp();
-    std::string error;
-    ASSERT_TRUE(port_.open(1, error)) << error;
+    ASSERT_TRUE(kx::test::Ok(port_.open(1)));
     // The heater at full, as the ramp leaves it, without its ten seconds.
     hub->call([](App& app) {
       app.s.intMeasStat = MeasStat::Ready;

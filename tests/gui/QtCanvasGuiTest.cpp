@@ -27,6 +27,7 @@
 #include "setup/SweepComposer.h"
 #include "setup/Validation.h"
 #include "support/Fakes.h"
+#include "support/ResultChecks.h"
 
 namespace kx::ui::test {
 namespace {
@@ -188,8 +189,7 @@ TEST_F(QtCanvasTest, HighDensityDrawsFinerAndExportsAtSurfaceSize) {
   EXPECT_GE(ink.height(), 12);
   EXPECT_LE(ink.height(), 20);
 
-  std::string error;
-  ASSERT_TRUE(fine.save("fine.png", "png", false, error)) << error;
+  ASSERT_TRUE(kx::test::Ok(fine.save("fine.png", "png", false)));
   QImage saved("fine.png");
   EXPECT_EQ(saved.size(), QSize(551, 361));
 }
@@ -258,12 +258,11 @@ TEST_F(QtCanvasTest, AGrownPictureKeepsItsDrawingAndSavesAtEitherSize) {
     }
   EXPECT_GT(blue, 20);
 
-  std::string error;
   for (const char* format : {"png", "bmp", "jpg"}) {
     const std::string standardName = std::string("standard.") + format;
     const std::string shownName = std::string("shown.") + format;
-    ASSERT_TRUE(a.canvas.save(standardName, format, false, error)) << error;
-    ASSERT_TRUE(a.canvas.save(shownName, format, true, error)) << error;
+    ASSERT_TRUE(kx::test::Ok(a.canvas.save(standardName, format, false)));
+    ASSERT_TRUE(kx::test::Ok(a.canvas.save(shownName, format, true)));
     EXPECT_EQ(QImage(QString::fromStdString(standardName)).size(), QSize(551, 361)) << format;
     EXPECT_EQ(QImage(QString::fromStdString(shownName)).size(), QSize(900, 600)) << format;
   }
@@ -276,7 +275,7 @@ TEST_F(QtCanvasTest, AGrownPictureKeepsItsDrawingAndSavesAtEitherSize) {
       if (saved.pixel(x, y) != atStandard.pixel(x, y)) ++differ;
   EXPECT_LT(differ, 551 * 361 / 100);
 #ifdef KATHRIX_HAVE_SVG
-  ASSERT_TRUE(a.canvas.save("shown.svg", "svg", true, error)) << error;
+  ASSERT_TRUE(kx::test::Ok(a.canvas.save("shown.svg", "svg", true)));
   QFile f("shown.svg");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.readAll().contains("viewBox=\"0 0 900 600\""));
@@ -288,8 +287,7 @@ TEST_F(QtCanvasTest, RenderedFamilySavesAsA551By361Bitmap) {
   renderFamily(a.app);
   ASSERT_TRUE(a.app.s.blnCursor);
   EXPECT_TRUE(a.dlg.warnings().empty());
-  std::string error;
-  ASSERT_TRUE(a.canvas.save("family.bmp", "bmp", false, error)) << error;
+  ASSERT_TRUE(kx::test::Ok(a.canvas.save("family.bmp", "bmp", false)));
 
   QFile f("family.bmp");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -328,7 +326,7 @@ TEST_F(QtCanvasTest, RenderedFamilySavesAsA551By361Bitmap) {
 
   // For looking at the picture: KATHRIX_PLOT_PNG=/tmp/family.png
   if (const char* png = std::getenv("KATHRIX_PLOT_PNG")) {
-    ASSERT_TRUE(a.canvas.save(png, "png", false, error)) << error;
+    ASSERT_TRUE(kx::test::Ok(a.canvas.save(png, "png", false)));
   }
 }
 
@@ -341,8 +339,7 @@ TEST_F(QtCanvasTest, KeptDrawingsAreInTheExport) {
   a.app.s.cboY2Var = 0;
   a.app.s.blnCursor = false;
   DrawPicture(a.app);
-  std::string error;
-  ASSERT_TRUE(a.canvas.save("kept.bmp", "bmp", false, error)) << error;
+  ASSERT_TRUE(kx::test::Ok(a.canvas.save("kept.bmp", "bmp", false)));
   const QImage kept("kept.bmp");
   int blue = 0;
   for (int y = 0; y < 361; ++y)
@@ -357,8 +354,7 @@ TEST_F(QtCanvasTest, SvgReplaysThePictureSinceTheLastClear) {
 #ifdef KATHRIX_HAVE_SVG
   CanvasApp a;
   renderFamily(a.app);
-  std::string error;
-  ASSERT_TRUE(a.canvas.save("family.svg", "svg", false, error)) << error;
+  ASSERT_TRUE(kx::test::Ok(a.canvas.save("family.svg", "svg", false)));
   QFile f("family.svg");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray svg = f.readAll();
@@ -378,8 +374,7 @@ TEST_F(QtCanvasTest, SvgOfAVeryLongKeptPictureHoldsItAsAnImage) {
   c.clear(Rgb{255, 255, 255});
   for (int i = 0; i < 200001; ++i) c.line(0, i % 1000, 1000, i % 1000, Rgb{0, 0, 255}, LineStyle::Solid);
   c.text(100, 500, "last words", Font{}, Rgb{0, 0, 0});
-  std::string error;
-  ASSERT_TRUE(c.save("long.svg", "svg", false, error)) << error;
+  ASSERT_TRUE(kx::test::Ok(c.save("long.svg", "svg", false)));
   QFile f("long.svg");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray svg = f.readAll();
@@ -388,7 +383,7 @@ TEST_F(QtCanvasTest, SvgOfAVeryLongKeptPictureHoldsItAsAnImage) {
   // After a clear the vector copy is complete again.
   c.clear(Rgb{255, 255, 255});
   c.text(100, 500, "fresh", Font{}, Rgb{0, 0, 0});
-  ASSERT_TRUE(c.save("short.svg", "svg", false, error)) << error;
+  ASSERT_TRUE(kx::test::Ok(c.save("short.svg", "svg", false)));
   QFile g("short.svg");
   ASSERT_TRUE(g.open(QIODevice::ReadOnly));
   const QByteArray shortSvg = g.readAll();
@@ -402,14 +397,14 @@ TEST_F(QtCanvasTest, SvgOfAVeryLongKeptPictureHoldsItAsAnImage) {
 TEST_F(QtCanvasTest, SaveFailuresNameTheReason) {
   platform::QtCanvas c;
   c.clear(Rgb{255, 255, 255});
-  std::string error;
-  EXPECT_FALSE(c.save("no/such/dir/plot.bmp", "bmp", false, error));
-  EXPECT_FALSE(error.empty());
+  const Status noFolder = c.save("no/such/dir/plot.bmp", "bmp", false);
+  EXPECT_FALSE(noFolder);
+  EXPECT_FALSE(noFolder.error().empty());
   EXPECT_FALSE(QFile::exists("no/such/dir/plot.bmp"));
 
-  error.clear();
-  EXPECT_FALSE(c.save("plot.gif", "gif", false, error));
-  EXPECT_NE(error.find("gif"), std::string::npos);
+  const Status gif = c.save("plot.gif", "gif", false);
+  EXPECT_FALSE(gif);
+  EXPECT_NE(gif.error().find("gif"), std::string::npos);
   EXPECT_FALSE(QFile::exists("plot.gif"));
 }
 
@@ -425,9 +420,9 @@ TEST_F(QtCanvasTest, ThePlotIsSavedLikeEveryOtherFile) {
     const std::string kept = std::string("kept.") + format;
     { std::ofstream(kept) << "an earlier picture"; }
     ::chmod(kept.c_str(), 0444);
-    std::string error;
-    EXPECT_FALSE(c.save(kept, format, false, error));
-    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    const Status refused = c.save(kept, format, false);
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.error().find("read-only"), std::string::npos) << refused.error();
     std::ifstream in(kept);
     const std::string left(std::istreambuf_iterator<char>(in), {});
     EXPECT_TRUE(left == "an earlier picture") << "replaced by " << left.size() << " bytes";
@@ -435,7 +430,7 @@ TEST_F(QtCanvasTest, ThePlotIsSavedLikeEveryOtherFile) {
     const std::string real = std::string("real.") + format;
     const std::string link = std::string("link.") + format;
     std::filesystem::create_symlink(real, link);
-    ASSERT_TRUE(c.save(link, format, false, error)) << error;
+    ASSERT_TRUE(kx::test::Ok(c.save(link, format, false)));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(QImage(QString::fromStdString(real)).size(), QSize(551, 361));
 
@@ -455,7 +450,7 @@ TEST_F(QtCanvasTest, ThePlotIsSavedLikeEveryOtherFile) {
       }
       return got;
     });
-    ASSERT_TRUE(c.save(fifo, format, false, error)) << error;
+    ASSERT_TRUE(kx::test::Ok(c.save(fifo, format, false)));
     const QByteArray got = drained.get();
     ::close(reader);
     EXPECT_EQ(QImage::fromData(got).size(), QSize(551, 361));

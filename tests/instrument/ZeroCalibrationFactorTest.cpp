@@ -14,6 +14,7 @@
 #include "instrument/CodecAdapters.h"
 #include "setup/Calibration.h"
 #include "support/Fakes.h"
+#include "support/ResultChecks.h"
 
 namespace kx {
 namespace {
@@ -38,7 +39,7 @@ TEST_P(ZeroCalibrationFactor, DecodedReplyIsFiniteOrAFault) {
   for (int line = 1; line <= 10; ++line) text += line == zeroLine ? " 0 'factor\r\n" : " 1000 'factor\r\n";
   text += " 1 'COM port number\r\n";
   std::string error;
-  ASSERT_TRUE(WriteFileAtomically(path_, text, error)) << error;
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(path_, text)));
 
   test::TestApp t;
   t.app.s.strCalFile = path_;
@@ -67,7 +68,7 @@ TEST_F(ZeroCalibrationFactor, AGainOfZeroOrBelowIsReadAsNoNumber) {
   for (const char* v : values) text += std::string(v) + " 'factor\r\n";
   text += " 3 'COM port number\r\n";
   std::string error;
-  ASSERT_TRUE(WriteFileAtomically(path_, text, error)) << error;
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(path_, text)));
   test::TestApp t;
   t.app.s.strCalFile = path_;
   LoadCalFile(t.app);

@@ -14,6 +14,7 @@
 
 #include "app/FileIO.h"
 #include "model/ModelFiles.h"
+#include "support/ResultChecks.h"
 #include "support/SimFamily.h"
 
 namespace kx {
@@ -37,7 +38,7 @@ class ModelFiles : public ::testing::Test {
   // needs it (scripts/deps.sh installs it).
   std::vector<std::vector<double>> RunNgspice(const std::string& netlist) {
     std::string error;
-    EXPECT_TRUE(WriteFileAtomically((dir / "run.cir").string(), netlist, error)) << error;
+    EXPECT_TRUE(test::Ok(WriteFileAtomically((dir / "run.cir").string(), netlist)));
     const std::string cmd = "cd '" + dir.string() + "' && ngspice -b run.cir > ngspice.log 2>&1";
     const int rc = std::system(cmd.c_str());
     std::ifstream log(dir / "ngspice.log");

@@ -11,6 +11,7 @@
 #include "graph/Fitting.h"
 #include "graph/PlotRenderer.h"
 #include "model/ModelActions.h"
+#include "support/ResultChecks.h"
 #include "support/SimFamily.h"
 
 namespace kx {
@@ -174,14 +175,13 @@ TEST_F(ModelWindow, SavesTheShownModelAsSpiceAndJson) {
   ASSERT_EQ(t.dlg.shown.size(), 2u);
   EXPECT_EQ(t.dlg.shown[0].text, "SPICE model (*.lib)|*.lib");
   EXPECT_EQ(t.dlg.shown[1].text, "Model parameters (*.json)|*.json");
-  std::string error;
-  const auto lib = ReadWholeFile(Path("m.lib"), error);
-  ASSERT_TRUE(lib.has_value()) << error;
+  const auto lib = ReadWholeFile(Path("m.lib"));
+  ASSERT_TRUE(test::Ok(lib));
   EXPECT_NE(lib->find(".subckt 12AT7_left A G K params: Cgk=2.2e-12 Cga=1.5e-12 Cak=5e-13\n"),
             std::string::npos);
   EXPECT_NE(lib->find(".param mu="), std::string::npos);
-  const auto json = ReadWholeFile(Path("m.json"), error);
-  ASSERT_TRUE(json.has_value()) << error;
+  const auto json = ReadWholeFile(Path("m.json"));
+  ASSERT_TRUE(test::Ok(json));
   EXPECT_NE(json->find("\"name\": \"12AT7 left\""), std::string::npos);
   EXPECT_NE(json->find("\"points\": 93"), std::string::npos);
   // A cancelled dialog writes nothing.
@@ -192,7 +192,7 @@ TEST_F(ModelWindow, SavesTheShownModelAsSpiceAndJson) {
   EXPECT_EQ(t.dlg.shown[0].kind, "save");
   EXPECT_EQ(t.dlg.warnings().size(), 0u);
   EXPECT_EQ(FolderNames(), held);
-  EXPECT_EQ(ReadWholeFile(Path("m.lib"), error), lib);
+  EXPECT_EQ(test::ValueOr(ReadWholeFile(Path("m.lib")), "<unread>"), *lib);
 }
 
 TEST_F(ModelWindow, WhatCannotBeFittedOrSavedSaysWhy) {

@@ -120,8 +120,7 @@ inline Ran RunTool(const QString& program, const QStringList& args, int ms = 120
 }
 
 inline bool WriteBytes(const QString& path, const std::string& bytes) {
-  std::string error;
-  return WriteFileAtomically(path.toStdString(), bytes, error);
+  return WriteFileAtomically(path.toStdString(), bytes).ok();
 }
 
 // The text of every page of a PDF, pages in order (pdftotext -layout; the

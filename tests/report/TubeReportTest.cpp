@@ -8,6 +8,8 @@
 #include "app/NumberText.h"
 #include "report/Report.h"
 #include "report/ReportSupport.h"
+#include "support/ResultChecks.h"
+#include "support/WriteFaults.h"
 
 namespace kx::test {
 namespace {
@@ -246,11 +248,11 @@ TEST_F(TubeReport, NoRecordIsRefusedAndAFileIsWrittenWholeOrNotAtAll) {
   ASSERT_TRUE(pdf);
   const std::string path = dir_.filePath("kept.pdf").toStdString();
   ASSERT_TRUE(report::SavePdf(path, *pdf));
-  SetWriteFailureAfterBytesForTest(100);
+  test::FailNextWrite cut(100);
   EXPECT_FALSE(report::SavePdf(
       path, "%PDF-1.4 something else entirely, longer than a hundred bytes " + std::string(200, 'x')));
   std::string error;
-  EXPECT_EQ(ReadWholeFile(path, error, 1 << 24).value_or(""), *pdf) << "the earlier report stands";
+  EXPECT_EQ(test::ValueOr(ReadWholeFile(path, 1 << 24), ""), *pdf) << "the earlier report stands";
   EXPECT_FALSE(report::SavePdf(dir_.path().toStdString(), *pdf)) << "a folder is no file";
 }
 

@@ -14,6 +14,7 @@
 #include "setup/Calibration.h"
 #include "support/Fakes.h"
 #include "support/TempFiles.h"
+#include "support/WriteFaults.h"
 
 namespace kx {
 namespace {
@@ -426,7 +427,7 @@ TEST_F(Calibration, AFailedSaveLeavesTheOldFileWhole) {
   freshStart(t.app);
   t.dlg.clear();
   t.app.s.dblCalVar[1] = 1.05;
-  SetWriteFailureAfterBytesForTest(20);
+  test::FailNextWrite cut(20);
   EXPECT_FALSE(SaveCalFile(t.app));
   ASSERT_EQ(t.dlg.warnings().size(), 1u);
   EXPECT_NE(t.dlg.warnings()[0].find("Kathrix_3d10.cal"), std::string::npos);

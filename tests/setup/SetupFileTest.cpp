@@ -13,7 +13,9 @@
 #include "setup/Pinning.h"
 #include "setup/SetupFile.h"
 #include "support/Fakes.h"
+#include "support/ResultChecks.h"
 #include "support/RichSetup.h"
+#include "support/WriteFaults.h"
 
 namespace kx {
 namespace {
@@ -31,10 +33,9 @@ std::string TestFileName(const std::string& suffix = "") {
 }
 
 std::string ReadText(const std::string& path) {
-  std::string error;
-  const auto text = ReadWholeFile(path, error);
-  EXPECT_TRUE(text.has_value()) << path << ": " << error;
-  return text.value_or("");
+  const auto text = ReadWholeFile(path);
+  EXPECT_TRUE(test::Ok(text)) << path;
+  return test::ValueOr(text, "");
 }
 
 std::vector<std::string> ReadLines(const std::string& path) { return SplitLines(ReadText(path)); }
@@ -43,7 +44,7 @@ void WriteLines(const std::string& path, const std::vector<std::string>& lines) 
   std::string text;
   for (const auto& l : lines) text += l + "\r\n";
   std::string error;
-  ASSERT_TRUE(WriteFileAtomically(path, text, error)) << error;
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(path, text)));
 }
 
 class SetupFileTest : public ::testing::Test {
@@ -264,7 +265,7 @@ TEST_F(SetupFileTest, FailedWriteWarnsNamingTheFileAndKeepsTheOldOne) {
   ASSERT_TRUE(SaveSetupToPath(app, path));
   const std::string old = ReadText(path);
   MakeRichSetup(app.s);
-  SetWriteFailureAfterBytesForTest(100);
+  test::FailNextWrite cut(100);
   EXPECT_FALSE(SaveSetupToPath(app, path));
   const auto w = t.dlg.warnings();
   ASSERT_EQ(w.size(), 1u);
@@ -514,7 +515,7 @@ TEST_F(SetupFileTest, EditedFileWithLineFeedsAndAByteOrderMarkLoads) {
   std::string text = "\xEF\xBB\xBF";
   for (const auto& l : lines) text += l + "\n";
   std::string error;
-  ASSERT_TRUE(WriteFileAtomically(path, text, error)) << error;
+  ASSERT_TRUE(test::Ok(WriteFileAtomically(path, text)));
   ASSERT_TRUE(LoadSetupFromPath(app, path));
   EXPECT_EQ(app.s.dblExtVheat, 12);
 }

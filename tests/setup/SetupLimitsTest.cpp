@@ -13,6 +13,7 @@
 #include "setup/SetupFile.h"
 #include "setup/SetupLimits.h"
 #include "support/Fakes.h"
+#include "support/ResultChecks.h"
 #include "support/RichSetup.h"
 
 namespace kx {
@@ -214,7 +215,8 @@ TEST(SetupLimitsWindowTest, TheWarningNamesTheFileTheLineAndTheValue) {
   t.dlg.clear();
   const std::string path = "SetupLimitsWindowTest.kxs";
   std::string error;
-  ASSERT_TRUE(WriteFileAtomically(path, Joined(FileOfType(2, {{17, " 50000 Constant 2 (*1000)"}})), error));
+  ASSERT_TRUE(
+      test::Ok(WriteFileAtomically(path, Joined(FileOfType(2, {{17, " 50000 Constant 2 (*1000)"}})))));
   const AppState before = t.app.s;
   EXPECT_FALSE(LoadSetupFromPath(t.app, path));
   ASSERT_EQ(t.dlg.warnings().size(), 1u);

@@ -11,6 +11,7 @@
 #include "protocol/Circuit.h"
 #include "sim/Instrument.h"
 #include "sim/SimPort.h"
+#include "support/ResultChecks.h"
 
 namespace kx::sim {
 namespace {
@@ -248,8 +249,9 @@ class InstrumentFaultTest : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(InstrumentFaultTest, InjectedFaultShapesWhatComesBack) {
   const FaultCase& c = GetParam();
   Instrument inst(*FindTube("12AX7"));
-  std::string error;
-  ASSERT_TRUE(ParseFaults(c.spec, inst.faults, error)) << error;
+  const auto faults = ParseFaults(c.spec);
+  ASSERT_TRUE(test::Ok(faults));
+  inst.faults = *faults;
   std::string out;
   for (char ch : kPing) inst.receive(ch, out);
   EXPECT_EQ(out.size(), c.sentBack) << c.spec;
@@ -289,8 +291,9 @@ TEST(InstrumentFaults, CutFromALaterCommandAndGarbageBetweenReplies) {
                         Case{"garbage:20", whole.substr(0, 2) + garbage + whole.substr(2), 56}}) {
     SCOPED_TRACE(c.spec);
     Instrument inst(*FindTube("12AX7"));
-    std::string error;
-    ASSERT_TRUE(ParseFaults(c.spec, inst.faults, error)) << error;
+    const auto faults = ParseFaults(c.spec);
+    ASSERT_TRUE(test::Ok(faults));
+    inst.faults = *faults;
     std::string first, second;
     for (char ch : kPing) inst.receive(ch, first);
     EXPECT_EQ(first.size(), c.firstAnswer);
@@ -302,35 +305,34 @@ TEST(InstrumentFaults, CutFromALaterCommandAndGarbageBetweenReplies) {
 }
 
 TEST(InstrumentFaults, ForcedComplianceAndBadSpecs) {
-  Faults f;
-  std::string error;
-  ASSERT_TRUE(ParseFaults("compliance", f, error));
-  EXPECT_TRUE(f.forceCompliance);
+  const auto f = ParseFaults("compliance");
+  ASSERT_TRUE(test::Ok(f));
+  EXPECT_TRUE(f->forceCompliance);
   for (const char* bad : {"noecho", "noecho:", "noecho:x", "cut:-1", "wrongecho:0", "loud", "silence:3",
                           "cut:5@", "cut:5@0", "cut:@3", "garbage", "garbage:0"}) {
-    Faults g;
-    std::string e;
-    EXPECT_FALSE(ParseFaults(bad, g, e)) << bad;
-    EXPECT_FALSE(e.empty()) << bad;
+    const auto g = ParseFaults(bad);
+    EXPECT_FALSE(g) << bad;
+    EXPECT_FALSE(g.error().empty()) << bad;
   }
-  Faults h;
-  EXPECT_FALSE(ParseFaults("bogus", h, error));
-  EXPECT_NE(error.find("bogus"), std::string::npos);
+  const auto h = ParseFaults("bogus");
+  EXPECT_FALSE(h);
+  EXPECT_NE(h.error().find("bogus"), std::string::npos);
 }
 
 TEST(SimPortTest, OpensOnlyTheTenPorts) {
   SimPort port;
-  std::string error;
-  EXPECT_FALSE(port.open(0, error));
-  EXPECT_NE(error.find("Com Port 0"), std::string::npos);
-  EXPECT_FALSE(port.open(11, error));
-  EXPECT_TRUE(port.open(10, error));
+  const Status zero = port.open(0);
+  EXPECT_FALSE(zero);
+  EXPECT_NE(zero.error().find("Com Port 0"), std::string::npos);
+  EXPECT_FALSE(port.open(11));
+  EXPECT_TRUE(test::Ok(port.open(10)));
   EXPECT_TRUE(port.isOpen());
   EXPECT_EQ(port.openedPort(), 10);
   port.failOpen("device busy");
   port.close();
-  EXPECT_FALSE(port.open(3, error));
-  EXPECT_NE(error.find("device busy"), std::string::npos);
+  const Status busy = port.open(3);
+  EXPECT_FALSE(busy);
+  EXPECT_NE(busy.error().find("device busy"), std::string::npos);
 }
 
 TEST(SimPortTest, UnknownTubeFallsBackAndSaysSo) {
@@ -346,13 +348,12 @@ TEST(SimPortTest, ClosingDropsWhatWasBuffered) {
   SimPortOptions o;
   o.idleWait = [&](double s) { waited += s; };
   SimPort port(o);
-  std::string error;
-  ASSERT_TRUE(port.open(1, error));
+  ASSERT_TRUE(test::Ok(port.open(1)));
   EXPECT_TRUE(port.writeByte('5'));
   EXPECT_TRUE(port.waitForByte(2));
   port.close();
   EXPECT_FALSE(port.writeByte('0')) << "a closed port writes nothing";
-  ASSERT_TRUE(port.open(1, error));
+  ASSERT_TRUE(test::Ok(port.open(1)));
   char c = 0;
   EXPECT_FALSE(port.readByte(c));
   EXPECT_FALSE(port.waitForByte(2));
@@ -363,8 +364,7 @@ TEST(SimPortTest, PacedCharactersArriveOnlyAfterTheirLineTime) {
   SimPortOptions o;
   o.charSeconds = CharSecondsAt(50);  // 0.2 s a character: wide margins
   SimPort port(o);
-  std::string error;
-  ASSERT_TRUE(port.open(1, error));
+  ASSERT_TRUE(test::Ok(port.open(1)));
   port.writeByte('5');
   char c = 0;
   EXPECT_FALSE(port.readByte(c)) << "the echo is still on the line";

@@ -123,14 +123,10 @@ class RecordingCanvas : public Canvas {
   void text(double x, double y, const std::string& s, const Font& f, Rgb c) override {
     ops.push_back({Op::Text, x, y, 0, 0, c, {}, LineStyle::Solid, s, f});
   }
-  bool save(const std::string& path, const std::string& format, bool atShownSize,
-            std::string& error) override {
+  Status save(const std::string& path, const std::string& format, bool atShownSize) override {
     saved.push_back(path + "|" + format + (atShownSize ? "|shown" : ""));
-    if (failSave) {
-      error = "simulated failure";
-      return false;
-    }
-    return true;
+    if (failSave) return Fail("simulated failure");
+    return Status::Ok();
   }
   std::vector<Op> texts() const {
     std::vector<Op> t;
@@ -150,15 +146,12 @@ class RecordingCanvas : public Canvas {
 class ScriptedPort : public SerialPort {
  public:
   explicit ScriptedPort(FakeClock& c) : clock(c) {}
-  bool open(int n, std::string& error) override {
+  Status open(int n) override {
     ++openCount;
     openedPort = n;
-    if (failOpen) {
-      error = "cannot open device for port " + std::to_string(n);
-      return false;
-    }
+    if (failOpen) return Fail("cannot open device for port " + std::to_string(n));
     opened = true;
-    return true;
+    return Status::Ok();
   }
   void close() override { opened = false; }
   bool isOpen() const override { return opened; }

@@ -3,6 +3,7 @@
 //   ASSERT_TRUE(Ok(lib->keep(r)));
 //   ASSERT_TRUE(Into(lib->list({}), list));
 //   EXPECT_TRUE(Refused(lib->remove(id), error));
+//   const std::string text = ValueOr(ReadWholeFile(path), "(unread)");
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +25,12 @@ testing::AssertionResult Into(Result<T> result, T& out) {
   if (!result) return testing::AssertionFailure() << result.error();
   out = std::move(*result);
   return testing::AssertionSuccess();
+}
+
+// The value, or `fallback` (which may name the reason) when there is none.
+template <typename T, typename U>
+T ValueOr(const Result<T>& r, U&& fallback) {
+  return r ? *r : T(std::forward<U>(fallback));
 }
 
 // A call that must fail: success with its reason in `why`; a failure when it

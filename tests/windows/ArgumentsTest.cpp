@@ -40,8 +40,8 @@ std::string EchoedArguments(const std::wstring& arguments) {
   ::CloseHandle(pi.hProcess);
   ::CloseHandle(pi.hThread);
   EXPECT_EQ(code, 0u);
-  std::string error;
-  return ReadWholeFile(std::string(out8.begin(), out8.end()), error).value_or("<no file: " + error + ">");
+  const Result<std::string> text = ReadWholeFile(std::string(out8.begin(), out8.end()));
+  return text ? *text : "<no file: " + text.error() + ">";
 }
 
 TEST(Arguments, NamesOutsideTheAnsiCodePageArriveAsUtf8) {

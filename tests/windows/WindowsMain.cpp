@@ -14,8 +14,7 @@ int main(int argc, char** argv) {
   if (args.size() >= 3 && args[1] == "--echo-arguments") {
     std::string text;
     for (std::size_t i = 3; i < args.size(); ++i) text += args[i] + "\n";
-    std::string error;
-    return kx::WriteFileAtomically(args[2], text, error) ? 0 : 1;
+    return kx::WriteFileAtomically(args[2], text) ? 0 : 1;
   }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
