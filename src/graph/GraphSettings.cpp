@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/App.h"
 #include "app/NumberText.h"
 #include "graph/Fitting.h"
 #include "graph/PlotRenderer.h"

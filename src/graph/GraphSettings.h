@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "app/App.h"
-
 namespace kx {
+
+struct App;
+struct AppState;
+class MeasMatrix;
 
 void UpdateGraphFields(App& app);
 void CheckGraphFields(App& app);

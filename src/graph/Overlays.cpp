@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/App.h"
 #include "app/NumberText.h"
 #include "graph/GraphSettings.h"
 #include "graph/PlotRenderer.h"

@@ -2,9 +2,9 @@
 // The load line and the dissipation limit over the anode or screen
 // characteristics, drawn against the X range and the Y1 range.
 
-#include "app/App.h"
-
 namespace kx {
+
+struct App;
 
 void PlotRload(App& app, double dblXmin, double dblXmax, double dblYmin, double dblYmax);
 void PlotPmax(App& app, double dblXmin, double dblXmax, double dblYmin, double dblYmax);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/App.h"
 #include "app/NumberText.h"
 #include "graph/Fitting.h"
 #include "graph/GraphSettings.h"

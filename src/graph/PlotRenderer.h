@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "app/App.h"
+#include "app/Interfaces.h"
 
 namespace kx {
+
+struct App;
 
 void DrawPicture(App& app);
 // The degree a redraw fits the measured curves with: the text of txtDegree as

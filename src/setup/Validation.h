@@ -1,9 +1,9 @@
 #pragma once
 // Reading and checking the set-up and graph fields.
 
-#include "app/App.h"
-
 namespace kx {
+
+struct App;
 
 // Enter or leave of the set-up, scale, Rload, Pmax and degree fields.
 void ProcessFields(App& app);
