@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/State.h"
+#include "app/PortNumbers.h"
 
 namespace kx {
 
