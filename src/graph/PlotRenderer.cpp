@@ -383,7 +383,7 @@ void DrawPicture(App& app) {
   if (!s.blnDrawEnabled) return;
   s.mainVisible = true;
 
-  SelectYQuantities(app);
+  SelectYQuantities(s);
 
   // The fit spans the X range as it stands before this redraw's scaling.
   if (s.dblMeasMX(kMeasRegion, kColCurve) != kEndMarker &&
@@ -393,7 +393,7 @@ void DrawPicture(App& app) {
       FitCurves(app.s, kMeasRegion, *degree, s.dblXaxisMin, s.dblXaxisMax);
   }
 
-  ResolveScales(app);
+  ResolveScales(s);
   const YQuantity y1 = YQuantityOf(s, s.cboY1Var);
   const YQuantity y2 = YQuantityOf(s, s.cboY2Var);
 
