@@ -189,7 +189,7 @@ SteppingValues ReadSteppingValues(const std::string& text, double minimum, doubl
   for (const std::string& piece : r.parts) {
     const std::optional<double> v = ParseNumber(piece);
     if (!v) {
-      r.warnings.push_back("Stepping var contains non-numeric values");
+      r.warnings.emplace_back("Stepping var contains non-numeric values");
       continue;
     }
     if (*v < minimum) {
