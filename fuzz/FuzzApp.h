@@ -99,9 +99,8 @@ inline void LoadCalibrationNumbers(App& app, const std::int16_t* numbers, int n)
   for (int i = 0; i < n; ++i) text += FilePrintForm(static_cast<std::int64_t>(numbers[i])) + "'factor\r\n";
   text += FilePrintForm(static_cast<std::int64_t>(app.s.intCOMport)) + "'COM port number\r\n";
   const std::string path = (WorkDir() / "numbers.cal").string();
-  std::string error;
-  if (!WriteFileAtomically(path, text, error)) {
-    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
+  if (const Status written = WriteFileAtomically(path, text); !written) {
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), written.error().c_str());
     std::abort();
   }
   const std::string keep = app.s.strCalFile;

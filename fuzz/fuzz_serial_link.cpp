@@ -44,15 +44,12 @@ class FuzzPort : public kx::SerialPort {
  public:
   FuzzPort(kx::fuzz::Input& in, kx::test::FakeClock& clock) : in_(in), clock_(clock) {}
 
-  bool open(int n, std::string& error) override {
+  kx::Status open(int n) override {
     ++opens;
     openedPort = n;
-    if (failOpen) {
-      error = "no such device";
-      return false;
-    }
+    if (failOpen) return kx::Fail("no such device");
     opened = true;
-    return true;
+    return kx::Status::Ok();
   }
   void close() override { opened = false; }
   bool isOpen() const override { return opened; }

@@ -12,19 +12,12 @@
 #include <vector>
 
 #include "app/MeasMatrix.h"
+#include "app/PortNumbers.h"
 
 namespace kx {
 
 using int16 = std::int16_t;
 using int32 = std::int32_t;
-
-// The serial ports the program offers, "Com Port 1" .. "Com Port 10": the
-// numbers intCOMport may hold for a port to open.
-inline constexpr int kFirstPort = 1;
-inline constexpr int kLastPort = 10;
-inline constexpr bool IsPortNumber(int n) { return n >= kFirstPort && n <= kLastPort; }
-// The range as messages write it: "1..10".
-inline std::string PortRangeText() { return std::to_string(kFirstPort) + ".." + std::to_string(kLastPort); }
 
 // The most stepping values a set-up holds (dblVar2, the curves of one run).
 inline constexpr int kMaxSteppingValues = 21;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/App.h"
 #include "app/FileIO.h"
 #include "app/MeasMatrix.h"
 #include "app/NumberText.h"
@@ -27,8 +28,8 @@ struct Quantity {
   const char* caption;
 };
 
-Quantity ChosenQuantity(const App& app) {
-  const auto& opt = app.saveData.Option1;
+Quantity ChosenQuantity(const AppState& s, const SaveDataPanel& saveData) {
+  const auto& opt = saveData.Option1;
   int index = static_cast<int>(opt.size()) - 1;  // none selected: the last one
   for (int i = 0; i < static_cast<int>(opt.size()); ++i)
     if (opt[static_cast<std::size_t>(i)]) {
@@ -45,7 +46,7 @@ Quantity ChosenQuantity(const App& app) {
     case 3:
       return {kFitRegion, kColIs, "dIa/dV (mA/V)"};
     case 4:
-      return {kFitRegion, FitDvDiaColumn(app.s), "dV/dIa (V/mA)"};
+      return {kFitRegion, FitDvDiaColumn(s), "dV/dIa (V/mA)"};
     case 5:
       return {kStoredRegion, kColIa, "Ia stored (mA)"};
     default:
@@ -74,10 +75,10 @@ std::string QuantityHeader(const AppState& s, const Quantity& q) {
   return TextLine().add(" " + s.lblNameVar1 + " (V)  ").tab(16).add(q.caption).str() + kEol;
 }
 
-bool Write(App& app, const std::string& path, const std::string& text) {
+bool Write(Dialogs& dlg, const std::string& path, const std::string& text) {
   const Status written = WriteFileAtomically(path, text);
   if (written) return true;
-  app.dlg.warning("The data file \"" + path + "\" could not be written: " + written.error());
+  dlg.warning("The data file \"" + path + "\" could not be written: " + written.error());
   return false;
 }
 
@@ -107,11 +108,10 @@ std::string MeasMXText(const AppState& s) {
 // Each curve is written from its own rows, so a curve shorter than the others
 // (an aborted sweep) neither shifts the following curves nor pulls in rows
 // that were never measured.
-std::string ListText(const App& app, const Quantity& q, const std::vector<CurveSpan>& curves) {
-  const AppState& s = app.s;
+std::string ListText(const AppState& s, bool addText, const Quantity& q,
+                     const std::vector<CurveSpan>& curves) {
   const MeasMatrix& mx = s.dblMeasMX;
   const int xCol = XColumn(s);
-  const bool addText = app.saveData.chkAddText;
   std::string text;
   if (addText) text += QuantityHeader(s, q) + " " + kEol;
   for (const CurveSpan& c : curves) {
@@ -126,12 +126,12 @@ std::string ListText(const App& app, const Quantity& q, const std::vector<CurveS
 // One column per curve, one line per point. Where a curve has fewer points
 // than the longest, its cells of the missing points stay blank; the X value
 // of a line comes from the first curve that has that point.
-std::string BlockText(const App& app, const Quantity& q, const std::vector<CurveSpan>& curves) {
-  const AppState& s = app.s;
+std::string BlockText(const AppState& s, bool addText, const Quantity& q,
+                      const std::vector<CurveSpan>& curves) {
   const MeasMatrix& mx = s.dblMeasMX;
   const int xCol = XColumn(s);
   std::string text;
-  if (app.saveData.chkAddText) {
+  if (addText) {
     text += QuantityHeader(s, q);
     TextLine labels;
     for (const CurveSpan& c : curves)
@@ -295,7 +295,7 @@ bool SaveCsvFitToPath(App& app, const std::string& path) {
     app.dlg.warning(kNoData);
     return false;
   }
-  return Write(app, path, FitCsvText(s));
+  return Write(app.dlg, path, FitCsvText(s));
 }
 
 void SaveMeasMX(App& app) {
@@ -319,43 +319,45 @@ void SaveCsv(App& app) {
 }
 
 // A file written from the measurement keeps it.
-bool Kept(App& app, bool written) {
-  if (written) MarkMeasurementKept(app.s);
+bool Kept(AppState& s, bool written) {
+  if (written) MarkMeasurementKept(s);
   return written;
 }
 
 // A file of one quantity keeps the measurement only when it holds measured
 // curves: the fitted curves and the stored copy are not what was measured.
-bool Kept(App& app, const Quantity& q, bool written) {
-  return q.startRow == kMeasRegion ? Kept(app, written) : written;
+bool Kept(AppState& s, const Quantity& q, bool written) {
+  return q.startRow == kMeasRegion ? Kept(s, written) : written;
 }
 
 bool SaveMeasMXToPath(App& app, const std::string& path) {
-  return Kept(app, Write(app, path, MeasMXText(app.s)));
+  return Kept(app.s, Write(app.dlg, path, MeasMXText(app.s)));
 }
 
 bool SaveDataListToPath(App& app, const std::string& path) {
-  const Quantity q = ChosenQuantity(app);
+  const Quantity q = ChosenQuantity(app.s, app.saveData);
   const auto curves = WalkRegion(app.s.dblMeasMX, q.startRow);
   if (curves.empty()) {
     app.dlg.warning(kNoData);
     return false;
   }
-  const bool written = Write(app, path, ListText(app, q, curves));
-  return Kept(app, q, written);
+  const bool written = Write(app.dlg, path, ListText(app.s, app.saveData.chkAddText, q, curves));
+  return Kept(app.s, q, written);
 }
 
 bool SaveDataBlockToPath(App& app, const std::string& path) {
-  const Quantity q = ChosenQuantity(app);
+  const Quantity q = ChosenQuantity(app.s, app.saveData);
   const auto curves = WalkRegion(app.s.dblMeasMX, q.startRow);
   if (curves.empty()) {
     app.dlg.warning(kNoData);
     return false;
   }
-  const bool written = Write(app, path, BlockText(app, q, curves));
-  return Kept(app, q, written);
+  const bool written = Write(app.dlg, path, BlockText(app.s, app.saveData.chkAddText, q, curves));
+  return Kept(app.s, q, written);
 }
 
-bool SaveCsvToPath(App& app, const std::string& path) { return Kept(app, Write(app, path, CsvText(app.s))); }
+bool SaveCsvToPath(App& app, const std::string& path) {
+  return Kept(app.s, Write(app.dlg, path, CsvText(app.s)));
+}
 
 }  // namespace kx

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "app/App.h"
-
 namespace kx {
+
+struct App;
 
 void cmdSave_Click(App& app);  // main window "Save Data"
 void frmSaveData_Load(App& app);

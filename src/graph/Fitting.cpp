@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/App.h"
 #include "app/MeasMatrix.h"
 #include "graph/Regression.h"
 

@@ -1,9 +1,10 @@
 #pragma once
 #include <cstdint>
 
-#include "app/App.h"
-
 namespace kx {
+
+struct App;
+struct AppState;
 
 // Fits every curve of the region that starts at startRow with a polynomial of
 // `degree` over xMin..xMax and writes the fits and their derivatives into the

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/App.h"
 #include "app/NumberText.h"
 #include "graph/Fitting.h"
 #include "graph/PlotRenderer.h"
@@ -64,8 +65,7 @@ YQuantity YQuantityOf(const AppState& s, int index) {
   }
 }
 
-void SelectYQuantities(App& app) {
-  AppState& s = app.s;
+void SelectYQuantities(AppState& s) {
   const YQuantity y1 = YQuantityOf(s, s.cboY1Var);
   s.y1ControlsEnabled = y1.index != 0;
   s.lblY1Unit = y1.unit;
@@ -74,8 +74,7 @@ void SelectYQuantities(App& app) {
   s.lblY2Unit = y2.unit;
 }
 
-void ResolveScales(App& app) {
-  AppState& s = app.s;
+void ResolveScales(AppState& s) {
   if (s.cboXScale == 0) {  // Track: follow the sweep
     s.dblXaxisMin = s.dblVar1Start;
     // The types that sweep Va or Vs start their axis at 0 below 2.1 V.
@@ -86,7 +85,7 @@ void ResolveScales(App& app) {
     // A span that rounds to nothing still gets one interval, so the fields
     // never show a tick count the checks would refuse.
     if (s.intXaxisTicks < 1) s.intXaxisTicks = 1;
-    UpdateGraphFields(app);
+    UpdateGraphFields(s);
   }
 
   const YQuantity y1 = YQuantityOf(s, s.cboY1Var);
@@ -119,11 +118,10 @@ void ResolveScales(App& app) {
     default:  // Manual
       break;
   }
-  UpdateGraphFields(app);
+  UpdateGraphFields(s);
 }
 
-void UpdateGraphFields(App& app) {
-  AppState& s = app.s;
+void UpdateGraphFields(AppState& s) {
   s.txtXmax = ShortForm(s.dblXaxisMax);
   s.txtXmin = ShortForm(s.dblXaxisMin);
   s.txtXmajor = std::to_string(s.intXaxisTicks);
@@ -134,6 +132,8 @@ void UpdateGraphFields(App& app) {
   s.txtY2min = ShortForm(s.dblY2axisMin);
   s.txtY2major = std::to_string(s.intY2axisTicks);
 }
+
+void UpdateGraphFields(App& app) { UpdateGraphFields(app.s); }
 
 void CheckGraphFields(App& app) {
   AppState& s = app.s;

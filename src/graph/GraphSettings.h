@@ -4,10 +4,15 @@
 #include <cstdint>
 #include <string>
 
-#include "app/App.h"
-
 namespace kx {
 
+struct App;
+struct AppState;
+class MeasMatrix;
+
+// The axis fields shown from the axis values; the second form is the set-up
+// handlers'.
+void UpdateGraphFields(AppState& s);
 void UpdateGraphFields(App& app);
 void CheckGraphFields(App& app);
 void GetXmajor(double dblXmin, double dblXmax, std::int16_t& intXmajor);
@@ -29,9 +34,9 @@ struct YQuantity {
 };
 YQuantity YQuantityOf(const AppState& s, int index);
 // First stage of a redraw: the axis controls' enabling and the unit labels.
-void SelectYQuantities(App& app);
+void SelectYQuantities(AppState& s);
 // Second stage of a redraw: the Track, Auto and Copy ranges, ending with
 // UpdateGraphFields.
-void ResolveScales(App& app);
+void ResolveScales(AppState& s);
 
 }  // namespace kx

@@ -1,12 +1,14 @@
 #pragma once
 // The load line and the dissipation limit over the anode or screen
-// characteristics, drawn against the X range and the Y1 range.
-
-#include "app/App.h"
+// characteristics, drawn on the canvas against the X range and the Y1 range
+// from the state's Rload and Pmax fields.
 
 namespace kx {
 
-void PlotRload(App& app, double dblXmin, double dblXmax, double dblYmin, double dblYmax);
-void PlotPmax(App& app, double dblXmin, double dblXmax, double dblYmin, double dblYmax);
+struct AppState;
+class Canvas;
+
+void PlotRload(const AppState& s, Canvas& cv, double dblXmin, double dblXmax, double dblYmin, double dblYmax);
+void PlotPmax(const AppState& s, Canvas& cv, double dblXmin, double dblXmax, double dblYmin, double dblYmax);
 
 }  // namespace kx

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/App.h"
+
 namespace kx {
 
 namespace {

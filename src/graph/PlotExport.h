@@ -3,10 +3,11 @@
 
 #include <string>
 
-#include "app/App.h"
 #include "app/Result.h"
 
 namespace kx {
+
+struct App;
 
 void cmdSavePlot_Click(App& app);  // main window "Save Plot"
 void frmSavePlot_Load(App& app);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/App.h"
 #include "app/NumberText.h"
 #include "graph/Fitting.h"
 #include "graph/GraphSettings.h"
@@ -31,11 +32,11 @@ constexpr double kLineHeight = 50;
 // (a Track span that rounds to nothing, a set-up file's zero) is drawn as one.
 int drawnTicks(int ticks) { return std::max(ticks, 1); }
 
-Rgb shown(const App& app, Rgb color) { return app.s.chkColor ? color : kBlack; }
+Rgb shown(const AppState& s, Rgb color) { return s.chkColor ? color : kBlack; }
 
-void print(App& app, double x, double y, const std::string& text, Rgb color,
+void print(Canvas& cv, double x, double y, const std::string& text, Rgb color,
            const Font& font = kSurfaceFont) {
-  app.canvas.text(x, y, text, font, color);
+  cv.text(x, y, text, font, color);
 }
 
 LineStyle styleOf(int style) {
@@ -51,89 +52,88 @@ LineStyle styleOf(int style) {
   }
 }
 
-void Logo(App& app) { print(app, 640, 1130, "Kathrix V3.10", shown(app, kBlue), kLogoFont); }
+void Logo(const AppState& s, Canvas& cv) {
+  print(cv, 640, 1130, "Kathrix V3.10", shown(s, kBlue), kLogoFont);
+}
 
 // Curves of the simulator are no tube's: the picture says so, in the window
 // and in every saved copy of it.
-void SimulatedMark(App& app) {
-  if (!app.simulated.empty()) print(app, 1000, 1130, app.simulated, kRed, kWarningFont);
+void SimulatedMark(Canvas& cv, const std::string& simulated) {
+  if (!simulated.empty()) print(cv, 1000, 1130, simulated, kRed, kWarningFont);
 }
 
-void PlotCompliance(App& app) {
+void PlotCompliance(const AppState& s, Canvas& cv) {
   // Red whatever the colour switch says: it must not be missed.
-  if (app.s.blnComplianceError) print(app, -100, -100, "Compliance Error", kRed, kWarningFont);
+  if (s.blnComplianceError) print(cv, -100, -100, "Compliance Error", kRed, kWarningFont);
 }
 
-void PlotTitle(App& app) {
-  const AppState& s = app.s;
+void PlotTitle(const AppState& s, Canvas& cv) {
   if (s.optTitleTop) {
-    print(app, 50, 1110, s.txtTitle, kBlack, kTitleFont);
+    print(cv, 50, 1110, s.txtTitle, kBlack, kTitleFont);
   } else if (s.optTitleGraph) {
-    print(app, 45, 960, s.txtTitle, kBlack, kTitleFont);
+    print(cv, 45, 960, s.txtTitle, kBlack, kTitleFont);
   }
 }
 
-void PlotBox(App& app) {
-  app.canvas.line(0, 0, 1000, 0, kBlack, LineStyle::Solid);
-  app.canvas.line(0, 0, 0, 1000, kBlack, LineStyle::Solid);
-  app.canvas.line(1000, 0, 1000, 1000, kBlack, LineStyle::Solid);
-  app.canvas.line(0, 1000, 1000, 1000, kBlack, LineStyle::Solid);
+void PlotBox(Canvas& cv) {
+  cv.line(0, 0, 1000, 0, kBlack, LineStyle::Solid);
+  cv.line(0, 0, 0, 1000, kBlack, LineStyle::Solid);
+  cv.line(1000, 0, 1000, 1000, kBlack, LineStyle::Solid);
+  cv.line(0, 1000, 1000, 1000, kBlack, LineStyle::Solid);
 }
 
-void DrawGrid(App& app) {
-  const AppState& s = app.s;
+void DrawGrid(const AppState& s, Canvas& cv) {
   if (!s.chkGrid) return;
-  const Rgb color = shown(app, kGreen);
+  const Rgb color = shown(s, kGreen);
   const int xt = drawnTicks(s.intXaxisTicks);
   for (int i = 1; i < xt; ++i) {
     const double x = 1000.0 / xt * i;
-    app.canvas.line(x, 0, x, 1000, color, LineStyle::Solid);
+    cv.line(x, 0, x, 1000, color, LineStyle::Solid);
   }
   const int yt = drawnTicks(s.intY1axisTicks);
   for (int i = 1; i < yt; ++i) {
     const double y = 1000.0 / yt * i;
-    app.canvas.line(0, y, 1000, y, color, LineStyle::Solid);
+    cv.line(0, y, 1000, y, color, LineStyle::Solid);
   }
 }
 
-void Xaxis(App& app, const std::string& strXname, double dblXmin, double dblXmax, int intXmajor) {
+void Xaxis(Canvas& cv, const std::string& strXname, double dblXmin, double dblXmax, int intXmajor) {
   const int n = drawnTicks(intXmajor);
   for (int i = 0; i <= n; ++i) {
     const double x = 1000.0 / n * i;
-    app.canvas.line(x, -5, x, 0, kBlack, LineStyle::Solid);
+    cv.line(x, -5, x, 0, kBlack, LineStyle::Solid);
   }
-  print(app, 400, -100, strXname, kBlack);
+  print(cv, 400, -100, strXname, kBlack);
   for (int i = 0; i <= n; ++i) {
     const double x = 1000.0 / n * i;
-    print(app, x - 15, -20, GraphPrintForm(dblXmin + i * (dblXmax - dblXmin) / n), kBlack);
+    print(cv, x - 15, -20, GraphPrintForm(dblXmin + i * (dblXmax - dblXmin) / n), kBlack);
   }
 }
 
-void Yaxis(App& app, const std::string& strYname, double dblYmin, double dblYmax, int intYmajor, bool left,
+void Yaxis(Canvas& cv, const std::string& strYname, double dblYmin, double dblYmax, int intYmajor, bool left,
            int intGo) {
   if (intGo <= 0) return;
   const int n = drawnTicks(intYmajor);
   for (int i = 0; i <= n; ++i) {
     const double y = 1000.0 / n * i;
     if (left) {
-      app.canvas.line(-5, y, 0, y, kBlack, LineStyle::Solid);
+      cv.line(-5, y, 0, y, kBlack, LineStyle::Solid);
     } else {
-      app.canvas.line(1000, y, 1010, y, kBlack, LineStyle::Solid);
+      cv.line(1000, y, 1010, y, kBlack, LineStyle::Solid);
     }
   }
-  print(app, left ? -110 : 1020, 1110, strYname, kBlack);
+  print(cv, left ? -110 : 1020, 1110, strYname, kBlack);
   for (int i = 0; i <= n; ++i) {
     // 980, not 1000: the top label stays inside the picture.
     const double y = 980.0 / n * i + 30;
-    print(app, left ? -100 : 1020, y, GraphPrintForm(dblYmin + i * (dblYmax - dblYmin) / n), kBlack);
+    print(cv, left ? -100 : 1020, y, GraphPrintForm(dblYmin + i * (dblYmax - dblYmin) / n), kBlack);
   }
 }
 
 // Stepping-value labels of one region's curves, 60 units apart from
 // `firstY` down, each in its curve's colour; a curve of a single point gets
 // none. Returns the ordinal of the last curve walked (0 when there was none).
-int PlotSteppingLabels(App& app, int startRow, double firstY) {
-  const AppState& s = app.s;
+int PlotSteppingLabels(const AppState& s, Canvas& cv, int startRow, double firstY) {
   const SteppingLabels steps = SteppingOf(s, startRow);
   int last = 0;
   for (const CurveSpan& c : WalkRegion(s.dblMeasMX, startRow)) {
@@ -144,7 +144,7 @@ int PlotSteppingLabels(App& app, int startRow, double firstY) {
     // Curve k belongs to stepping value k - 1 (kMaxSteppingValues of them).
     const double* value = steps.value(c.ordinal);
     if (!value) break;
-    print(app, 1175, y, GraphPrintForm(Decimals(*value, 1)), shown(app, CurveColor(c.ordinal)));
+    print(cv, 1175, y, GraphPrintForm(Decimals(*value, 1)), shown(s, CurveColor(c.ordinal)));
   }
   return last;
 }
@@ -153,19 +153,18 @@ bool showsStored(const AppState& s) {
   return YQuantityOf(s, s.cboY1Var).row == kStoredRegion || YQuantityOf(s, s.cboY2Var).row == kStoredRegion;
 }
 
-void PlotLegend(App& app) {
-  const AppState& s = app.s;
+void PlotLegend(const AppState& s, Canvas& cv) {
   if (s.lblNameConst2Visible) {
-    print(app, 1175, 1000, s.lblNameConst1 + " =", kBlack);
-    print(app, 1175, 930, GraphPrintForm(Decimals(s.dblConst1, 1)), kBlack);
+    print(cv, 1175, 1000, s.lblNameConst1 + " =", kBlack);
+    print(cv, 1175, 930, GraphPrintForm(Decimals(s.dblConst1, 1)), kBlack);
   }
-  print(app, 1175, 830, s.lblNameVar2, kBlack);
-  const int measured = PlotSteppingLabels(app, kMeasRegion, 760);
+  print(cv, 1175, 830, s.lblNameVar2, kBlack);
+  const int measured = PlotSteppingLabels(s, cv, kMeasRegion, 760);
   double y = 760.0 - 60.0 * measured;
   // The tube model drawn over the curves, named in its own colour.
   if (!s.modelCurves.empty() && y - kLineHeight >= kPictureBottom) {
-    print(app, 1175, y, "- - " + (s.strModelLegend.empty() ? std::string("model") : s.strModelLegend),
-          shown(app, kModelColor));
+    print(cv, 1175, y, "- - " + (s.strModelLegend.empty() ? std::string("model") : s.strModelLegend),
+          shown(s, kModelColor));
     y -= 60.0;
   }
   if (!showsStored(s) || WalkRegion(s.dblMeasMX, kStoredRegion).empty()) return;
@@ -173,29 +172,29 @@ void PlotLegend(App& app) {
   // stepping variable is named too when it is not the current one.
   auto heading = [&](const std::string& text) {
     if (y - kLineHeight < kPictureBottom) return false;
-    print(app, 1175, y, text, kBlack);
+    print(cv, 1175, y, text, kBlack);
     y -= 60.0;
     return true;
   };
   if (!heading("stored")) return;
   if (s.strStoredNameVar2 != s.lblNameVar2 && !heading(s.strStoredNameVar2)) return;
-  PlotSteppingLabels(app, kStoredRegion, y);
+  PlotSteppingLabels(s, cv, kStoredRegion, y);
 }
 
-void drawcurve(App& app, int intRow, int intXcol, int intYcol, double dblXmin, double dblXmax, double dblYmin,
-               double dblYmax, int intMarker, int intline, int intGo) {
+void drawcurve(const AppState& s, Canvas& cv, int intRow, int intXcol, int intYcol, double dblXmin,
+               double dblXmax, double dblYmin, double dblYmax, int intMarker, int intline, int intGo) {
   if (intGo <= 0) return;
-  const MeasMatrix& mx = app.s.dblMeasMX;
+  const MeasMatrix& mx = s.dblMeasMX;
   for (const CurveSpan& c : WalkRegion(mx, intRow)) {
     Rgb color = CurveColor(c.ordinal);
     std::int16_t px = intScale(mx(c.first, intXcol), dblXmin, dblXmax);
     std::int16_t py = intScale(mx(c.first, intYcol), dblYmin, dblYmax);
-    MyMarker(app, px, py, intMarker, color);
+    MyMarker(s, cv, px, py, intMarker, color);
     for (int r = c.first + 1; r <= c.last; ++r) {
       const std::int16_t x = intScale(mx(r, intXcol), dblXmin, dblXmax);
       const std::int16_t y = intScale(mx(r, intYcol), dblYmin, dblYmax);
-      MyMarker(app, x, y, intMarker, color);
-      MyLine(app, px, py, x, y, intline, color);
+      MyMarker(s, cv, x, y, intMarker, color);
+      MyLine(s, cv, px, py, x, y, intline, color);
       px = x;
       py = y;
     }
@@ -205,8 +204,7 @@ void drawcurve(App& app, int intRow, int intXcol, int intYcol, double dblXmin, d
 // A fitted tube model over the measured anode current: dashed, in a colour
 // none of the measured curves has, on the axis that shows Ia (none shows it:
 // not drawn).
-void PlotModelCurves(App& app, const YQuantity& y1, const YQuantity& y2) {
-  const AppState& s = app.s;
+void PlotModelCurves(const AppState& s, Canvas& cv, const YQuantity& y1, const YQuantity& y2) {
   if (s.modelCurves.empty()) return;
   const bool onY1 = y1.index == 1;
   if (!onY1 && y2.index != 1) return;
@@ -214,7 +212,7 @@ void PlotModelCurves(App& app, const YQuantity& y1, const YQuantity& y2) {
   for (const ModelCurve& c : s.modelCurves) {
     Rgb color = kModelColor;
     for (std::size_t i = 1; i < c.x.size() && i < c.ia.size(); ++i)
-      MyLine(app, intScale(c.x[i - 1], s.dblXaxisMin, s.dblXaxisMax), intScale(c.ia[i - 1], lo, hi),
+      MyLine(s, cv, intScale(c.x[i - 1], s.dblXaxisMin, s.dblXaxisMax), intScale(c.ia[i - 1], lo, hi),
              intScale(c.x[i], s.dblXaxisMin, s.dblXaxisMax), intScale(c.ia[i], lo, hi), 3, color);
   }
 }
@@ -284,11 +282,10 @@ std::optional<CursorFind> FindCursor(const AppState& s) {
   return found;
 }
 
-void PlotCursor(App& app, const CursorFind& f) {
-  const AppState& s = app.s;
-  app.canvas.circle(s.intCursorX, f.b, 8, kBlack, shown(app, kRed));
-  app.canvas.line(s.intCursorX, 0, s.intCursorX, 1000, shown(app, kGreen), LineStyle::Dot);
-  print(app, 950, -125,
+void PlotCursor(const AppState& s, Canvas& cv, const CursorFind& f) {
+  cv.circle(s.intCursorX, f.b, 8, kBlack, shown(s, kRed));
+  cv.line(s.intCursorX, 0, s.intCursorX, 1000, shown(s, kGreen), LineStyle::Dot);
+  print(cv, 950, -125,
         "X= " + GraphPrintForm(Decimals(f.t, 1)) + cursorAxes(s)[static_cast<std::size_t>(f.axis)].text +
             GraphPrintForm(Decimals(f.a, 1)),
         kBlack);
@@ -348,10 +345,10 @@ Rgb CurveColor(int k) {
   return kTable[(k - 1) % 20];
 }
 
-void MyMarker(App& app, std::int16_t intX, std::int16_t intY, int intMarker, Rgb& lngColor) {
-  if (!app.s.chkColor) lngColor = kBlack;
+void MyMarker(const AppState& s, Canvas& cv, std::int16_t intX, std::int16_t intY, int intMarker,
+              Rgb& lngColor) {
+  if (!s.chkColor) lngColor = kBlack;
   const double x = intX, y = intY;
-  Canvas& cv = app.canvas;
   switch (intMarker) {
     case 1:
       cv.circle(x, y, 7, lngColor, kWhite);
@@ -375,10 +372,10 @@ void MyMarker(App& app, std::int16_t intX, std::int16_t intY, int intMarker, Rgb
   }
 }
 
-void MyLine(App& app, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, int style,
-            Rgb& color) {
-  if (!app.s.chkColor) color = kBlack;
-  if (style != 0) app.canvas.line(x1, y1, x2, y2, color, styleOf(style));
+void MyLine(const AppState& s, Canvas& cv, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+            int style, Rgb& color) {
+  if (!s.chkColor) color = kBlack;
+  if (style != 0) cv.line(x1, y1, x2, y2, color, styleOf(style));
 }
 
 void DrawPicture(App& app) {
@@ -386,7 +383,7 @@ void DrawPicture(App& app) {
   if (!s.blnDrawEnabled) return;
   s.mainVisible = true;
 
-  SelectYQuantities(app);
+  SelectYQuantities(s);
 
   // The fit spans the X range as it stands before this redraw's scaling.
   if (s.dblMeasMX(kMeasRegion, kColCurve) != kEndMarker &&
@@ -396,34 +393,35 @@ void DrawPicture(App& app) {
       FitCurves(app.s, kMeasRegion, *degree, s.dblXaxisMin, s.dblXaxisMax);
   }
 
-  ResolveScales(app);
+  ResolveScales(s);
   const YQuantity y1 = YQuantityOf(s, s.cboY1Var);
   const YQuantity y2 = YQuantityOf(s, s.cboY2Var);
 
   if (!s.chkKeepPlot) app.canvas.clear(kWhite);
-  Logo(app);
-  SimulatedMark(app);
-  PlotCompliance(app);
-  PlotTitle(app);
-  PlotBox(app);
-  DrawGrid(app);
-  Xaxis(app, s.strXaxisName, s.dblXaxisMin, s.dblXaxisMax, s.intXaxisTicks);
-  Yaxis(app, y1.caption, s.dblY1axisMin, s.dblY1axisMax, s.intY1axisTicks, true, y1.index);
-  Yaxis(app, y2.caption, s.dblY2axisMin, s.dblY2axisMax, s.intY2axisTicks, false, y2.index);
-  PlotLegend(app);
+  Canvas& cv = app.canvas;
+  Logo(s, cv);
+  SimulatedMark(cv, app.simulated);
+  PlotCompliance(s, cv);
+  PlotTitle(s, cv);
+  PlotBox(cv);
+  DrawGrid(s, cv);
+  Xaxis(cv, s.strXaxisName, s.dblXaxisMin, s.dblXaxisMax, s.intXaxisTicks);
+  Yaxis(cv, y1.caption, s.dblY1axisMin, s.dblY1axisMax, s.intY1axisTicks, true, y1.index);
+  Yaxis(cv, y2.caption, s.dblY2axisMin, s.dblY2axisMax, s.intY2axisTicks, false, y2.index);
+  PlotLegend(s, cv);
   if (y1.row == kMeasRegion && (s.intXaxisCol == kColVs || s.intXaxisCol == kColVa)) {
-    PlotPmax(app, s.dblXaxisMin, s.dblXaxisMax, s.dblY1axisMin, s.dblY1axisMax);
-    PlotRload(app, s.dblXaxisMin, s.dblXaxisMax, s.dblY1axisMin, s.dblY1axisMax);
+    PlotPmax(s, cv, s.dblXaxisMin, s.dblXaxisMax, s.dblY1axisMin, s.dblY1axisMax);
+    PlotRload(s, cv, s.dblXaxisMin, s.dblXaxisMax, s.dblY1axisMin, s.dblY1axisMax);
   }
-  drawcurve(app, y1.row, s.intXaxisCol, y1.column, s.dblXaxisMin, s.dblXaxisMax, s.dblY1axisMin,
+  drawcurve(s, cv, y1.row, s.intXaxisCol, y1.column, s.dblXaxisMin, s.dblXaxisMax, s.dblY1axisMin,
             s.dblY1axisMax, s.cboY1Marker, s.cboY1Line, y1.index);
-  drawcurve(app, y2.row, s.intXaxisCol, y2.column, s.dblXaxisMin, s.dblXaxisMax, s.dblY2axisMin,
+  drawcurve(s, cv, y2.row, s.intXaxisCol, y2.column, s.dblXaxisMin, s.dblXaxisMax, s.dblY2axisMin,
             s.dblY2axisMax, s.cboY2Marker, s.cboY2Line, y2.index);
-  PlotModelCurves(app, y1, y2);
+  PlotModelCurves(s, cv, y1, y2);
   s.lblCursorStatus.clear();
   if (s.blnCursor) {
     if (const auto find = FindCursor(s)) {
-      PlotCursor(app, *find);
+      PlotCursor(s, cv, *find);
       s.lblCursorStatus = CursorStatusText(s, *find);
     }
   }

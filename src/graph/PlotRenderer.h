@@ -5,9 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "app/App.h"
+#include "app/Interfaces.h"
 
 namespace kx {
+
+struct App;
+struct AppState;
 
 void DrawPicture(App& app);
 // The degree a redraw fits the measured curves with: the text of txtDegree as
@@ -31,8 +34,9 @@ Rgb CurveColor(int k);
 // 4 diagonal cross) and one segment (line style 0 none, 1 solid, 2 dotted,
 // 3 dashed, 4 dash-dot) at plot coordinates; `color` becomes black when
 // colour is off.
-void MyMarker(App& app, std::int16_t intX, std::int16_t intY, int intMarker, Rgb& lngColor);
-void MyLine(App& app, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, int style,
-            Rgb& color);
+void MyMarker(const AppState& s, Canvas& cv, std::int16_t intX, std::int16_t intY, int intMarker,
+              Rgb& lngColor);
+void MyLine(const AppState& s, Canvas& cv, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+            int style, Rgb& color);
 
 }  // namespace kx

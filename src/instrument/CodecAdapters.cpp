@@ -4,6 +4,7 @@
 
 #include "instrument/CodecAdapters.h"
 
+#include "app/App.h"
 #include "app/NumberText.h"
 #include "instrument/ComWindowEvents.h"
 #include "instrument/Link.h"
@@ -13,10 +14,9 @@ namespace kx {
 
 namespace {
 
-void RefuseSetPoint(App& app, const std::string& name, double volts, bool& blnFault) {
-  app.dlg.warning("Error, the set point " + name + " = " + ShortForm(volts) +
-                  " V is outside the range of the Kathrix and was not sent");
-  blnFault = true;
+std::string SetPointRefusal(const std::string& name, double volts) {
+  return "Error, the set point " + name + " = " + ShortForm(volts) +
+         " V is outside the range of the Kathrix and was not sent";
 }
 
 // The voltage the heater field is a fraction of: the external heater supply
@@ -37,9 +37,68 @@ const char* ListName(protocol::SettingsList list) {
   return "compliance";
 }
 
+std::optional<UnfitSetPoint> FirstUnfit(const RowSetPoints& e) {
+  const protocol::SetPoints& v = e.volts;
+  const protocol::SetPointFields& f = e.fields;
+  if (!f.va) return UnfitSetPoint{"Va", v.va};
+  if (!f.vs) return UnfitSetPoint{"Vs", v.vs};
+  if (!f.vg) return UnfitSetPoint{"Vg", v.vg};
+  if (!f.vf) return UnfitSetPoint{"Vf", v.vf};
+  return std::nullopt;
+}
+
+void Refuse(App& app, const std::string& why, bool& blnFault) {
+  app.dlg.warning(why);
+  blnFault = true;
+}
+
 void Decode(App& app, std::array<double, 7>& row, const std::string& reply, bool& blnFault) {
   EnsureComLoaded(app);
   AppState& s = app.s;
+  DecodedRow d = DecodeRow(ReplyScaleOf(s, app.com.chkcorrection), row, reply);
+  if (d.reply.compliance) s.blnComplianceError = true;  // never cleared here
+  s.dblVsupMeasured = d.reply.vpower;
+  ShowReply(app.com, d.reply);
+  if (!d.gains) Refuse(app, d.gains.error(), blnFault);
+  row = d.row;
+  app.pump.repaint(Window::Com);
+}
+
+}  // namespace
+
+Result<SettingsText> ComposeSettings(const AppState& s) {
+  // The lists are selection only; an index without a code is never sent.
+  protocol::SettingsRefusal refused{};
+  auto codes = protocol::EncodeSettings(s.cboIaRange, s.cboIsRange, s.cboAverage, s.cboCompliance, refused);
+  if (!codes)
+    return Fail(std::string("Error, the ") + ListName(refused.list) + " selection " +
+                std::to_string(refused.index) + " has no code; the settings were not sent");
+  std::string command = protocol::SettingsCommand(*codes);
+  return SettingsText{std::move(*codes), std::move(command)};
+}
+
+RowSetPoints EncodeRowSetPoints(const AppState& s, const MeasMatrix& mx, int i, double vsup) {
+  RowSetPoints e;
+  e.volts = {mx(i, kColVa), mx(i, kColVs), mx(i, kColVg), mx(i, kColVf)};
+  e.fields = protocol::EncodeSetPoints(
+      e.volts, {vsup, HeaterReference(s, vsup), s.dblCalVar[1], s.dblCalVar[2], s.dblCalVar[6]});
+  return e;
+}
+
+Result<std::string> ComposeMeasCommand(const AppState& s, const MeasMatrix& mx, int i,
+                                       protocol::CommandCode code) {
+  const RowSetPoints e = EncodeRowSetPoints(s, mx, i, s.dblVsup);
+  if (const auto unfit = FirstUnfit(e)) return Fail(SetPointRefusal(unfit->electrode, unfit->volts));
+  return protocol::SetPointCommand(code, e.fields);
+}
+
+Result<std::string> ComposeHeaterCommand(const AppState& s, double volts) {
+  const auto field = protocol::EncodeHeater(volts, HeaterReference(s, s.dblVsup));
+  if (!field) return Fail(SetPointRefusal("Vf", volts));
+  return protocol::HeaterCommand(*field);
+}
+
+protocol::ReplyScale ReplyScaleOf(const AppState& s, bool correction) {
   protocol::ReplyScale k;
   k.vsup = s.dblVsup;
   k.calVa = s.dblCalVar[1];
@@ -49,96 +108,62 @@ void Decode(App& app, std::array<double, 7>& row, const std::string& reply, bool
   k.calSupply = s.dblCalVar[5];
   k.calSaturation = s.dblCalVar[7];
   k.averagingIndex = s.cboAverage;
-  k.correction = app.com.chkcorrection;
-  const protocol::Reply r = protocol::DecodeReply(reply, k);
+  k.correction = correction;
+  return k;
+}
 
-  if (r.compliance) s.blnComplianceError = true;  // never cleared here
-  s.dblVsupMeasured = r.vpower;
-  ShowReply(app.com, r);
+DecodedRow DecodeRow(const protocol::ReplyScale& k, const std::array<double, 7>& row, std::string_view text) {
+  DecodedRow d{protocol::DecodeReply(text, k), row, Status::Ok()};
+  const protocol::Reply& r = d.reply;
   // A gain outside the table leaves that current unknown: refuse the reply
   // rather than store a current scaled by a made-up gain.
   if (!r.gainsKnown()) {
     const bool ia = !r.iaGainIndex;
-    app.dlg.warning(std::string("Error, Kathrix returned the gain index \"") +
-                    (ia ? r.iaGainText : r.isGainText) + "\" for " + (ia ? "Ia" : "Is") +
-                    ", which is outside 0..7");
-    blnFault = true;
+    d.gains =
+        Fail(std::string("Error, Kathrix returned the gain index \"") + (ia ? r.iaGainText : r.isGainText) +
+             "\" for " + (ia ? "Ia" : "Is") + ", which is outside 0..7");
   }
-  row[kColIa] = r.ia;
-  row[kColIs] = r.is;
-  if (r.vaElectrode) row[kColVa] = *r.vaElectrode;
-  if (r.vsElectrode) row[kColVs] = *r.vsElectrode;
-  app.pump.repaint(Window::Com);
+  d.row[kColIa] = r.ia;
+  d.row[kColIs] = r.is;
+  if (r.vaElectrode) d.row[kColVa] = *r.vaElectrode;
+  if (r.vsElectrode) d.row[kColVs] = *r.vsElectrode;
+  return d;
 }
-
-}  // namespace
 
 void SndSettings(App& app, bool& blnFault) {
   EnsureComLoaded(app);
-  const AppState& s = app.s;
-  // The lists are selection only; an index without a code is never sent.
-  protocol::SettingsRefusal refused{};
-  const auto codes =
-      protocol::EncodeSettings(s.cboIaRange, s.cboIsRange, s.cboAverage, s.cboCompliance, refused);
-  if (!codes) {
-    app.dlg.warning(std::string("Error, the ") + ListName(refused.list) + " selection " +
-                    std::to_string(refused.index) + " has no code; the settings were not sent");
-    blnFault = true;
-    return;
-  }
-  ShowSettings(app.com, *codes);
+  const auto settings = ComposeSettings(app.s);
+  if (!settings) return Refuse(app, settings.error(), blnFault);
+  ShowSettings(app.com, settings->codes);
   app.pump.repaint(Window::Com);
-  SndString(app, protocol::SettingsCommand(*codes), blnFault);
+  SndString(app, settings->command, blnFault);
 }
-
-namespace {
-
-// The set points of matrix row i as the instrument's integers at the supply
-// voltage vsup.
-protocol::SetPointFields FieldsOfRow(const AppState& s, const MeasMatrix& mx, int i, double vsup,
-                                     protocol::SetPoints& v) {
-  v = {mx(i, kColVa), mx(i, kColVs), mx(i, kColVg), mx(i, kColVf)};
-  return protocol::EncodeSetPoints(
-      v, {vsup, HeaterReference(s, vsup), s.dblCalVar[1], s.dblCalVar[2], s.dblCalVar[6]});
-}
-
-std::optional<UnfitSetPoint> FirstUnfit(const protocol::SetPoints& v, const protocol::SetPointFields& f) {
-  if (!f.va) return UnfitSetPoint{"Va", v.va};
-  if (!f.vs) return UnfitSetPoint{"Vs", v.vs};
-  if (!f.vg) return UnfitSetPoint{"Vg", v.vg};
-  if (!f.vf) return UnfitSetPoint{"Vf", v.vf};
-  return std::nullopt;
-}
-
-}  // namespace
 
 std::optional<UnfitSetPoint> SetPointOutOfRange(const AppState& s, const MeasMatrix& mx, int i, double vsup) {
-  protocol::SetPoints v;
-  const protocol::SetPointFields f = FieldsOfRow(s, mx, i, vsup, v);
-  return FirstUnfit(v, f);
+  return FirstUnfit(EncodeRowSetPoints(s, mx, i, vsup));
 }
 
 void ComposeMeasString(App& app, int i, std::string& strCommandString, protocol::CommandCode strCommand,
                        bool& blnFault) {
   EnsureComLoaded(app);
-  protocol::SetPoints v;
-  const protocol::SetPointFields f = FieldsOfRow(app.s, app.s.dblMeasMX, i, app.s.dblVsup, v);
-  ShowSetPoints(app.com, v, f);
+  const RowSetPoints e = EncodeRowSetPoints(app.s, app.s.dblMeasMX, i, app.s.dblVsup);
+  ShowSetPoints(app.com, e.volts, e.fields);
   app.pump.repaint(Window::Com);
 
   strCommandString.clear();
-  if (const auto unfit = FirstUnfit(v, f))
-    return RefuseSetPoint(app, unfit->electrode, unfit->volts, blnFault);
-  strCommandString = protocol::SetPointCommand(strCommand, f);
+  auto command = ComposeMeasCommand(app.s, app.s.dblMeasMX, i, strCommand);
+  if (!command) return Refuse(app, command.error(), blnFault);
+  strCommandString = std::move(*command);
 }
 
 void SetFilament(App& app, double dblHeaterVoltage, bool& blnFault) {
   EnsureComLoaded(app);
-  const auto field = protocol::EncodeHeater(dblHeaterVoltage, HeaterReference(app.s, app.s.dblVsup));
-  ShowHeater(app.com, dblHeaterVoltage, field);
+  ShowHeater(app.com, dblHeaterVoltage,
+             protocol::EncodeHeater(dblHeaterVoltage, HeaterReference(app.s, app.s.dblVsup)));
   app.pump.repaint(Window::Com);
-  if (!field) return RefuseSetPoint(app, "Vf", dblHeaterVoltage, blnFault);
-  SndString(app, protocol::HeaterCommand(*field), blnFault);
+  const auto command = ComposeHeaterCommand(app.s, dblHeaterVoltage);
+  if (!command) return Refuse(app, command.error(), blnFault);
+  SndString(app, *command, blnFault);
 }
 
 void DeComposeString(App& app, int i, const std::string& strResultString, bool& blnFault) {

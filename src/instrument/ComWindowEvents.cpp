@@ -3,6 +3,7 @@
 
 #include "instrument/ComWindowEvents.h"
 
+#include "app/App.h"
 #include "instrument/Link.h"
 #include "instrument/Measurement.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // The communications window frmCom.
 
-#include "app/App.h"
-
 namespace kx {
+
+struct App;
 
 // Creates the window hidden with its start contents if it does not exist (any
 // access to its controls does this).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/App.h"
 #include "instrument/ComWindowEvents.h"
 #include "instrument/Traffic.h"
 #include "protocol/Codec.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "app/App.h"
-
 namespace kx {
+
+struct App;
 
 inline constexpr double kEchoTimeoutSeconds = 2.0;
 inline constexpr double kReplyTimeoutSeconds = 10.0;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/App.h"
 #include "app/NumberText.h"
 #include "graph/PlotRenderer.h"
 #include "instrument/CodecAdapters.h"

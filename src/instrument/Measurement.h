@@ -4,10 +4,12 @@
 
 #include <string>
 
-#include "app/App.h"
+#include "app/State.h"
 #include "app/Result.h"
 
 namespace kx {
+
+struct App;
 
 // What the fault path asks of the user after the link's own message.
 inline constexpr const char* kFixConnectionMessage = "Fix Connection with Kathrix and Restart Measurement";

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/PortNumbers.h"
 #include "app/Result.h"
-#include "app/State.h"
 
 namespace kx {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "app/App.h"
-
 namespace kx {
+
+struct App;
 
 // Mouse-down on picScreen at logical coordinates (x, y): the typed fields are
 // read first, then the cursor is placed and the graph redrawn.

@@ -1,5 +1,6 @@
 #include "program/OpenData.h"
 
+#include "app/App.h"
 #include "app/MeasMatrix.h"
 #include "export/DataReader.h"
 #include "graph/PlotRenderer.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "app/App.h"
-
 namespace kx {
+
+struct App;
 
 inline constexpr const char* kOpenDataFilter = "Kathrix data (*.kxd *.csv)|*.kxd;*.csv";
 

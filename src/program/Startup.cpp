@@ -1,5 +1,6 @@
 #include "program/Startup.h"
 
+#include "app/App.h"
 #include "graph/PlotRenderer.h"
 #include "instrument/ComWindowEvents.h"
 #include "instrument/Link.h"

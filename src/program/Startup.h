@@ -1,7 +1,8 @@
 #pragma once
-#include "app/App.h"
 
 namespace kx {
+
+struct App;
 
 // The combo-box lists of the main window, index 0 first, texts exact.
 extern const char* const kMeasTypeList[10];

@@ -1,9 +1,12 @@
 #pragma once
 // Triode and pentode quick tests: the two windows, their runs and analyses.
 
-#include "app/App.h"
+#include "app/Panels.h"
+#include "app/State.h"
 
 namespace kx {
+
+struct App;
 
 void cmdQT_Click(App& app);  // main window "Quick Test"
 

@@ -1,5 +1,6 @@
 // The quick-test windows' lifetime and buttons: opening the window of the
 // chosen kind, switching between the two kinds, starting a test.
+#include "app/App.h"
 #include "app/MeasMatrix.h"
 #include "quicktest/QuickTest.h"
 #include "quicktest/QuickTestFields.h"

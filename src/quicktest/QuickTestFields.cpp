@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/App.h"
 #include "app/NumberText.h"
 #include "quicktest/QuickTest.h"
 

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "app/App.h"
+namespace kx {
+struct App;
+}  // namespace kx
 
 namespace kx::qt {
 

@@ -2,6 +2,7 @@
 // measured with the curve run's own per-point loop, then analysed.
 #include <cmath>
 
+#include "app/App.h"
 #include "graph/PlotRenderer.h"
 #include "instrument/CodecAdapters.h"
 #include "instrument/Link.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/App.h"
 #include "app/FileIO.h"
 #include "app/NumberText.h"
 #include "app/PrintableText.h"

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "app/App.h"
-
 namespace kx {
+
+struct App;
 
 // The names of the factors 1..10 as the calibration window labels them.
 // The reach of a factor's slider in the calibration window, in thousandths

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "app/App.h"
 #include "app/NumberText.h"
 #include "graph/GraphSettings.h"
 #include "graph/PlotRenderer.h"

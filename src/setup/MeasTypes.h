@@ -1,9 +1,9 @@
 #pragma once
 // The ten measurement types and the external heater supply.
 
-#include "app/App.h"
-
 namespace kx {
+
+struct App;
 
 void SelectMeas(App& app);
 

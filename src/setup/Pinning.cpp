@@ -2,6 +2,8 @@
 // for the user only; the measurement never reads it.
 #include "setup/Pinning.h"
 
+#include "app/App.h"
+
 namespace kx {
 
 const char* const kPinFunctions[15] = {"",         "anode",    "screen",   "grid",     "cathode",

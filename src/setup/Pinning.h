@@ -1,9 +1,9 @@
 #pragma once
 // Tube pinning window frmPin.
 
-#include "app/App.h"
-
 namespace kx {
+
+struct App;
 
 extern const char* const kPinFunctions[15];
 void cmdPinsOn_Click(App& app);

@@ -711,7 +711,7 @@ Status ApplyHeater(App& app, const SetupRecord& r) {
     s.chkExtVheat = r.extVheatFlag == 1;
     chkExtVheat_Click(app);  // may refuse and put the box back; loading goes on
     // ... unless the heater values exceed the supply that stays.
-    if (const Status st = CheckSetupLimits(LimitValues(r), s.chkExtVheat);
+    if (Status st = CheckSetupLimits(LimitValues(r), s.chkExtVheat);
         s.chkExtVheat != (r.extVheatFlag == 1) && !st) {
       s.dblExtVheat = extVheatBefore;
       return st;

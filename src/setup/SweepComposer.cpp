@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/App.h"
 #include "app/NumberText.h"
 
 namespace kx {

@@ -2,10 +2,13 @@
 #include <optional>
 #include <string>
 
-#include "app/App.h"
 #include "app/Result.h"
 
 namespace kx {
+
+struct App;
+struct AppState;
+class MeasMatrix;
 
 // The current set-up as set points in rows 0..999 of the matrix.
 void ComposeMatrix(App& app);

@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/App.h"
 #include "app/NumberText.h"
 #include "graph/GraphSettings.h"
 #include "graph/PlotRenderer.h"
@@ -51,21 +54,26 @@ const FieldRead kFields[16] = {
 
 std::string FieldName(const AppState& s, const FieldRead& f) { return f.caption ? s.*(f.caption) : f.name; }
 
+// A field's text refused: the warning, and the text the field shows again
+// (the value the state kept).
+struct Refusal {
+  std::string warning;
+  std::string kept;
+};
+
 // Reads one field into the state. Text that is no number (or no 16-bit whole
-// number) is refused: the state keeps its value and the field shows it again.
-void readField(App& app, const FieldRead& f) {
-  AppState& s = app.s;
-  std::string& text = s.*(f.text);
+// number) is refused: the state keeps its value.
+std::optional<Refusal> ReadField(AppState& s, const FieldRead& f) {
+  const std::string& text = s.*(f.text);
   const std::optional<double> v = ParseNumber(text);
   if (f.conv == Conv::Number) {
     if (v) {
       s.*(f.dbl) = *v;
-      return;
+      return std::nullopt;
     }
     const std::string kept = ShortForm(s.*(f.dbl));
-    app.dlg.warning(FieldName(s, f) + ": \"" + text + "\" is not a number; the value " + kept + " is kept");
-    text = kept;
-    return;
+    return Refusal{FieldName(s, f) + ": \"" + text + "\" is not a number; the value " + kept + " is kept",
+                   kept};
   }
   const std::optional<int16> w = v ? ToInt16(*v) : std::nullopt;
   if (w) {
@@ -74,22 +82,18 @@ void readField(App& app, const FieldRead& f) {
     } else {
       s.*(f.dbl) = *w;
     }
-    return;
+    return std::nullopt;
   }
   const std::string kept = f.conv == Conv::Whole ? std::to_string(s.*(f.i16)) : ShortForm(s.*(f.dbl));
-  app.dlg.warning(FieldName(s, f) + ": \"" + text +
-                  "\" is not a whole number from -32768 to 32767; the value " + kept + " is kept");
-  text = kept;
+  return Refusal{FieldName(s, f) + ": \"" + text +
+                     "\" is not a whole number from -32768 to 32767; the value " + kept + " is kept",
+                 kept};
 }
 
-// The first failing check: its message and its correction. False when all
-// checks pass.
-bool findAndCorrect(App& app) {
-  AppState& s = app.s;
-  auto fail = [&](const std::string& message) {
-    app.dlg.warning(message);
-    return true;
-  };
+}  // namespace
+
+std::optional<std::string> CorrectMeasFields(AppState& s) {
+  auto fail = [](std::string message) { return std::optional<std::string>(std::move(message)); };
   if (s.dblVar1Start >= s.dblVar1Stop) {
     s.dblVar1Start = s.dblVar1Min;
     s.dblVar1Stop = s.dblVar1Max;
@@ -136,7 +140,7 @@ bool findAndCorrect(App& app) {
     return fail("Heater voltage must be less than 40V");
   }
   // With Va and Vs tied constant 2 is hidden and takes no part.
-  if (!s.txtConst2Visible) return false;
+  if (!s.txtConst2Visible) return std::nullopt;
   if (s.dblConst2 < s.dblConst2Min) {
     s.dblConst2 = s.dblConst2Min;
     return fail("Const2 has to be larger than " + ShortForm(s.dblConst2Min));
@@ -145,64 +149,79 @@ bool findAndCorrect(App& app) {
     s.dblConst2 = s.dblConst2Max;
     return fail("Const2 has to be less than " + ShortForm(s.dblConst2Max));
   }
-  return false;
+  return std::nullopt;
 }
 
-}  // namespace
-
 void ProcessFields(App& app) {
-  for (const FieldRead& f : kFields) readField(app, f);
+  for (const FieldRead& f : kFields) {
+    if (const auto refused = ReadField(app.s, f)) {
+      app.dlg.warning(refused->warning);
+      app.s.*(f.text) = refused->kept;
+    }
+  }
   CheckMeasFields(app);
   CheckGraphFields(app);
   DrawPicture(app);
 }
 
 void CheckMeasFields(App& app) {
-  if (findAndCorrect(app)) UpdateMeasFields(app);
+  if (const auto warning = CorrectMeasFields(app.s)) {
+    app.dlg.warning(*warning);
+    UpdateMeasFields(app);
+  }
 }
 
-void ProcessVar2String(App& app) {
-  AppState& s = app.s;
-  s.strVar2 = s.txtVar2;
-  s.strVar2Parts.clear();
+SteppingValues ReadSteppingValues(const std::string& text, double minimum, double maximum) {
+  SteppingValues r;
   // An empty field has no pieces at all; otherwise every single blank
   // separates two pieces, so doubled or outer blanks give empty pieces.
-  if (!s.strVar2.empty()) {
+  if (!text.empty()) {
     std::size_t from = 0;
     for (;;) {
-      const std::size_t blank = s.strVar2.find(' ', from);
-      s.strVar2Parts.push_back(s.strVar2.substr(from, blank == std::string::npos ? blank : blank - from));
+      const std::size_t blank = text.find(' ', from);
+      r.parts.push_back(text.substr(from, blank == std::string::npos ? blank : blank - from));
       if (blank == std::string::npos) break;
       from = blank + 1;
     }
   }
 
-  std::size_t accepted = 0;
   std::size_t ignored = 0;
-  for (const std::string& piece : s.strVar2Parts) {
+  for (const std::string& piece : r.parts) {
     const std::optional<double> v = ParseNumber(piece);
     if (!v) {
-      app.dlg.warning("Stepping var contains non-numeric values");
+      r.warnings.emplace_back("Stepping var contains non-numeric values");
       continue;
     }
-    if (*v < s.dblVar2Min) {
-      app.dlg.warning("Stepping var has to be larger than " + ShortForm(s.dblVar2Min));
+    if (*v < minimum) {
+      r.warnings.push_back("Stepping var has to be larger than " + ShortForm(minimum));
       continue;
     }
-    if (*v > s.dblVar2Max) {
-      app.dlg.warning("Stepping var has to be smaller than " + ShortForm(s.dblVar2Max));
+    if (*v > maximum) {
+      r.warnings.push_back("Stepping var has to be smaller than " + ShortForm(maximum));
       continue;
     }
-    if (accepted == static_cast<std::size_t>(kMaxSteppingValues)) {
+    if (r.values.size() == static_cast<std::size_t>(kMaxSteppingValues)) {
       ++ignored;
       continue;
     }
-    s.dblVar2[accepted++] = *v;
+    r.values.push_back(*v);
   }
   if (ignored > 0)
-    app.dlg.warning("Stepping var holds more than " + std::to_string(kMaxSteppingValues) +
-                    " values: the first " + std::to_string(kMaxSteppingValues) + " are used, the other " +
-                    std::to_string(ignored) + (ignored == 1 ? " is ignored" : " are ignored"));
+    r.warnings.push_back("Stepping var holds more than " + std::to_string(kMaxSteppingValues) +
+                         " values: the first " + std::to_string(kMaxSteppingValues) +
+                         " are used, the other " + std::to_string(ignored) +
+                         (ignored == 1 ? " is ignored" : " are ignored"));
+  return r;
+}
+
+void ProcessVar2String(App& app) {
+  AppState& s = app.s;
+  s.strVar2 = s.txtVar2;
+  SteppingValues read = ReadSteppingValues(s.strVar2, s.dblVar2Min, s.dblVar2Max);
+  s.strVar2Parts = std::move(read.parts);
+  for (const std::string& warning : read.warnings) app.dlg.warning(warning);
+  for (std::size_t k = 0; k < read.values.size(); ++k) s.dblVar2[k] = read.values[k];
+  std::size_t accepted = read.values.size();
   if (accepted == 0) {
     s.dblVar2[0] = s.dblVar2Default;
     accepted = 1;

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <thread>
 
-#include "app/State.h"
+#include "app/PortNumbers.h"
 
 #if defined(__linux__)
 #include <sys/prctl.h>

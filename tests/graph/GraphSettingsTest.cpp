@@ -117,7 +117,7 @@ TEST(SelectYQuantities, UnitLabelsAndEnabling) {
     TestApp t;
     t.app.s.cboY1Var = i;
     t.app.s.cboY2Var = 7 - i;
-    SelectYQuantities(t.app);
+    SelectYQuantities(t.app.s);
     EXPECT_EQ(t.app.s.lblY1Unit, units[i]);
     EXPECT_EQ(t.app.s.lblY2Unit, units[7 - i]);
     EXPECT_EQ(t.app.s.y1ControlsEnabled, i != 0);
@@ -158,7 +158,7 @@ TEST(ResolveScales, TrackXAnodeSweepStartsAtZero) {
   s.intMeasType = 2;
   s.dblVar1Start = 2;
   s.dblVar1Stop = 200;
-  ResolveScales(t.app);
+  ResolveScales(t.app.s);
   EXPECT_EQ(s.dblXaxisMin, 0);
   EXPECT_EQ(s.dblXaxisMax, 200);
   EXPECT_EQ(s.intXaxisTicks, 10);
@@ -186,7 +186,7 @@ TEST_P(TrackXStart, MinimumFollowsTypeAndStart) {
   s.intMeasType = static_cast<std::int16_t>(c.type);
   s.dblVar1Start = c.start;
   s.dblVar1Stop = 300;
-  ResolveScales(t.app);
+  ResolveScales(t.app.s);
   EXPECT_EQ(s.dblXaxisMin, c.xmin) << "type " << c.type << ", start " << c.start;
 }
 
@@ -203,7 +203,7 @@ TEST(ResolveScales, TrackXGridSweepKeepsNegativeStart) {
   s.intMeasType = 0;
   s.dblVar1Start = -4.5;
   s.dblVar1Stop = 0;
-  ResolveScales(t.app);
+  ResolveScales(t.app.s);
   EXPECT_EQ(s.dblXaxisMin, -4.5);
   EXPECT_EQ(s.intXaxisTicks, 4);
   EXPECT_EQ(s.txtXmin, "-4.5");
@@ -215,7 +215,7 @@ TEST(ResolveScales, TrackXSpanRoundingToNothingGetsOneTick) {
   s.intMeasType = 0;
   s.dblVar1Start = -0.4;
   s.dblVar1Stop = 0;
-  ResolveScales(t.app);
+  ResolveScales(t.app.s);
   EXPECT_EQ(s.intXaxisTicks, 1);
   EXPECT_EQ(s.txtXmajor, "1");
 }
@@ -229,7 +229,7 @@ TEST(ResolveScales, ManualXKeepsTheFields) {
   s.intXaxisTicks = 5;
   s.dblVar1Start = 0;
   s.dblVar1Stop = 300;
-  ResolveScales(t.app);
+  ResolveScales(t.app.s);
   EXPECT_EQ(s.dblXaxisMin, 5);
   EXPECT_EQ(s.dblXaxisMax, 55);
   EXPECT_EQ(s.intXaxisTicks, 5);
@@ -246,7 +246,7 @@ TEST(ResolveScales, TrackTableByRange) {
     s.cboIaRange = i;
     s.cboIsRange = 7 - i;
     s.dblY1axisMin = 3;
-    ResolveScales(t.app);
+    ResolveScales(t.app.s);
     EXPECT_EQ(s.dblY1axisMin, 0);
     EXPECT_EQ(s.dblY1axisMax, maxima[i]);
     EXPECT_EQ(s.intY1axisTicks, ticks[i]);
@@ -262,12 +262,12 @@ TEST(ResolveScales, TrackAutomaticAfterManualKeepsTheMaximum) {
   s.dblY1axisMin = 0;
   s.dblY1axisMax = 37;
   s.intY1axisTicks = 4;
-  ResolveScales(t.app);
+  ResolveScales(t.app.s);
   EXPECT_EQ(s.dblY1axisMax, 37);
   s.cboY1Scale = 2;  // Track
   s.cboIaRange = 8;  // "Automatic"
   s.dblY1axisMin = 1;
-  ResolveScales(t.app);
+  ResolveScales(t.app.s);
   EXPECT_EQ(s.dblY1axisMin, 0);
   EXPECT_EQ(s.dblY1axisMax, 37);
   EXPECT_EQ(s.intY1axisTicks, 10);
@@ -287,7 +287,7 @@ TEST(ResolveScales, AutoOnNoneScalesToCurveNumbersAndCopyFollowsY1) {
   s.cboY1Scale = 0;
   s.cboY2Scale = 3;
   s.dblY2axisMin = 7;
-  ResolveScales(t.app);
+  ResolveScales(t.app.s);
   EXPECT_EQ(s.dblY1axisMin, 0);
   EXPECT_EQ(s.dblY1axisMax, 3);
   EXPECT_EQ(s.intY1axisTicks, 6);

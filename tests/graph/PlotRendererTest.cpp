@@ -378,9 +378,9 @@ TEST_F(Graph, CurvesWithMarkersLinesAndColours) {
 
 TEST_F(Graph, MarkerShapes) {
   Rgb c = kBlue;
-  MyMarker(t.app, 100, 200, 2, c);
-  MyMarker(t.app, 100, 200, 4, c);
-  MyMarker(t.app, 100, 200, 9, c);
+  MyMarker(t.app.s, t.app.canvas, 100, 200, 2, c);
+  MyMarker(t.app.s, t.app.canvas, 100, 200, 4, c);
+  MyMarker(t.app.s, t.app.canvas, 100, 200, 9, c);
   ASSERT_EQ(t.canvas.ops.size(), 3u);
   EXPECT_EQ(t.canvas.ops[0].kind, Op::Circle);
   EXPECT_EQ(t.canvas.ops[0].color, kBlue);
@@ -398,7 +398,7 @@ TEST_F(Graph, LineStyles) {
   for (int style = 0; style <= 4; ++style) {
     t.canvas.ops.clear();
     Rgb c = kCyan;
-    MyLine(t.app, 0, 0, 10, 10, style, c);
+    MyLine(t.app.s, t.app.canvas, 0, 0, 10, 10, style, c);
     if (style == 0) {
       EXPECT_TRUE(t.canvas.ops.empty());
     } else {
@@ -409,7 +409,7 @@ TEST_F(Graph, LineStyles) {
   }
   s.chkColor = false;
   Rgb c = kCyan;
-  MyLine(t.app, 0, 0, 10, 10, 1, c);
+  MyLine(t.app.s, t.app.canvas, 0, 0, 10, 10, 1, c);
   EXPECT_EQ(c, kBlack);
 }
 
