@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/State.h"
 #include "app/Result.h"
+#include "app/State.h"
 
 namespace kx {
 
