@@ -25,6 +25,7 @@ TEST_F(BatchGrading, TubesOneAfterAnotherAreTestedKeptAndMatched) {
                   QString::fromStdString(sim.device()), "--repeat", "--tube", "12AU7", "--library", lib,
                   "--tsv", "--quiet"});
   p.setWorkingDirectory(runDir);
+  p.setProcessEnvironment(KathrixProcess::Environment(Waits::Skipped));  // each tube's ramp at once
   p.start();
   ASSERT_TRUE(p.waitForStarted(10000));
   // Enter takes T01; the second tube is named; then the input ends.

@@ -24,6 +24,7 @@
 #include "gui/GuiFixture.h"
 #include "instrument/Measurement.h"
 #include "library/Library.h"
+#include "platform/Clocks.h"
 #include "quicktest/QuickTest.h"
 #include "setup/Validation.h"
 #include "sim/SimPort.h"
@@ -241,7 +242,15 @@ TEST_F(JournalGui, TheProgressBarShowsThePointAndTheTimeLeftDuringARun) {
 
 // A box of tubes from the quick-test window: each tube tested and kept under
 // its label, the heater off after each and ramped up again for the next.
-TEST_F(JournalGui, TheQuickTestWindowGradesABoxOfTubes) {
+// The windows on a clock that passes over the heater ramp's seconds, as
+// the batch runs of the tests do.
+class JournalGuiSkippingWaits : public JournalGui {
+ protected:
+  void options(Options& o) override { o.clock = &clock_; }
+  platform::WaitSkippingClock clock_;
+};
+
+TEST_F(JournalGuiSkippingWaits, TheQuickTestWindowGradesABoxOfTubes) {
   // From a cold tube, as a box starts: every tube gets the ramp. The set
   // points of a 12AX7.
   hub->call([](App& app) {

@@ -166,6 +166,10 @@ ProgramRun Kathrix(const QStringList& args, const QString& workDir) {
   p.setProgram((dir && *dir ? QString::fromUtf8(dir) : QCoreApplication::applicationDirPath()) + "/kathrix");
   p.setArguments(args);
   p.setWorkingDirectory(workDir);
+  // The runs are on the simulator: its heater ramp need not take its ten seconds.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("KATHRIX_TEST_SKIP_WAITS", "1");
+  p.setProcessEnvironment(env);
   p.start();
   ProgramRun r;
   if (p.waitForStarted(10000) && p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit)
