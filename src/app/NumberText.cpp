@@ -203,6 +203,10 @@ std::optional<std::int64_t> LeadingInteger(std::string_view line) {
   }
   double d = 0;
   const auto res = std::from_chars(line.data() + start, line.data() + i, d);
+  // Out of range with a whole part of zeros only is a number too small for
+  // a double ("0.000...0004"): nearest to 0. Any other is too large.
+  const bool wholeIsZero = line.find_first_not_of('0', digitsStart) >= wholeEnd;
+  if (res.ec == std::errc::result_out_of_range && wholeIsZero) return 0;
   if (res.ec != std::errc() || !std::isfinite(d)) return std::nullopt;
   const double r = std::nearbyint(d);  // half to even, as the window's whole numbers
   // 2^63 is the first double past the range.

@@ -116,6 +116,11 @@ TEST(LeadingInteger, ANumberWithDecimalsGivesItsNearestInteger) {
   EXPECT_FALSE(LeadingInteger(".5"));
   EXPECT_FALSE(LeadingInteger("1.5e3"));
   EXPECT_FALSE(LeadingInteger("99999999999999999999.5"));
+  // Smaller than a double holds: still a number, nearest to 0.
+  const std::string tiny = "0." + std::string(400, '0') + "4474479155172031";
+  EXPECT_EQ(LeadingInteger(tiny), 0);
+  EXPECT_EQ(LeadingInteger("-" + tiny + " x"), 0);
+  EXPECT_FALSE(LeadingInteger("1" + std::string(400, '0') + ".5"));
 }
 
 }  // namespace
